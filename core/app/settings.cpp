@@ -1,0 +1,125 @@
+#include "app/settings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/cp1252.h"
+#include "common/numbers.h"
+#include "common/text_lines.h"
+
+namespace pixelune {
+namespace {
+
+// Folders are stored with each blank as "%", and read back the other way.
+std::string Swap(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
+std::int16_t Clamp(std::int16_t v, LevelRange r) { return std::clamp(v, r.min, r.max); }
+
+}  // namespace
+
+std::string SettingsFileText(const LcdSettings& s) {
+  return JoinCrLf({
+      "[parametres]",
+      "TypeLCD=" + IntText(s.TypeLCD),
+      "COM=" + IntText(s.COM),
+      "C=" + IntText(s.C),
+      "L=" + IntText(s.L),
+      "contrast=" + IntText(s.contrast),
+      "backlight=" + IntText(s.backlight),
+      "refresh=" + IntText(s.refresh),
+      "scrolling=" + IntText(s.scrolling),
+      "rep_winamp=" + Swap(s.rep_winamp, ' ', '%'),
+      "rep_seti=" + Swap(s.rep_seti, ' ', '%'),
+      " ",
+      s.barFill,
+      s.barEmpty,
+  });
+}
+
+std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
+  const auto lines = SplitLines(bytes);
+  if (lines.size() < 11) return std::nullopt;
+
+  // Lines are read by position; only the key's length is dropped, its text is not compared.
+  constexpr std::array<std::size_t, 8> kNumberKeyLengths = {8, 4, 2, 2, 9, 10, 8, 10};
+  std::array<std::int16_t, 8> numbers{};
+  for (std::size_t i = 0; i < kNumberKeyLengths.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    if (line.size() < kNumberKeyLengths[i]) return std::nullopt;
+    const auto value = ParseInt16(std::string_view(line).substr(kNumberKeyLengths[i]));
+    if (!value) return std::nullopt;
+    numbers[i] = *value;
+  }
+  if (lines[9].size() < 11 || lines[10].size() < 9) return std::nullopt;
+
+  LcdSettings s;
+  s.TypeLCD = numbers[0];
+  s.COM = numbers[1];
+  s.C = numbers[2];
+  s.L = numbers[3];
+  // A hand-edited type or geometry the program cannot drive is refused like a damaged file;
+  // the message tells the user to delete it so the wizard writes a good one.
+  if (s.TypeLCD < kZarvik || s.TypeLCD > kHd44780) return std::nullopt;
+  if (s.C != 16 && s.C != 20) return std::nullopt;
+  if (s.L != 2 && s.L != 4) return std::nullopt;
+  s.contrast = Clamp(numbers[4], kContrastRange);
+  s.backlight = Clamp(numbers[5], kBacklightRange);
+  s.refresh = Clamp(numbers[6], kRefreshRange);
+  s.scrolling = Clamp(numbers[7], kScrollingRange);
+  s.rep_winamp = Swap(lines[9].substr(11), '%', ' ');
+  s.rep_seti = Swap(lines[10].substr(9), '%', ' ');
+  return s;
+}
+
+std::string SettingsStore::SettingsPath() const { return fs_.ExecutableDir() + kSettingsFileName; }
+
+bool SettingsStore::SettingsFilePresent() {
+  for (const auto& entry : fs_.List(fs_.ExecutableDir()))
+    if (!entry.isDirectory && entry.name == kSettingsFileName) return true;
+  return false;
+}
+
+bool SettingsStore::LoadSettings(LcdSettings& s) {
+  const auto bytes = fs_.ReadFile(SettingsPath());
+  const auto parsed = bytes ? ParseSettings(*bytes) : std::nullopt;
+  if (!parsed) {
+    prompts_.Message("Erreur lecture param\xE8tres.",
+                     "Le fichier de param\xE8tres comporte une erreur.\n\r"
+                     "Supprimer le afin que le logiciel le recr\xE9\xE9.",
+                     PromptIcon::Information, PromptButtons::Ok);
+    return false;
+  }
+  // The bargraph strings are not read back; the main window sets them at load.
+  const std::string fill = s.barFill, empty = s.barEmpty;
+  s = *parsed;
+  s.barFill = fill;
+  s.barEmpty = empty;
+  return true;
+}
+
+bool SettingsStore::SaveSettings(const LcdSettings& s) {
+  const std::string path = SettingsPath();
+  const std::string error = fs_.WriteFileAtomic(path, SettingsFileText(s));
+  if (error.empty()) {
+    saveFailureShown_ = false;
+    return true;
+  }
+  if (!saveFailureShown_) {
+    saveFailureShown_ = true;
+    prompts_.Message("Erreur de sauvegarde",
+                     "Impossible d'enregistrer les param\xE8tres dans " + Utf8ToCp1252(path) + " : " + error +
+                         ".\n\rLes r\xE9glages restent en m\xE9moire pour cette session.",
+                     PromptIcon::Critical, PromptButtons::Ok);
+  }
+  return false;
+}
+
+std::vector<std::string> SettingsStore::LoadPortList() {
+  const auto bytes = fs_.ReadFile(fs_.ExecutableDir() + kPortListFileName);
+  return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
+}
+
+}  // namespace pixelune

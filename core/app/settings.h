@@ -1,0 +1,78 @@
+#pragma once
+// The one configuration record and its file "param.ini" beside the executable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/prompts.h"
+
+namespace pixelune {
+
+enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3 };
+
+struct LcdSettings {
+  std::int16_t TypeLCD = 0;
+  std::int16_t COM = 0;  // COM number for serial types, port address for the HD44780
+  std::int16_t C = 0;    // columns
+  std::int16_t L = 0;    // lines
+  std::int16_t contrast = 0;
+  std::int16_t backlight = 0;
+  std::int16_t refresh = 0;
+  std::int16_t scrolling = 0;
+  std::string rep_winamp;  // folder ending with "/", or empty
+  std::string rep_seti;
+  std::string barFill;
+  std::string barEmpty;
+
+  bool operator==(const LcdSettings&) const = default;
+};
+
+inline constexpr const char* kSettingsFileName = "param.ini";
+inline constexpr const char* kPortListFileName = "_port.ini";
+
+// Slider ranges; a stored level outside them is brought back inside on load.
+struct LevelRange {
+  std::int16_t min, max;
+};
+inline constexpr LevelRange kContrastRange{0, 15};
+inline constexpr LevelRange kBacklightRange{0, 15};
+inline constexpr LevelRange kRefreshRange{1, 30};
+inline constexpr LevelRange kScrollingRange{1, 1000};
+
+// The file's bytes for the given settings (Windows-1252, CR LF).
+std::string SettingsFileText(const LcdSettings& s);
+
+// Reads the settings from the file's bytes. Fails (nullopt) on fewer than eleven lines,
+// a line shorter than its key, a value that is not a 16-bit number, or a type or geometry
+// the program cannot drive. Slider levels are clamped into their ranges.
+std::optional<LcdSettings> ParseSettings(const std::string& bytes);
+
+class SettingsStore {
+ public:
+  SettingsStore(FileSystem& fs, Prompts& prompts) : fs_(fs), prompts_(prompts) {}
+
+  std::string SettingsPath() const;
+
+  // Startup's choice: true when a file named exactly "param.ini" lies beside the executable.
+  bool SettingsFilePresent();
+
+  // On failure shows the loading message and returns false; the caller ends the run.
+  bool LoadSettings(LcdSettings& s);
+
+  // Replaces the file atomically. On failure tells the user once (until a save works
+  // again, so a path box saving on every keystroke does not flood) and returns false;
+  // the settings in memory stay as they are.
+  bool SaveSettings(const LcdSettings& s);
+
+  // Every line of "_port.ini", in order, empty lines included; empty when missing.
+  std::vector<std::string> LoadPortList();
+
+ private:
+  FileSystem& fs_;
+  Prompts& prompts_;
+  bool saveFailureShown_ = false;
+};
+
+}  // namespace pixelune

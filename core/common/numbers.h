@@ -1,0 +1,16 @@
+#pragma once
+// Locale-independent number reading and writing for files and device text.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pixelune {
+
+// A whole number in the 16-bit signed range, with optional sign, blanks around it allowed.
+std::optional<std::int16_t> ParseInt16(std::string_view text);
+
+// Plain decimal text, "-" for a negative value.
+std::string IntText(long long value);
+
+}  // namespace pixelune

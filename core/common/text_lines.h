@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixelune {
+
+// Splits text into lines the way a text reader does: CR LF, a lone CR or a lone LF
+// ends a line; a final line end does not start another line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Joins lines, each followed by CR LF, as the files the system writes.
+std::string JoinCrLf(const std::vector<std::string>& lines);
+
+}  // namespace pixelune

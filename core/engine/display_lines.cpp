@@ -1,0 +1,136 @@
+#include "engine/display_lines.h"
+
+#include <algorithm>
+
+#include "common/numbers.h"
+#include "engine/bargraph.h"
+
+namespace pixelune {
+namespace {
+
+std::int16_t Len(const std::string& text) {
+  return static_cast<std::int16_t>(std::min<std::size_t>(text.size(), INT16_MAX));
+}
+
+// The window of at most `count` characters from `start`; never padded.
+std::string_view Window(std::string_view s, std::size_t start, std::size_t count) {
+  if (start >= s.size()) return {};
+  return s.substr(start, count);
+}
+
+}  // namespace
+
+std::int16_t ParseScrollMode(const std::string& text) { return ParseInt16(text).value_or(0); }
+
+void DisplayEngine::ResetLines() {
+  for (auto& line : lines_) line = DisplayLine{.text = {}, .pos = 0, .mode = 1, .live = 1};
+  if (settings_.TypeLCD == kCrystalfontz) writer_.Serial().SerialSend({20, 24});
+  if (settings_.TypeLCD == kHd44780) {
+    writer_.Parallel().ParallelInit();
+    writer_.Parallel().ParallelCursorOn();
+  }
+}
+
+void DisplayEngine::ApplyLines(const LineTexts& templates, const LineTexts& modes) {
+  ResetLines();
+  const int count = std::clamp<int>(settings_.L, 0, 4);
+  for (int i = 0; i < count; ++i) {
+    DisplayLine& line = lines_[i];
+    line.bounceDir = 0;
+    line.pos = 0;
+    line.live = 1;
+    line.active = 1;
+    line.text = templates[i];
+    line.mode = ParseScrollMode(modes[i]);
+    line.length = Len(line.text);
+    lineTemplates_[i] = templates[i];
+  }
+}
+
+void DisplayEngine::RestartLine(int index, const std::string& text) {
+  if (index < 0 || index > 3) return;
+  DisplayLine& line = lines_[index];
+  line.bounceDir = 0;
+  line.pos = 0;
+  line.live = 1;
+  line.active = 1;
+  line.text = text;
+  line.length = Len(text);
+}
+
+void DisplayEngine::RefreshTick() {
+  if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; }))
+    return;
+  writer_.ClearPreview();
+  const int count = std::clamp<int>(settings_.L, 0, 4);
+  if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);
+
+  const bool serial = settings_.TypeLCD != kHd44780;
+  if (serial) writer_.Serial().BeginFrame();
+  for (int i = 0; i < count; ++i) {
+    if (serial)
+      writer_.Serial().SerialSend({static_cast<std::uint8_t>(i == 0 ? 1 : 12)});
+    else
+      writer_.Parallel().ParallelGotoLine(1, i + 1);
+    if (i > 0) writer_.AppendPreview("\r\n");
+    DrawLine(lines_[i]);
+  }
+  if (serial) writer_.Serial().EndFrame();
+}
+
+void DisplayEngine::DrawLine(DisplayLine& line) {
+  const int c = settings_.C;
+  const int len = line.length;
+  const int m = line.mode;
+  const auto columns = static_cast<std::size_t>(std::max(c, 0));
+
+  if ((len > c || m == kBargraph) && m > 0) {
+    switch (m) {
+      case kBounce: {
+        // A text that shrank since the last tick may leave pos past its last window.
+        if (line.pos > len - c) {
+          line.pos = 0;
+          line.bounceDir = 0;
+        }
+        writer_.WriteLine(Window(line.text, static_cast<std::size_t>(line.pos), columns));
+        if (line.pos < len - c && line.bounceDir == 0)
+          ++line.pos;
+        else if (line.bounceDir == 0)
+          line.bounceDir = 1;
+        else if (line.pos > 0 && line.bounceDir == 1)
+          --line.pos;
+        else if (line.bounceDir == 1)
+          line.bounceDir = 0;
+        return;
+      }
+      case kMarqueeLeft:
+      case kMarqueeRight: {
+        doubled_.assign(line.text, 0, static_cast<std::size_t>(len));
+        doubled_.append(5, ' ');
+        doubled_.append(line.text, 0, static_cast<std::size_t>(len));
+        std::size_t start = static_cast<std::size_t>(std::max<int>(line.pos, 0));
+        if (m == kMarqueeRight) start = line.pos >= len + 5 ? 0 : static_cast<std::size_t>(len + 5 - line.pos);
+        writer_.WriteLine(Window(doubled_, start, columns));
+        line.pos = static_cast<std::int16_t>((line.pos + 1) % (c + 12));
+        return;
+      }
+      case kBargraph:
+        if (len >= 1)
+          writer_.WriteLine(Window(RenderBargraph(line, settings_, regional_), 0, columns));
+        return;
+      default:
+        return;  // 5 and above: a line longer than the display is not written
+    }
+  }
+
+  if (len > 0) {
+    std::string padded = line.text;
+    padded.append(21, ' ');
+    writer_.WriteLine(Window(padded, 0, columns));
+  } else {
+    writer_.WriteLine("                    ");
+  }
+  if (line.live != 1) line.active = 0;
+}
+
+}  // namespace pixelune

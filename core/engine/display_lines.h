@@ -1,0 +1,69 @@
+#pragma once
+// The four display lines, their scroll modes and the refresh cycle.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+#include "output/line_writer.h"
+#include "platform/regional_settings.h"
+
+namespace pixelune {
+
+enum ScrollMode : std::int16_t { kBounce = 1, kMarqueeLeft = 2, kMarqueeRight = 3, kBargraph = 4 };
+
+struct DisplayLine {
+  std::string text;  // Windows-1252, one byte per display character
+  std::int16_t pos = 0;
+  std::int16_t mode = 0;
+  std::int16_t length = 0;
+  std::int16_t bounceDir = 0;
+  std::int16_t active = 0;
+  std::int16_t live = 0;
+};
+
+using DisplayLines = std::array<DisplayLine, 4>;
+using LineTexts = std::array<std::string, 4>;
+
+// Rebuilds live lines from their templates on every tick (variable expansion).
+class LineExpander {
+ public:
+  virtual ~LineExpander() = default;
+  virtual void ExpandVariables(DisplayLines& lines, const LineTexts& templates, int lineCount) = 0;
+};
+
+// Reads a mode box. Text that is not a 16-bit whole number gives 0: the line is cut, not
+// scrolled, so a typo never stops the display.
+std::int16_t ParseScrollMode(const std::string& text);
+
+class DisplayEngine {
+ public:
+  DisplayEngine(const LcdSettings& s, LineWriter& writer, const RegionalSettings& regional)
+      : settings_(s), writer_(writer), regional_(regional) {}
+
+  // Without an expander, templates are shown as typed.
+  void SetExpander(LineExpander* expander) { expander_ = expander; }
+
+  void ResetLines();
+  void ApplyLines(const LineTexts& templates, const LineTexts& modes);
+  // Restarts one line from its first position with the given text (display tab and profiles).
+  void RestartLine(int index, const std::string& text);
+  void RefreshTick();
+
+  DisplayLines& Lines() { return lines_; }
+  const DisplayLines& Lines() const { return lines_; }
+  const LineTexts& LineTemplates() const { return lineTemplates_; }
+
+ private:
+  void DrawLine(DisplayLine& line);
+
+  const LcdSettings& settings_;
+  LineWriter& writer_;
+  const RegionalSettings& regional_;
+  LineExpander* expander_ = nullptr;
+  DisplayLines lines_{};
+  LineTexts lineTemplates_{};
+  std::string doubled_;  // reused marquee buffer
+};
+
+}  // namespace pixelune

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+namespace pixelune {
+
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+
+// Time and waiting; tests replace it to run without real delays.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::int64_t MonotonicNs() const = 0;
+  // Waits at least the given number of nanoseconds.
+  virtual void Pause(std::int64_t ns) = 0;
+  virtual LocalDateTime Now() const = 0;
+};
+
+}  // namespace pixelune

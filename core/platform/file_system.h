@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixelune {
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+
+// Paths are native ("/" separated) and passed through unchanged.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The folder of the running executable, ending with "/".
+  virtual std::string ExecutableDir() = 0;
+  // Whole file as bytes; nullopt when it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // The last `count` bytes (fewer when the file is shorter); nullopt when unreadable.
+  virtual std::optional<std::string> ReadTail(const std::string& path, std::size_t count) = 0;
+  // Replaces the file atomically: the old content or the new one, never a mix.
+  // Returns an empty text on success, otherwise the reason.
+  virtual std::string WriteFileAtomic(const std::string& path, const std::string& bytes) = 0;
+  // Writes in place (create or truncate); for files the user names.
+  virtual std::string WriteFile(const std::string& path, const std::string& bytes) = 0;
+  virtual bool IsFile(const std::string& path) = 0;
+  // Entries of a folder, without "." and ".."; empty when it cannot be listed.
+  virtual std::vector<DirEntry> List(const std::string& dir) = 0;
+};
+
+}  // namespace pixelune

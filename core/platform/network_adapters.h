@@ -1,0 +1,16 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixelune {
+
+class NetworkAdapters {
+ public:
+  virtual ~NetworkAdapters() = default;
+  // The first IPv4 address (dotted decimal) of each adapter that is up and not
+  // loopback, in a stable order. nullopt when the list cannot be read.
+  virtual std::optional<std::vector<std::string>> FirstIpv4PerAdapter() = 0;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,32 @@
+#include "linux_clock.h"
+
+#include <ctime>
+
+namespace pixelune {
+
+std::int64_t LinuxClock::MonotonicNs() const {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void LinuxClock::Pause(std::int64_t ns) {
+  if (ns <= 0) return;
+  const std::int64_t end = MonotonicNs() + ns;
+  if (ns >= 1'000'000) {
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
+    }
+  }
+  while (MonotonicNs() < end) {
+  }
+}
+
+LocalDateTime LinuxClock::Now() const {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace pixelune

@@ -1,0 +1,153 @@
+#include "linux_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pixelune {
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Writes all bytes to fd; returns an empty text or the reason.
+std::string WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoText();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::string DirOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string RunningExecutableDir() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string path(buf, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+LinuxFileSystem::LinuxFileSystem(std::string exeDir)
+    : exeDir_(exeDir.empty() ? RunningExecutableDir() : std::move(exeDir)) {}
+
+std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, std::size_t count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t want = count < size ? count : size;
+  std::string out(want, '\0');
+  std::size_t done = 0;
+  while (done < want) {
+    const ssize_t n = ::pread(fd, out.data() + done, want - done,
+                              static_cast<off_t>(size - want + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  // Temporary file beside the target, flushed, then renamed over it: a crash or a full
+  // disk leaves the old file or the new one, never a truncated one.
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return ErrnoText();
+  std::string error = WriteAll(fd, bytes);
+  if (error.empty() && ::fsync(fd) != 0) error = ErrnoText();
+  struct stat old{};
+  if (error.empty() && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  else if (error.empty()) ::fchmod(fd, 0644);
+  if (::close(fd) != 0 && error.empty()) error = ErrnoText();
+  if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText();
+  if (!error.empty()) {
+    ::unlink(tmp.c_str());
+    return error;
+  }
+  // Make the rename itself durable.
+  const int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+std::string LinuxFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrnoText();
+  std::string error = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && error.empty()) error = ErrnoText();
+  return error;
+}
+
+bool LinuxFileSystem::IsFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<DirEntry> LinuxFileSystem::List(const std::string& dir) {
+  std::vector<DirEntry> entries;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    const std::string full = (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
+    const bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entries.push_back({name, isDir});
+  }
+  ::closedir(d);
+  return entries;
+}
+
+}  // namespace pixelune

@@ -1,0 +1,164 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+
+namespace pixelune {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::FakePrompts;
+
+const std::string kSaved =
+    "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+    "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
+
+struct Fixture {
+  FakeFileSystem fs;
+  FakePrompts prompts;
+  SettingsStore store{fs, prompts};
+  std::string path = fs.exeDir + "param.ini";
+};
+
+TEST(Settings, RoundTripsByteForByte) {
+  Fixture f;
+  f.fs.files[f.path] = kSaved;
+  LcdSettings s;
+  ASSERT_TRUE(f.store.LoadSettings(s));
+  EXPECT_EQ(s.TypeLCD, 3);
+  EXPECT_EQ(s.COM, 888);
+  s.barFill = "#";  // what the main window's load sets
+  s.barEmpty = " ";
+  ASSERT_TRUE(f.store.SaveSettings(s));
+  EXPECT_EQ(f.fs.files[f.path], kSaved);
+}
+
+TEST(Settings, WizardFileHasEmptyBargraphLines) {
+  LcdSettings s{.TypeLCD = 1, .COM = 2, .C = 16, .L = 2, .contrast = 10, .backlight = 10,
+                .refresh = 10, .scrolling = 10};
+  const std::string text = SettingsFileText(s);
+  EXPECT_EQ(text.substr(text.size() - 9), "\r\n \r\n\r\n\r\n");
+  EXPECT_NE(text.find("TypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\n"), std::string::npos);
+}
+
+TEST(Settings, FoldersSwapBlanksAndPercent) {
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2, .contrast = 1, .backlight = 2,
+                .refresh = 3, .scrolling = 4, .rep_winamp = "/home/a b/winamp/",
+                .rep_seti = "/srv/100%/"};
+  const std::string text = SettingsFileText(s);
+  EXPECT_NE(text.find("rep_winamp=/home/a%b/winamp/\r\n"), std::string::npos);
+  const auto back = ParseSettings(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rep_winamp, "/home/a b/winamp/");
+  EXPECT_EQ(back->rep_seti, "/srv/100 /");  // a "%" comes back as a blank
+}
+
+std::string WithLine(int index, const std::string& line) {
+  auto lines = std::vector<std::string>{"[parametres]", "TypeLCD=1", "COM=1", "C=16", "L=2",
+                                        "contrast=10", "backlight=10", "refresh=10",
+                                        "scrolling=10", "rep_winamp=", "rep_seti="};
+  if (index >= 0) lines[index] = line;
+  std::string out;
+  for (auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+TEST(Settings, LoadRules) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool ok;
+    std::int16_t com;
+  } cases[] = {
+      {"blanks around the number", WithLine(2, "COM= 2 "), true, 2},
+      {"edited key of the same length", WithLine(2, "XYZ=2"), true, 2},
+      {"nothing after the equals sign", WithLine(2, "COM="), false, 0},
+      {"letters for a number", WithLine(2, "COM=un"), false, 0},
+      {"beyond 16 bits", WithLine(2, "COM=40000"), false, 0},
+      {"line shorter than its key", WithLine(1, "Type"), false, 0},
+      {"ten lines only", WithLine(-1, "").substr(0, WithLine(-1, "").rfind("rep_seti")), false, 0},
+      {"last three lines missing is fine", WithLine(-1, ""), true, 1},
+      {"LF line ends are read too", "[parametres]\nTypeLCD=1\nCOM=2\nC=16\nL=2\ncontrast=1\n"
+                                    "backlight=1\nrefresh=1\nscrolling=1\nrep_winamp=\nrep_seti=\n",
+       true, 2},
+      {"unknown controller type", WithLine(1, "TypeLCD=7"), false, 0},
+      {"columns the program cannot drive", WithLine(3, "C=0"), false, 0},
+      {"more lines than the display has", WithLine(4, "L=9"), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.fs.files[f.path] = c.file;
+    LcdSettings s;
+    EXPECT_EQ(f.store.LoadSettings(s), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(s.COM, c.com);
+      EXPECT_TRUE(f.prompts.messages.empty());
+    } else {
+      ASSERT_EQ(f.prompts.messages.size(), 1u);
+      EXPECT_EQ(f.prompts.messages[0].title, "Erreur lecture param\xE8tres.");
+      EXPECT_EQ(f.prompts.messages[0].text,
+                "Le fichier de param\xE8tres comporte une erreur.\n\r"
+                "Supprimer le afin que le logiciel le recr\xE9\xE9.");
+      EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Information);
+    }
+  }
+}
+
+TEST(Settings, OutOfRangeLevelsAreClamped) {
+  std::string file = WithLine(5, "contrast=20");
+  file = file.replace(file.find("refresh=10"), 10, "refresh=0");
+  file = file.replace(file.find("scrolling=10"), 12, "scrolling=5000");
+  const auto s = ParseSettings(file);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->contrast, 15);
+  EXPECT_EQ(s->refresh, 1);
+  EXPECT_EQ(s->scrolling, 1000);
+}
+
+TEST(Settings, MissingFileFailsWithTheMessage) {
+  Fixture f;
+  LcdSettings s;
+  EXPECT_FALSE(f.store.LoadSettings(s));
+  EXPECT_EQ(f.prompts.messages.size(), 1u);
+}
+
+TEST(Settings, StartupNeedsTheExactName) {
+  Fixture f;
+  EXPECT_FALSE(f.store.SettingsFilePresent());
+  f.fs.files[f.fs.exeDir + "Param.ini"] = kSaved;
+  EXPECT_FALSE(f.store.SettingsFilePresent());
+  f.fs.files[f.path] = kSaved;
+  EXPECT_TRUE(f.store.SettingsFilePresent());
+}
+
+TEST(Settings, SaveFailureIsToldOnceAndKeepsTheOldFile) {
+  Fixture f;
+  f.fs.files[f.path] = kSaved;
+  f.fs.failWrites[f.path] = "No space left on device";
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
+  EXPECT_FALSE(f.store.SaveSettings(s));
+  EXPECT_FALSE(f.store.SaveSettings(s));
+  ASSERT_EQ(f.prompts.messages.size(), 1u);
+  EXPECT_NE(f.prompts.messages[0].text.find(f.path), std::string::npos);
+  EXPECT_NE(f.prompts.messages[0].text.find("No space left on device"), std::string::npos);
+  EXPECT_EQ(f.fs.files[f.path], kSaved);
+  f.fs.failWrites.clear();
+  EXPECT_TRUE(f.store.SaveSettings(s));
+  f.fs.failWrites[f.path] = "Read-only file system";
+  EXPECT_FALSE(f.store.SaveSettings(s));
+  EXPECT_EQ(f.prompts.messages.size(), 2u);  // told again after a save had worked
+}
+
+TEST(Settings, PortList) {
+  Fixture f;
+  EXPECT_TRUE(f.store.LoadPortList().empty());
+  f.fs.files[f.fs.exeDir + "_port.ini"] = "888\r\n\r\n632\r\n";
+  EXPECT_EQ(f.store.LoadPortList(), (std::vector<std::string>{"888", "", "632"}));
+  f.fs.files[f.fs.exeDir + "_port.ini"] = "";
+  EXPECT_TRUE(f.store.LoadPortList().empty());
+}
+
+}  // namespace
+}  // namespace pixelune

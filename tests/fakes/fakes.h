@@ -1,0 +1,185 @@
+#pragma once
+// Small in-memory stand-ins for the platform, shared by the core tests.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/port_io.h"
+#include "platform/prompts.h"
+#include "platform/regional_settings.h"
+#include "platform/serial_port.h"
+
+namespace pixelune::testing {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  std::string exeDir = "/opt/pixelune/";
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> failWrites;  // path -> reason
+
+  std::string ExecutableDir() override { return exeDir; }
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override {
+    auto f = ReadFile(path);
+    if (!f) return f;
+    return f->size() <= count ? *f : f->substr(f->size() - count);
+  }
+  std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override {
+    return WriteFile(path, bytes);
+  }
+  std::string WriteFile(const std::string& path, const std::string& bytes) override {
+    if (auto it = failWrites.find(path); it != failWrites.end()) return it->second;
+    files[path] = bytes;
+    return {};
+  }
+  bool IsFile(const std::string& path) override { return files.count(path) != 0; }
+  std::vector<DirEntry> List(const std::string& dir) override {
+    std::vector<DirEntry> out;
+    for (const auto& [path, _] : files)
+      if (path.rfind(dir, 0) == 0 && path.find('/', dir.size()) == std::string::npos)
+        out.push_back({path.substr(dir.size()), false});
+    return out;
+  }
+};
+
+struct PromptRecord {
+  std::string title, text;
+  PromptIcon icon;
+  PromptButtons buttons;
+};
+
+class FakePrompts : public Prompts {
+ public:
+  std::vector<PromptRecord> messages;
+  std::vector<PromptAnswer> answers;  // consumed in order; Ok/Yes when empty
+  std::vector<std::optional<std::string>> inputs, openFiles, saveFiles;
+  std::vector<std::string> inputPrompts;
+  std::vector<std::pair<std::string, int>> dialogs;  // filter, index
+
+  PromptAnswer Message(const std::string& title, const std::string& text, PromptIcon icon,
+                       PromptButtons buttons) override {
+    messages.push_back({title, text, icon, buttons});
+    if (!answers.empty()) {
+      auto a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    }
+    return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
+  }
+  std::optional<std::string> Input(const std::string& prompt, const std::string&,
+                                   const std::string&) override {
+    inputPrompts.push_back(prompt);
+    return Next(inputs);
+  }
+  std::optional<std::string> OpenFile(const std::string& filter, int index) override {
+    dialogs.emplace_back(filter, index);
+    return Next(openFiles);
+  }
+  std::optional<std::string> SaveFile(const std::string& filter, int index) override {
+    dialogs.emplace_back(filter, index);
+    return Next(saveFiles);
+  }
+
+ private:
+  static std::optional<std::string> Next(std::vector<std::optional<std::string>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto v = q.front();
+    q.erase(q.begin());
+    return v;
+  }
+};
+
+// A serial port that records what it is given. It can take only `capacity` bytes per write
+// (0 = all), and fail from the nth write on.
+class FakeSerialPort : public SerialPort {
+ public:
+  std::vector<std::uint8_t> written;
+  std::vector<std::string> opened;
+  bool open = false;
+  std::string openError;
+  std::size_t capacity = 0;
+  int failFromWrite = 0;  // 1-based; 0 = never
+  int writes = 0;
+
+  std::string Open(const std::string& path) override {
+    opened.push_back(path);
+    if (!openError.empty()) return openError;
+    open = true;
+    return {};
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  long Write(const std::uint8_t* data, std::size_t size) override {
+    ++writes;
+    if (failFromWrite > 0 && writes >= failFromWrite) return -1;
+    const std::size_t n = capacity == 0 ? size : std::min(size, capacity);
+    written.insert(written.end(), data, data + n);
+    return static_cast<long>(n);
+  }
+};
+
+struct PortWrite {
+  bool isRead;
+  std::uint16_t address;
+  std::uint8_t value;
+  bool operator==(const PortWrite&) const = default;
+};
+
+// Registers as plain memory; every access is logged.
+class FakePortIo : public PortIo {
+ public:
+  std::map<std::uint16_t, std::uint8_t> regs;
+  std::vector<PortWrite> log;
+  void WritePort(std::uint16_t a, std::uint8_t v) override {
+    regs[a] = v;
+    log.push_back({false, a, v});
+  }
+  std::uint8_t ReadPort(std::uint16_t a) override {
+    log.push_back({true, a, regs[a]});
+    return regs[a];
+  }
+};
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t now = 0;
+  LocalDateTime local{2026, 12, 15, 13, 5, 9};
+  std::vector<std::int64_t> pauses;
+  std::int64_t MonotonicNs() const override { return now; }
+  void Pause(std::int64_t ns) override {
+    pauses.push_back(ns);
+    now += ns;
+  }
+  LocalDateTime Now() const override { return local; }
+};
+
+// French-style separators by default.
+class FakeRegional : public RegionalSettings {
+ public:
+  std::string decimal = ",";
+  std::string group = "\xA0";
+  std::string DecimalSeparator() const override { return decimal; }
+  std::string GroupSeparator() const override { return group; }
+  std::string ShortDate(const LocalDateTime& t) const override {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
+    return buf;
+  }
+  std::string Time(const LocalDateTime& t) const override {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+  }
+};
+
+}  // namespace pixelune::testing
