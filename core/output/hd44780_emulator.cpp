@@ -206,4 +206,23 @@ std::vector<std::string> Hd44780Emulator::Screen(int columns, int lines) const {
   return rows;
 }
 
+void RegisterLogDecoder::Feed(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!haveRegister_) {
+      register_ = bytes[i];
+      haveRegister_ = true;
+      continue;
+    }
+    haveRegister_ = false;
+    const auto value = static_cast<std::uint8_t>(bytes[i]);
+    if (register_ == kRegisterLogData) {
+      module_.WritePort(base_, value);
+    } else if (register_ == kRegisterLogControl) {
+      module_.WritePort(static_cast<std::uint16_t>(base_ + 2), value);
+    } else {
+      ++unknown_;
+    }
+  }
+}
+
 }  // namespace pixelune

@@ -12,6 +12,11 @@
 
 namespace pixelune {
 
+// Register-write log, as the virtual module's socket carries it and as replay files hold it:
+// two bytes per write, the register ('D' data, 'C' control) then the value written.
+inline constexpr char kRegisterLogData = 'D';
+inline constexpr char kRegisterLogControl = 'C';
+
 class Hd44780Emulator : public PortIo {
  public:
   struct Options {
@@ -93,6 +98,23 @@ class Hd44780Emulator : public PortIo {
   int instructions_ = 0;
   int characters_ = 0;
   int overruns_ = 0;
+};
+
+// Feeds a register-write log, arriving in pieces of any size, to a module.
+class RegisterLogDecoder {
+ public:
+  explicit RegisterLogDecoder(Hd44780Emulator& module, std::uint16_t base = 0x378)
+      : module_(module), base_(base) {}
+  void Feed(const char* bytes, std::size_t size);
+  // Records of neither register, skipped.
+  int Unknown() const { return unknown_; }
+
+ private:
+  Hd44780Emulator& module_;
+  std::uint16_t base_;
+  bool haveRegister_ = false;
+  char register_ = 0;
+  int unknown_ = 0;
 };
 
 }  // namespace pixelune

@@ -1,0 +1,323 @@
+#include "linux_port_io.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "linux_file_system.h"
+#include "output/hd44780_emulator.h"
+
+namespace pixelune {
+namespace {
+
+// Control bits 0-3 drive strobe, autofeed, init and select-in. Bit 4 would enable the port's
+// interrupt and bit 5 turns the data lines of a PS/2 or ECP port into inputs, after which no
+// character reaches the module: they never leave this layer.
+constexpr std::uint8_t kControlOutputs = 0x0F;
+
+std::string ErrnoText() {
+  return Utf8ToCp1252(std::strerror(errno));
+}
+
+int SystemIoctl(int fd, unsigned long request, void* arg) {
+  return ::ioctl(fd, request, arg);
+}
+
+class PpdevLink : public ParportLink {
+ public:
+  PpdevLink(int fd, IoctlFn ioctlFn) : fd_(fd), ioctl_(ioctlFn) {}
+  ~PpdevLink() override {
+    ioctl_(fd_, PPRELEASE, nullptr);
+    ::close(fd_);
+  }
+  void WriteData(std::uint8_t value) override { ioctl_(fd_, PPWDATA, &value); }
+  void WriteControl(std::uint8_t value) override { ioctl_(fd_, PPWCONTROL, &value); }
+  std::uint8_t ReadData() override { return Read(PPRDATA); }
+  std::uint8_t ReadStatus() override { return Read(PPRSTATUS); }
+
+ private:
+  std::uint8_t Read(unsigned long request) {
+    std::uint8_t value = 0xFF;
+    ioctl_(fd_, request, &value);
+    return value;
+  }
+  int fd_;
+  IoctlFn ioctl_;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+class DirectLink : public ParportLink {
+ public:
+  explicit DirectLink(std::uint16_t base) : base_(base) {}
+  ~DirectLink() override { ::ioperm(base_, 3, 0); }
+  void WriteData(std::uint8_t value) override { ::outb(value, base_); }
+  void WriteControl(std::uint8_t value) override {
+    ::outb(value, static_cast<std::uint16_t>(base_ + 2));
+  }
+  std::uint8_t ReadData() override { return ::inb(base_); }
+  std::uint8_t ReadStatus() override { return ::inb(static_cast<std::uint16_t>(base_ + 1)); }
+
+ private:
+  std::uint16_t base_;
+};
+#endif
+
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// Register writes as two-byte records on a Unix stream socket. Never blocks: what the module
+// cannot take yet waits in a bounded buffer; beyond that, writes are dropped (the next refresh
+// rewrites every line anyway).
+class VirtualLink : public ParportLink {
+ public:
+  explicit VirtualLink(std::string path) : path_(std::move(path)) { Connect(); }
+  ~VirtualLink() override { Disconnect(); }
+  void WriteData(std::uint8_t value) override { Put(kRegisterLogData, value); }
+  void WriteControl(std::uint8_t value) override { Put(kRegisterLogControl, value); }
+  std::uint8_t ReadData() override { return 0xFF; }
+  std::uint8_t ReadStatus() override { return 0xFF; }
+
+ private:
+  static constexpr std::size_t kMaxPending = 64 * 1024;
+  static constexpr std::int64_t kRetryMs = 1000;
+
+  void Put(char reg, std::uint8_t value) {
+    if (fd_ < 0 && !Connect()) return;
+    if (pending_.size() + 2 <= kMaxPending) {
+      pending_ += reg;
+      pending_ += static_cast<char>(value);
+    }
+    Flush();
+  }
+
+  void Flush() {
+    while (fd_ >= 0 && !pending_.empty()) {
+      const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        pending_.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        Disconnect();  // the module went away
+      }
+    }
+  }
+
+  bool Connect() {
+    const std::int64_t now = MonotonicMs();
+    if (tried_ && now - lastTry_ < kRetryMs) return false;
+    tried_ = true;
+    lastTry_ = now;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    return true;
+  }
+
+  void Disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    // A half-sent record must not be completed on a new connection.
+    pending_.clear();
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool tried_ = false;
+  std::int64_t lastTry_ = 0;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::string VirtualParportName(std::uint16_t base) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "parport-%x", static_cast<unsigned>(base));
+  return buf;
+}
+
+std::optional<int> FindParport(const std::string& procDir, std::uint16_t base) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::optional<int> found;
+  for (fs::directory_iterator it(procDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("parport", 0) != 0 || name.size() == 7) continue;
+    if (name.find_first_not_of("0123456789", 7) != std::string::npos) continue;
+    // "888\t1912": the base address, then the ECP registers' one; decimal.
+    std::ifstream in(it->path() / "base-addr");
+    long value = -1;
+    if (!(in >> value) || value != base) continue;
+    const int n = std::stoi(name.substr(7));
+    if (!found || n < *found) found = n;
+  }
+  return found;
+}
+
+std::unique_ptr<ParportLink> OpenPpdevLink(const std::string& device, std::string& why,
+                                           IoctlFn ioctlFn) {
+  if (!ioctlFn) ioctlFn = SystemIoctl;
+  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    why = Utf8ToCp1252(device) + " : " + ErrnoText();
+    return nullptr;
+  }
+  if (ioctlFn(fd, PPCLAIM, nullptr) != 0) {
+    why = Utf8ToCp1252(device) + " : " + ErrnoText();
+    ::close(fd);
+    return nullptr;
+  }
+  // A port left reversed by its last user would not drive the module's data lines.
+  int forward = 0;
+  if (ioctlFn(fd, PPDATADIR, &forward) != 0) {
+    why = Utf8ToCp1252(device) + " : " + ErrnoText();
+    ioctlFn(fd, PPRELEASE, nullptr);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PpdevLink>(fd, ioctlFn);
+}
+
+std::unique_ptr<ParportLink> OpenVirtualLink(const std::string& socketPath, std::string&) {
+  return std::make_unique<VirtualLink>(socketPath);
+}
+
+std::unique_ptr<ParportLink> OpenDirectLink(std::uint16_t base, std::string& why) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (::ioperm(base, 3, 1) != 0) {
+    why = "acc\xE8s direct refus\xE9 (" + ErrnoText() + ")";
+    return nullptr;
+  }
+  // Data lines to output, leaving the four control lines (E among them) as they are.
+  const auto control = static_cast<std::uint16_t>(base + 2);
+  ::outb(static_cast<std::uint8_t>(::inb(control) & kControlOutputs), control);
+  // A port's data register then reads back what was written; where no port answers, the bus
+  // floats (0xFF). E does not move, so the module takes none of these bytes.
+  bool answers = true;
+  for (const std::uint8_t pattern : {std::uint8_t{0x55}, std::uint8_t{0xAA}}) {
+    ::outb(pattern, base);
+    answers = answers && ::inb(base) == pattern;
+  }
+  if (!answers) {
+    ::ioperm(base, 3, 0);
+    why = "aucun port ne r\xE9pond \xE0 cette adresse";
+    return nullptr;
+  }
+  return std::make_unique<DirectLink>(base);
+#else
+  (void)base;
+  why = "pas d'acc\xE8s direct sur cette machine";
+  return nullptr;
+#endif
+}
+
+ParportOpener DefaultParportOpener(ParportPaths paths) {
+  return [paths](std::uint16_t base, std::string& why) -> std::unique_ptr<ParportLink> {
+    const std::string dir = paths.virtualDir.empty() ? RunningExecutableDir() : paths.virtualDir;
+    const std::string socketPath = dir + VirtualParportName(base);
+    struct stat st {};
+    if (::lstat(socketPath.c_str(), &st) == 0) return OpenVirtualLink(socketPath, why);
+
+    std::string reasons;
+    if (const auto n = FindParport(paths.procDir, base)) {
+      if (auto link = OpenPpdevLink(paths.devDir + "/parport" + std::to_string(*n), reasons))
+        return link;
+    } else {
+      reasons = "aucun /dev/parport \xE0 cette adresse";
+    }
+    if (paths.directIo) {
+      std::string direct;
+      if (auto link = OpenDirectLink(base, direct)) return link;
+      reasons += ", " + direct;
+    }
+    why = reasons;
+    return nullptr;
+  };
+}
+
+LinuxPortIo::LinuxPortIo(Prompts& prompts, ParportOpener opener)
+    : prompts_(prompts), opener_(std::move(opener)) {}
+
+LinuxPortIo::~LinuxPortIo() = default;
+
+LinuxPortIo::Port& LinuxPortIo::PortAt(std::uint16_t base) {
+  Port& port = ports_[base];
+  if (port.opened) return port;
+  // Marked before the message: the message box runs an event loop whose ticks write again.
+  port.opened = true;
+  std::string why;
+  port.link = opener_(base, why);
+  if (!port.link) {
+    char address[8];
+    std::snprintf(address, sizeof address, "0x%X", static_cast<unsigned>(base));
+    prompts_.Message("Port parall\xE8le",
+                     std::string("Impossible d'acc\xE9"
+                                 "der au port parall\xE8le ") +
+                         address + " : " + why +
+                         ".\n\rL'afficheur HD44780 ne sera pas mis \xE0 jour ; "
+                         "l'aper\xE7u continue.",
+                     PromptIcon::Critical, PromptButtons::Ok);
+  }
+  return port;
+}
+
+void LinuxPortIo::WritePort(std::uint16_t address, std::uint8_t value) {
+  const auto base = static_cast<std::uint16_t>(address & ~3u);
+  const unsigned reg = address & 3u;
+  if (reg != 0 && reg != 2) return;  // status is read-only; +3 is no register of ours
+  Port& port = PortAt(base);
+  if (reg == 2) {
+    port.control = value & kControlOutputs;
+    if (port.link) port.link->WriteControl(port.control);
+  } else if (port.link) {
+    port.link->WriteData(value);
+  }
+}
+
+std::uint8_t LinuxPortIo::ReadPort(std::uint16_t address) {
+  const auto base = static_cast<std::uint16_t>(address & ~3u);
+  Port& port = PortAt(base);
+  switch (address & 3u) {
+    case 0:
+      return port.link ? port.link->ReadData() : 0xFF;
+    case 1:
+      return port.link ? port.link->ReadStatus() : 0xFF;
+    case 2:
+      // What was last written: the driver's read-modify-write relies on it, and not every
+      // port reads its control lines back.
+      return port.control;
+    default:
+      return 0xFF;
+  }
+}
+
+}  // namespace pixelune
