@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
 #include "output/hd44780_emulator.h"
+#include "parport_socket.h"
 
 namespace pixelune {
 namespace {
@@ -307,34 +309,37 @@ TEST(DefaultParportOpener, ExplainsWhyNoRouteWorked) {
   }
 }
 
-// A virtual module's end of the socket.
-struct Listener {
-  int fd = -1;
-  explicit Listener(const std::string& path) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd, 1), 0);
+// Everything a server receives until its writer leaves (or a second passes).
+std::vector<std::uint8_t> ReceiveAll(ParportSocketServer& server) {
+  std::vector<std::uint8_t> out;
+  bool seenWriter = false;
+  for (int i = 0; i < 100; ++i) {
+    pollfd p{server.Fd(), POLLIN, 0};
+    ::poll(&p, 1, 10);
+    server.Read(out);
+    seenWriter = seenWriter || server.Connected();
+    if (seenWriter && !server.Connected()) break;
   }
-  ~Listener() { ::close(fd); }
-  std::string ReadAll() {
-    const int peer = ::accept(fd, nullptr, nullptr);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(peer, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    ::close(peer);
-    return out;
-  }
-};
+  return out;
+}
+
+// A raw writer, as LinuxPortIo would be.
+int ConnectTo(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+  return fd;
+}
 
 TEST(VirtualLink, StreamsRegisterWritesToTheSocketBesideTheExecutable) {
   TempDir exe;
   const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
   EXPECT_EQ(VirtualParportName(0x378), "parport-378");
-  Listener module(exe.str() + "parport-378");
+  std::string error;
+  auto server = ParportSocketServer::Listen(exe.str() + "parport-378", error);
+  ASSERT_TRUE(server) << error;
   FakePrompts prompts;
   FakeClock clock;
   {
@@ -345,25 +350,78 @@ TEST(VirtualLink, StreamsRegisterWritesToTheSocketBesideTheExecutable) {
     driver.ParallelCursorOff();
     driver.ParallelWriteText("Bonjour \xE9t\xE9");
   }  // closing the port ends the stream
-  const std::string stream = module.ReadAll();
+  const std::vector<std::uint8_t> stream = ReceiveAll(*server);
   EXPECT_TRUE(prompts.messages.empty());
   ASSERT_GE(stream.size(), 4u);
-  EXPECT_EQ(stream.substr(0, 4),
-            "C\x0F"
-            "C\x08");  // 0xDF, masked, then 0x08
+  // 0xDF, without its upper bits, then 0x08.
+  EXPECT_EQ(std::vector<std::uint8_t>(stream.begin(), stream.begin() + 4),
+            (std::vector<std::uint8_t>{'C', 0x0F, 'C', 0x08}));
 
   Hd44780Emulator lcd;
   RegisterLogDecoder decoder(lcd);
-  decoder.Feed(stream.data(), stream.size());
+  decoder.Feed(reinterpret_cast<const char*>(stream.data()), stream.size());
   EXPECT_EQ(decoder.Unknown(), 0);
   EXPECT_EQ(lcd.Screen(16, 2),
             (std::vector<std::string>{std::string(16, ' '), "Bonjour \xE9t\xE9     "}));
 }
 
+TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
+  TempDir dir;
+  const std::string path = dir.str() + "parport-378";
+  std::string error;
+  {
+    auto first = ParportSocketServer::Listen(path, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(ParportSocketServer::Listen(path, error), nullptr);
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(path));  // removed on the way out
+
+  {  // left behind by a module that died: taken over
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(stale);
+    EXPECT_TRUE(ParportSocketServer::Listen(path, error)) << error;
+  }
+
+  dir.Write("parport-278", "notes");
+  EXPECT_EQ(ParportSocketServer::Listen(dir.str() + "parport-278", error), nullptr);
+  EXPECT_NE(error.find("not a socket"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(dir.path / "parport-278"));
+}
+
+TEST(ParportSocketServer, AWriterLeavingMidRecordDoesNotShiftTheNext) {
+  TempDir dir;
+  std::string error;
+  auto server = ParportSocketServer::Listen(dir.str() + "parport-378", error);
+  ASSERT_TRUE(server) << error;
+  std::vector<std::uint8_t> got;
+  for (const std::string& sent : {std::string("C\x08"
+                                              "D"),
+                                  std::string("DA")}) {
+    const int fd = ConnectTo(server->Path());
+    ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::close(fd);
+    const auto part = ReceiveAll(*server);
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{'C', 0x08, 'D', 'A'}));
+}
+
 TEST(VirtualLink, AbsentModuleLosesWritesQuietly) {
   TempDir exe;
   const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
-  { Listener gone(exe.str() + "parport-378"); }  // socket file left behind, nobody listening
+  {  // a socket file left behind, nobody listening
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    (exe.str() + "parport-378").copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(stale);
+  }
   FakePrompts prompts;
   FakeClock clock;
   LinuxPortIo io(prompts, DefaultParportOpener(paths));
