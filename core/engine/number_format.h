@@ -21,7 +21,7 @@ std::optional<std::int16_t> RoundToInt16(double value);
 // no grouping, no trailing zeros and never an exponent. Non-finite values give "0".
 std::string NumberText(double value, const RegionalSettings& regional);
 
-// The value rounded (halves away from zero) to 2 decimals, with the regional decimal
+// The value rounded to 2 decimals (exact halves to even), with the regional decimal
 // separator and digit grouping: 16384 -> "16 384,00" under French settings.
 std::string RegionalNumber(double value, const RegionalSettings& regional);
 

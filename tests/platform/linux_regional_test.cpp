@@ -14,6 +14,14 @@
 #include "linux_regional_settings.h"
 #include "sources/seti.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// glibc keeps (and never frees) its copy of LOCPATH on each locale load that uses it; only
+// these tests set LOCPATH.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+#endif
+
 namespace pixelune {
 namespace {
 
