@@ -86,6 +86,11 @@ std::string SetiFolderFromPath(std::string_view path) {
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
+bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store) {
+  settings.rep_seti = SetiFolderFromPath(pathBoxText);
+  return store.SaveSettings(settings);
+}
+
 std::int16_t SetiSource::SetiProgress() {
   const std::string path = settings_.rep_seti + kSetiStateFile;
   if (!fs_.IsFile(path)) return 0;

@@ -26,6 +26,10 @@ std::int16_t SetiPercentFromState(std::string_view stateText);
 // or empty.
 std::string SetiFolderFromPath(std::string_view path);
 
+// Every change of the SETI Commander path box, typed or set: the folder follows the text and
+// the settings are saved at once. Returns SaveSettings' answer.
+bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store);
+
 class SetiSource {
  public:
   // Reads the folder from the settings on every call, so a new folder counts at once.

@@ -117,5 +117,23 @@ TEST(Seti, FolderFromThePathBox) {
   for (const auto& [path, folder] : cases) EXPECT_EQ(SetiFolderFromPath(path), folder) << path;
 }
 
+TEST(Seti, EveryKeystrokeInThePathBoxSavesTheFolder) {
+  FakeFileSystem fs;
+  FakePrompts prompts;
+  SettingsStore store(fs, prompts);
+  LcdSettings s{.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4, .refresh = 1, .scrolling = 1};
+  const std::string path = fs.exeDir + "param.ini";
+  const std::pair<const char*, const char*> typed[] = {
+      {"/", "/"}, {"/o", "/"}, {"/opt/", "/opt/"}, {"/opt/s", "/opt/"}, {"", ""}};
+  for (const auto& [text, folder] : typed) {
+    fs.files.erase(path);
+    EXPECT_TRUE(ApplySetiPath(text, s, store));
+    EXPECT_EQ(s.rep_seti, folder);
+    ASSERT_TRUE(fs.files.count(path)) << text;
+    EXPECT_NE(fs.files[path].find(std::string("rep_seti=") + folder + "\r\n"), std::string::npos)
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace pixelune
