@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <optional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/memory_status.h"
+#include "platform/network_adapters.h"
 #include "platform/port_io.h"
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
@@ -22,9 +26,12 @@ class FakeFileSystem : public FileSystem {
   std::string exeDir = "/opt/pixelune/";
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> failWrites;  // path -> reason
+  std::set<std::string> unreadable;               // present, but reads fail
+  std::set<std::string> dirs;                     // extra folders, listed as such
 
   std::string ExecutableDir() override { return exeDir; }
   std::optional<std::string> ReadFile(const std::string& path) override {
+    if (unreadable.count(path)) return std::nullopt;
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second;
@@ -48,6 +55,10 @@ class FakeFileSystem : public FileSystem {
     for (const auto& [path, _] : files)
       if (path.rfind(dir, 0) == 0 && path.find('/', dir.size()) == std::string::npos)
         out.push_back({path.substr(dir.size()), false});
+    for (const auto& path : dirs)
+      if (path.rfind(dir, 0) == 0 && path.size() > dir.size() &&
+          path.find('/', dir.size()) == std::string::npos)
+        out.push_back({path.substr(dir.size()), true});
     return out;
   }
 };
@@ -168,8 +179,10 @@ class FakeRegional : public RegionalSettings {
  public:
   std::string decimal = ",";
   std::string group = "\xA0";
+  std::string grouping = "\3";
   std::string DecimalSeparator() const override { return decimal; }
   std::string GroupSeparator() const override { return group; }
+  std::string Grouping() const override { return grouping; }
   std::string ShortDate(const LocalDateTime& t) const override {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
@@ -179,6 +192,38 @@ class FakeRegional : public RegionalSettings {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return buf;
+  }
+};
+
+class FakeMemoryStatus : public MemoryStatus {
+ public:
+  MemoryCounts counts;
+  int queries = 0;
+  MemoryCounts Query() override {
+    ++queries;
+    return counts;
+  }
+};
+
+// Adapter addresses as the system would give them; nullopt = the list cannot be read.
+class FakeNetworkAdapters : public NetworkAdapters {
+ public:
+  std::optional<std::vector<std::string>> addresses = std::vector<std::string>{};
+  std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override { return addresses; }
+};
+
+// Volumes by mount point; a mount point without space is a volume that is not ready.
+class FakeDrives : public Drives {
+ public:
+  std::vector<FixedVolume> volumes;
+  std::map<std::string, VolumeSpace> space;
+  std::vector<std::string> spaceQueries;
+  std::vector<FixedVolume> FixedVolumes() override { return volumes; }
+  std::optional<VolumeSpace> Space(const std::string& mountPoint) override {
+    spaceQueries.push_back(mountPoint);
+    auto it = space.find(mountPoint);
+    if (it == space.end()) return std::nullopt;
+    return it->second;
   }
 };
 

@@ -1,0 +1,111 @@
+#pragma once
+// Replaces the "%%name" tokens of live line templates by fresh values on every tick.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/display_lines.h"
+#include "platform/clock.h"
+#include "platform/memory_status.h"
+#include "platform/regional_settings.h"
+
+namespace pixelune {
+
+class DiskSource;
+class NetworkAddressSource;
+class SetiSource;
+
+// Motherboard Monitor readings; attached once that reader exists.
+class SensorValues {
+ public:
+  virtual ~SensorValues() = default;
+  // Decided once at start-up; while false every sensor token stays as typed.
+  virtual bool MbmPresent() const = 0;
+  // kind is "temp", "volt", "fan", "freq" or "charge"; n counts from 1.
+  virtual double MbmSensorValue(int n, std::string_view kind) = 0;
+};
+
+// The Winamp values in the order their tokens are replaced.
+enum class WinampField {
+  PlaylistLength,
+  PlaylistPosition,
+  SampleRate,
+  Bitrate,
+  TotalTime,
+  ElapsedTime,
+  RemainingTime,
+  Title,
+  Artist,
+  Album,
+  Year,
+  Genre,
+  Comment,
+  TotalSeconds,
+  ElapsedSeconds,
+  RemainingSeconds
+};
+
+// The Winamp link; attached once it exists.
+class WinampValues {
+ public:
+  virtual ~WinampValues() = default;
+  // Reads the current track's tags; called once for each line that holds "%%winamp".
+  virtual void LoadWinampTrackInfo() = 0;
+  // The field's text as shown; the tags are those of the latest LoadWinampTrackInfo.
+  virtual std::string Value(WinampField field) = 0;
+};
+
+// What the expansion reads. Any source left null keeps its tokens as typed.
+struct ExpanderSources {
+  MemoryStatus* memory = nullptr;
+  const RegionalSettings* regional = nullptr;
+  const Clock* clock = nullptr;
+  DiskSource* disks = nullptr;
+  NetworkAddressSource* network = nullptr;
+  SetiSource* seti = nullptr;
+  SensorValues* sensors = nullptr;
+  WinampValues* winamp = nullptr;
+};
+
+class VariableExpander : public LineExpander {
+ public:
+  // driveEntries: the drive list's entries, whose first characters are the disk letters.
+  VariableExpander(ExpanderSources sources, std::vector<std::string> driveEntries = {})
+      : sources_(sources), driveEntries_(std::move(driveEntries)) {}
+
+  void SetDriveEntries(std::vector<std::string> entries) { driveEntries_ = std::move(entries); }
+  void SetSensors(SensorValues* sensors) { sources_.sensors = sensors; }
+  void SetWinamp(WinampValues* winamp) { sources_.winamp = winamp; }
+
+  void ExpandVariables(DisplayLines& lines, const LineTexts& templates, int lineCount) override;
+
+  // One template expanded, as ExpandVariables does for a live line holding "%%".
+  std::string Expand(const std::string& lineTemplate);
+
+ private:
+  void ExpandMemory(std::string& text);
+  void ExpandSensors(std::string& text);
+  void ExpandDisks(std::string& text);
+  void ExpandWinamp(std::string& text);
+
+  ExpanderSources sources_;
+  std::vector<std::string> driveEntries_;
+};
+
+// Replaces every occurrence of token, left to right; inserted values are not searched again.
+void ReplaceAll(std::string& text, std::string_view token, std::string_view value);
+
+// Replaces the numbered token prefix + n where no further digit follows, so that "%%temp1"
+// leaves "%%temp10" alone.
+void ReplaceNumbered(std::string& text, std::string_view prefix, int n, std::string_view value);
+
+// Whether text holds prefix + n with no digit after it.
+bool HoldsNumbered(std::string_view text, std::string_view prefix, int n);
+
+// The expander the main window attaches to the engine, given its sources and the drive
+// list's entries.
+std::unique_ptr<VariableExpander> BuildVariableExpander(const ExpanderSources& sources,
+                                                        std::vector<std::string> driveEntries);
+
+}  // namespace pixelune

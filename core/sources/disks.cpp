@@ -1,0 +1,111 @@
+#include "sources/disks.h"
+
+#include "common/cp1252.h"
+#include "engine/number_format.h"
+
+namespace pixelune {
+namespace {
+
+constexpr int kMaxLetters = 'Z' - 'C' + 1;
+
+char UpperCp1252(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
+  return c;
+}
+
+}  // namespace
+
+char LowerCp1252(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
+  if (u == 0x8A || u == 0x8C || u == 0x8E) return static_cast<char>(u + 16);  // Š Œ Ž
+  if (u == 0x9F) return static_cast<char>(0xFF);                              // Ÿ
+  return c;
+}
+
+std::string DriveTypeNameOf(int driveType) {
+  switch (driveType) {
+    case 1:
+      return "Non Valide";
+    case 2:
+      return "Disquette 3\xBD pouces";
+    case 3:
+      return "Disque Local";
+    case 4:
+      return "Lecteur R\xE9seau";
+    case 5:
+      return "Disque CD-ROM";
+    case 6:
+      return "Lecteur de Disque en RAM";
+    default:
+      return "Inconnu";
+  }
+}
+
+std::string GibText(std::uint64_t bytes, const RegionalSettings& regional) {
+  const double gib = static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0;
+  return NumberText(RoundHalfEven2(gib), regional);
+}
+
+std::vector<std::string> DiskSource::FillDriveList() {
+  volumes_ = drives_.FixedVolumes();
+  if (volumes_.size() > kMaxLetters) volumes_.resize(kMaxLetters);
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < volumes_.size(); ++i) {
+    const FixedVolume& v = volumes_[i];
+    std::string entry(1, static_cast<char>('C' + i));
+    entry += ":\\ - ";
+    // Without a label the mount point tells the volumes apart.
+    entry += v.label.empty() ? Utf8ToCp1252(v.mountPoint) : v.label;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+const FixedVolume* DiskSource::VolumeOf(const std::string& entry) const {
+  if (entry.empty()) return nullptr;
+  const int index = UpperCp1252(entry[0]) - 'C';
+  if (index < 0 || index >= static_cast<int>(volumes_.size())) return nullptr;
+  return &volumes_[static_cast<std::size_t>(index)];
+}
+
+VolumeSpace DiskSource::SpaceOf(const std::string& entry) {
+  const FixedVolume* v = VolumeOf(entry);
+  if (!v) return {};
+  VolumeSpace space = drives_.Space(v->mountPoint).value_or(VolumeSpace{});
+  if (space.freeBytes > space.totalBytes) space.freeBytes = space.totalBytes;
+  return space;
+}
+
+std::string DiskSource::DiskFreeGb(const std::string& entry) {
+  return GibText(SpaceOf(entry).freeBytes, regional_);
+}
+
+std::string DiskSource::DiskUsedGb(const std::string& entry) {
+  const VolumeSpace s = SpaceOf(entry);
+  return GibText(s.totalBytes - s.freeBytes, regional_);
+}
+
+std::string DiskSource::DiskTotalGb(const std::string& entry) {
+  return GibText(SpaceOf(entry).totalBytes, regional_);
+}
+
+std::string DiskSource::DriveTypeName(const std::string& entry) const {
+  return DriveTypeNameOf(VolumeOf(entry) ? 3 : 1);
+}
+
+std::string DiskSource::VolumeLabel(const std::string& entry) const {
+  const FixedVolume* v = VolumeOf(entry);
+  return v ? v->label : std::string();
+}
+
+std::string DiskInsertToken(int typeDisqueOption, const std::string& driveBoxText) {
+  std::string token = typeDisqueOption == 0 ? "%%_f" : typeDisqueOption == 1 ? "%%_u" : "%%_t";
+  if (!driveBoxText.empty()) token += LowerCp1252(driveBoxText[0]);
+  return token;
+}
+
+}  // namespace pixelune

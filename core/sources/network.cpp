@@ -1,0 +1,30 @@
+#include "sources/network.h"
+
+namespace pixelune {
+
+std::string TextBeforeNul(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
+
+std::string NetworkAddressSource::ExternalIpText() {
+  const auto addresses = adapters_.FirstIpv4PerAdapter();
+  if (!addresses) return {};
+  std::string result;
+  for (const std::string& raw : *addresses) {
+    const std::string address = TextBeforeNul(raw);
+    // A plain text prefix: "10" also leaves out "100.1.2.3".
+    if (!prefix_.empty() && address.compare(0, prefix_.size(), prefix_) == 0) continue;
+    result += address;
+    result += '+';
+  }
+  if (!result.empty()) result.pop_back();
+  return result;
+}
+
+bool AskIpExclusionPrefix(NetworkAddressSource& source, Prompts& prompts) {
+  source.SetIpExclusionPrefix(
+      prompts.Input("Quelle IP souhaitez-vous exclure ?", "Exclusion d'IP", "").value_or(""));
+  return IpExtButtonEnabled(source.IpExclusionPrefix());
+}
+
+}  // namespace pixelune

@@ -1,0 +1,52 @@
+#pragma once
+// SETI Commander's work-unit progress and counts, read from its folder on every call.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "platform/file_system.h"
+
+namespace pixelune {
+
+inline constexpr const char* kSetiStateFile = "Work0/state.sah";
+inline constexpr const char* kSetiTodoPattern = "Todo/scmd_work_unit.*";
+inline constexpr const char* kSetiDonePattern = "Done/scmd_work_unit.*";
+
+// File-name wildcards as Windows reads them: "*" and "?", case-insensitive, and a pattern
+// ending in ".*" also matches the name without any extension.
+bool WildcardMatch(std::string_view name, std::string_view pattern);
+
+// The progress fraction of the state file's text as a whole percent, rounded down and
+// computed on the decimal digits (so "0.29" is 29, which binary floating point would
+// turn into 28). Missing fifth line or no number: 0.
+std::int16_t SetiPercentFromState(std::string_view stateText);
+
+// The SETI Commander folder from the path box: the text up to and including its last "/",
+// or empty.
+std::string SetiFolderFromPath(std::string_view path);
+
+// Every change of the SETI Commander path box, typed or set: the folder follows the text and
+// the settings are saved at once. Returns SaveSettings' answer.
+bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store);
+
+class SetiSource {
+ public:
+  // Reads the folder from the settings on every call, so a new folder counts at once.
+  SetiSource(FileSystem& fs, const LcdSettings& settings) : fs_(fs), settings_(settings) {}
+
+  // Percent done of the current work unit; 0 when the state file is missing, unreadable
+  // or too short.
+  std::int16_t SetiProgress();
+  std::int16_t SetiCachedUnits() { return CountWorkUnits(kSetiTodoPattern); }
+  std::int16_t SetiDoneUnits() { return CountWorkUnits(kSetiDonePattern); }
+  // Files (not folders) matching the folder followed by the pattern; 0 when it cannot be
+  // listed. The pattern's wildcards are in its last part only.
+  std::int16_t CountWorkUnits(std::string_view pattern);
+
+ private:
+  FileSystem& fs_;
+  const LcdSettings& settings_;
+};
+
+}  // namespace pixelune

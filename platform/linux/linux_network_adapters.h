@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/network_adapters.h"
+
+namespace pixelune {
+
+// One entry of the system's interface address list.
+struct InterfaceAddress {
+  std::string name;  // may carry an alias label, "eth0:1"
+  unsigned index = 0;
+  bool up = false;
+  bool loopback = false;
+  std::string ipv4;  // dotted decimal; empty for other families
+};
+
+// The first IPv4 address of each interface that is up and not loopback, ordered by
+// interface index; an interface's aliases count as the interface itself.
+std::vector<std::string> FirstIpv4PerInterface(const std::vector<InterfaceAddress>& list);
+
+class LinuxNetworkAdapters : public NetworkAdapters {
+ public:
+  std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override;
+};
+
+}  // namespace pixelune

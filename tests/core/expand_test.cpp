@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/variable_expander.h"
+#include "fakes/fakes.h"
+#include "sources/disks.h"
+#include "sources/network.h"
+#include "sources/seti.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+constexpr std::uint64_t kMiB = 1024ull * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+class FakeSensors : public SensorValues {
+ public:
+  bool present = true;
+  std::map<std::pair<std::string, int>, double> values;
+  std::vector<std::pair<std::string, int>> asked;
+  bool MbmPresent() const override { return present; }
+  double MbmSensorValue(int n, std::string_view kind) override {
+    asked.emplace_back(std::string(kind), n);
+    return values[{std::string(kind), n}];
+  }
+};
+
+class FakeWinamp : public WinampValues {
+ public:
+  std::map<WinampField, std::string> values;
+  int loads = 0;
+  void LoadWinampTrackInfo() override { ++loads; }
+  std::string Value(WinampField field) override { return values[field]; }
+};
+
+// Every source wired to a fake, French regional settings.
+struct ExpandRig {
+  FakeMemoryStatus memory;
+  FakeRegional regional;
+  FakeClock clock;
+  FakeDrives drives;
+  DiskSource disks{drives, regional};
+  FakeNetworkAdapters adapters;
+  NetworkAddressSource network{adapters};
+  FakeFileSystem fs;
+  LcdSettings settings;
+  SetiSource seti{fs, settings};
+  FakeSensors sensors;
+  FakeWinamp winamp;
+  std::unique_ptr<VariableExpander> expander;
+
+  ExpandRig() {
+    memory.counts = {16 * kGiB, 6 * kGiB + kMiB / 2, 8 * kGiB, 2 * kGiB};
+    clock.local = {2026, 12, 15, 9, 5, 7};
+    drives.volumes = {{"/", ""}, {"/home", "DATA"}};
+    drives.space["/"] = {40 * kGiB, 25 * kGiB / 2};
+    drives.space["/home"] = {100 * kGiB, 75 * kGiB};
+    adapters.addresses = std::vector<std::string>{"192.168.0.2", "203.0.113.7"};
+    settings.rep_seti = "/seti/";
+    fs.files["/seti/Work0/state.sah"] = "1\n2\n3\n4\nprog=0.4321\n";
+    fs.files["/seti/Todo/scmd_work_unit.1"] = "";
+    fs.files["/seti/Todo/scmd_work_unit.2"] = "";
+    fs.files["/seti/Done/scmd_work_unit.1"] = "";
+    sensors.values = {{{"temp", 1}, 41.5}, {{"temp", 10}, 55},  {{"volt", 7}, 12.1},
+                      {{"fan", 3}, 4500},  {{"freq", 1}, 2400}, {{"charge", 1}, 37}};
+    winamp.values = {{WinampField::Title, "Intro %%winamp_artiste"},
+                     {WinampField::Artist, "Air"},
+                     {WinampField::ElapsedTime, "01:02"}};
+    ExpanderSources sources;
+    sources.memory = &memory;
+    sources.regional = &regional;
+    sources.clock = &clock;
+    sources.disks = &disks;
+    sources.network = &network;
+    sources.seti = &seti;
+    sources.sensors = &sensors;
+    sources.winamp = &winamp;
+    expander = BuildVariableExpander(sources, disks.FillDriveList());
+  }
+};
+
+TEST(Expand, ReplacesEveryKnownTokenAndLeavesTheRestAsTyped) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Libre %%mem_l/%%mem_t",
+       "Libre 6\xA0"
+       "144,50/16\xA0"
+       "384,00"},
+      {"%%mem_u",
+       "10\xA0"
+       "239,50"},
+      {"%%memp_t %%memp_u %%memp_l",
+       "8\xA0"
+       "192,00 6\xA0"
+       "144,00 2\xA0"
+       "048,00"},
+      {"%%date %%time", "15/12/2026 09:05:07"},
+      {"%%date|%%date", "15/12/2026|15/12/2026"},      // every occurrence
+      {"%%DATE %%Time %%dat", "%%DATE %%Time %%dat"},  // case-sensitive, exact
+      {"%%foo 100%% %%", "%%foo 100%% %%"},
+      {"%%ipext", "192.168.0.2+203.0.113.7"},
+      {"%%seti_progress% %%seti_cache/%%seti_fini", "43% 2/1"},
+      {"%%_fc %%_uc %%_tc %%_fd %%_td", "12,5 27,5 40 75 100"},
+      {"%%_fz %%_f %%_u", "%%_fz %%_f %%_u"},  // no drive Z; bare prefixes
+      {"%%_fcd", "12,5d"},
+      {"T%%temp1 T%%temp10", "T41,5 T55"},
+      {"%%temp11 %%temp0 %%fan10 %%volt8", "%%temp11 %%temp0 %%fan10 %%volt8"},
+      {"%%volt7 %%fan3 %%frq MHz %%charge%", "12,1 4500 2400 MHz 37%"},
+      // The title holds a later token, which the next replacement takes as well.
+      {"%%winamp_titre", "Intro Air"},
+      {"%%winamp_t_ecoule %%winamp_x", "01:02 %%winamp_x"},
+  };
+  ExpandRig r;
+  for (const auto& c : cases) EXPECT_EQ(r.expander->Expand(c.in), c.out) << c.in;
+}
+
+TEST(Expand, SensorTokensStayWhileTheMonitorIsAbsent) {
+  ExpandRig r;
+  r.sensors.present = false;
+  EXPECT_EQ(r.expander->Expand("%%temp1 %%frq %%charge"), "%%temp1 %%frq %%charge");
+  r.expander->SetSensors(nullptr);
+  r.expander->SetWinamp(nullptr);
+  EXPECT_EQ(r.expander->Expand("%%temp1 %%winamp_titre"), "%%temp1 %%winamp_titre");
+  EXPECT_TRUE(r.sensors.asked.empty());
+}
+
+TEST(Expand, SourcesAreAskedOnlyForTokensPresent) {
+  ExpandRig r;
+  r.expander->Expand("%%temp1 %%temp1 %%temp10 %%_fd %%date");
+  EXPECT_EQ(r.sensors.asked, (std::vector<std::pair<std::string, int>>{{"temp", 1}, {"temp", 10}}));
+  EXPECT_EQ(r.drives.spaceQueries, std::vector<std::string>{"/home"});
+  EXPECT_EQ(r.memory.queries, 0);
+  EXPECT_EQ(r.winamp.loads, 0);
+
+  r.expander->Expand("%%mem_t %%mem_u %%mem_l %%memp_l");
+  EXPECT_EQ(r.memory.queries, 1);  // one query serves the whole line
+  r.expander->Expand("%%winamp_titre %%winamp_album");
+  EXPECT_EQ(r.winamp.loads, 1);
+}
+
+TEST(Expand, MemoryAboveFourGibibytesAndAvailableAboveTotal) {
+  ExpandRig r;
+  r.memory.counts = {64 * kGiB, 65 * kGiB, 0, 0};  // a racing reader saw avail > total
+  EXPECT_EQ(r.expander->Expand("%%mem_t %%mem_u %%memp_u"),
+            "65\xA0"
+            "536,00 0,00 0,00");
+}
+
+TEST(Expand, ExpandVariablesRebuildsLiveLinesAndRenewsEveryLength) {
+  ExpandRig r;
+  DisplayLines lines{};
+  const LineTexts templates{"%%time", "plain text", "%%date", "%%mem_t"};
+  for (int i = 0; i < 4; ++i) {
+    lines[i].text = templates[i];
+    lines[i].live = 1;
+    lines[i].length = 0;
+  }
+  lines[1].text = "applied text";  // without "%%" the applied text stays
+  lines[2].live = 0;               // not live: never rebuilt
+  r.expander->ExpandVariables(lines, templates, 3);
+  EXPECT_EQ(lines[0].text, "09:05:07");
+  EXPECT_EQ(lines[0].length, 8);
+  EXPECT_EQ(lines[1].text, "applied text");
+  EXPECT_EQ(lines[1].length, 12);
+  EXPECT_EQ(lines[2].text, "%%date");
+  EXPECT_EQ(lines[2].length, 6);
+  EXPECT_EQ(lines[3].text, "%%mem_t");  // beyond the line count: untouched
+  EXPECT_EQ(lines[3].length, 0);
+
+  // The next tick starts again from the template, not from the last value.
+  r.clock.local.second = 8;
+  r.expander->ExpandVariables(lines, templates, 3);
+  EXPECT_EQ(lines[0].text, "09:05:08");
+}
+
+TEST(Expand, ReplaceAllDoesNotSearchInsertedValues) {
+  std::string text = "a%%x b%%x";
+  ReplaceAll(text, "%%x", "%%x%%x");
+  EXPECT_EQ(text, "a%%x%%x b%%x%%x");
+  text = "%%temp1%%temp1";
+  ReplaceNumbered(text, "%%temp", 1, "%%temp10");
+  EXPECT_EQ(text, "%%temp10%%temp10");
+}
+
+}  // namespace
+}  // namespace pixelune
