@@ -245,7 +245,10 @@ ParportOpener DefaultParportOpener(ParportPaths paths) {
     const std::string dir = paths.virtualDir.empty() ? RunningExecutableDir() : paths.virtualDir;
     const std::string socketPath = dir + VirtualParportName(base);
     struct stat st {};
-    if (::lstat(socketPath.c_str(), &st) == 0) return OpenVirtualLink(socketPath, why);
+    // A socket, or a link to one made by the virtual module (left dangling if it died: then
+    // writes are lost rather than sent to hardware the user did not mean).
+    if (::lstat(socketPath.c_str(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISLNK(st.st_mode)))
+      return OpenVirtualLink(socketPath, why);
 
     std::string reasons;
     if (const auto n = FindParport(paths.procDir, base)) {

@@ -297,6 +297,7 @@ TEST(DefaultParportOpener, ExplainsWhyNoRouteWorked) {
   TempDir proc, dev, exe;
   proc.Write("parport0/base-addr", "888\t1912\n");
   dev.Write("parport0", "");  // a plain file: the claim fails as on a device without ppdev
+  exe.Write("parport-378", "");  // a plain file of that name is no virtual module
   const ParportPaths paths{proc.str(), dev.path.string(), exe.str(), /*directIo=*/false};
   struct Case {
     std::uint16_t base;
