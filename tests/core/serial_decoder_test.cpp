@@ -46,6 +46,10 @@ struct DecodeCase {
   Screen expected;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, ShowsWhatTheModuleWould) {
