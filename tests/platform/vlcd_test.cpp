@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                    16,
                    2,
                    {"Contraste       ", "Rétroéclairage  ", "contrast 12  backlight 1"}},
+        // ESC and undefined bytes reach the terminal as visible symbols, never as controls.
+        ReplayCase{
+            "zarvik_control_chars.bin",
+            "zarvik",
+            16,
+            2,
+            {"\u241B\uFFFD\u2421A            ", std::string(16, ' '), "contrast -  backlight -"}},
         // The same 4-line stream on a smaller module: cut to what it has.
         ReplayCase{"zarvik_4x20_refresh.bin",
                    "zarvik",
