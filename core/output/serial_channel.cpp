@@ -1,5 +1,8 @@
 #include "output/serial_channel.h"
 
+#include <algorithm>
+#include <bitset>
+
 #include "common/cp1252.h"
 
 namespace pixelune {
@@ -13,19 +16,33 @@ std::string SerialDevicePath(FileSystem& fs, int com) {
 void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
   if (s.TypeLCD == kHd44780) return;
   if (port_.IsOpen()) return;
-  const std::string device = SerialDevicePath(fs_, s.COM);
-  const std::string error = port_.Open(device);
-  if (!error.empty()) {
-    prompts_.Message("Port s\xE9rie",
-                     "Impossible d'ouvrir le port COM" + std::to_string(s.COM) + " (" +
-                         Utf8ToCp1252(device) + ") : " + Utf8ToCp1252(error) + ".",
-                     PromptIcon::Critical, PromptButtons::Ok);
+  device_ = SerialDevicePath(fs_, s.COM);
+  const std::string error = port_.Open(device_);
+  if (error.empty()) {
+    link_ = Link::kOpen;
+    Pump();  // commands kept while the device was lost
+    return;
   }
+  // Settle the state before the message: the event loop runs while it is shown.
+  link_ = Link::kClosed;
+  queue_.clear();
+  headSent_ = 0;
+  commandBytes_ = 0;
+  prompts_.Message("Port s\xE9rie",
+                   "Impossible d'ouvrir le port COM" + std::to_string(s.COM) + " (" +
+                       Utf8ToCp1252(device_) + ") : " + Utf8ToCp1252(error) +
+                       ".\n\rL'aper\xE7u continue sans l'afficheur.",
+                   PromptIcon::Critical, PromptButtons::Ok);
 }
 
 void SerialChannel::CloseSerialChannel() {
   if (port_.IsOpen()) port_.Close();
+  link_ = Link::kClosed;
   queue_.clear();
+  headSent_ = 0;
+  commandBytes_ = 0;
+  inFrame_ = false;
+  frame_.clear();
 }
 
 void SerialChannel::SerialSend(std::initializer_list<std::uint8_t> bytes) {
@@ -33,13 +50,18 @@ void SerialChannel::SerialSend(std::initializer_list<std::uint8_t> bytes) {
 }
 
 void SerialChannel::SerialSend(const std::uint8_t* data, std::size_t size) {
-  if (!port_.IsOpen()) return;
+  if (size == 0) return;
   if (inFrame_) {
-    frame_.insert(frame_.end(), data, data + size);
-  } else {
-    queue_.insert(queue_.end(), data, data + size);
-    Pump();
+    if (link_ == Link::kOpen) frame_.insert(frame_.end(), data, data + size);
+    return;
   }
+  // Commands wait through a lost device (it gets the latest levels when it is back), but
+  // go nowhere while the channel is closed.
+  if (link_ == Link::kClosed) return;
+  queue_.push_back({std::vector<std::uint8_t>(data, data + size), false});
+  commandBytes_ += size;
+  LimitCommands();
+  Pump();
 }
 
 void SerialChannel::BeginFrame() {
@@ -49,22 +71,106 @@ void SerialChannel::BeginFrame() {
 
 void SerialChannel::EndFrame() {
   inFrame_ = false;
-  queue_.insert(queue_.end(), frame_.begin(), frame_.end());
-  frame_.clear();
+  if (link_ != Link::kOpen || frame_.empty()) {
+    frame_.clear();
+    return;
+  }
+  DropUnsentFrames();
+  if (queue_.empty()) {
+    // The usual case, an idle link: no copy.
+    const long n = port_.Write(frame_.data(), frame_.size());
+    if (n < 0) {
+      frame_.clear();
+      Lose();
+      return;
+    }
+    const auto taken = std::min(static_cast<std::size_t>(n), frame_.size());
+    if (taken == frame_.size()) {
+      frame_.clear();
+      return;
+    }
+    headSent_ = taken;
+  }
+  queue_.push_back({std::move(frame_), true});
+  frame_ = {};
+  frame_.reserve(256);
   Pump();
 }
 
 void SerialChannel::Pump() {
-  while (!queue_.empty() && port_.IsOpen()) {
-    std::uint8_t chunk[256];
-    std::size_t n = 0;
-    while (n < sizeof chunk && n < queue_.size()) chunk[n] = queue_[n], ++n;
-    const long taken = port_.Write(chunk, n);
-    if (taken <= 0) return;
-    queue_.erase(queue_.begin(), queue_.begin() + taken);
+  if (link_ == Link::kLost) {
+    if (clock_.MonotonicNs() < nextRetryNs_) return;
+    if (!port_.Open(device_).empty()) {
+      nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
+      return;
+    }
+    link_ = Link::kOpen;
+  }
+  if (link_ != Link::kOpen) return;
+  while (!queue_.empty()) {
+    Chunk& head = queue_.front();
+    const long n = port_.Write(head.bytes.data() + headSent_, head.bytes.size() - headSent_);
+    if (n < 0) {
+      Lose();
+      return;
+    }
+    if (n == 0) return;  // the link is busy; the next Pump goes on
+    headSent_ = std::min(headSent_ + static_cast<std::size_t>(n), head.bytes.size());
+    if (headSent_ < head.bytes.size()) continue;
+    if (!head.frame) commandBytes_ -= head.bytes.size();
+    queue_.pop_front();
+    headSent_ = 0;
   }
 }
 
-bool SerialChannel::HasPending() const { return !queue_.empty(); }
+std::size_t SerialChannel::PendingBytes() const {
+  std::size_t total = 0;
+  for (const Chunk& c : queue_) total += c.bytes.size();
+  return total - headSent_;
+}
+
+void SerialChannel::Lose() {
+  port_.Close();
+  link_ = Link::kLost;
+  nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
+  // Frames are stale by the time the device is back; the next tick sends a fresh one.
+  // A command cut short goes again whole: the device may have restarted.
+  std::erase_if(queue_, [](const Chunk& c) { return c.frame; });
+  headSent_ = 0;
+}
+
+void SerialChannel::DropUnsentFrames() {
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    const bool started = it == queue_.begin() && HeadStarted();
+    if (it->frame && !started) {
+      it = queue_.erase(it);
+      ++droppedFrames_;
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SerialChannel::LimitCommands() {
+  if (commandBytes_ <= kCommandBudget) return;
+  // Walk back from the newest: within each run of commands between two frames, only the
+  // latest of each kind (its first byte) is kept. The order with the frames is unchanged.
+  std::bitset<256> seen;
+  const std::size_t first = HeadStarted() ? 1 : 0;
+  for (std::size_t i = queue_.size(); i-- > first;) {
+    Chunk& c = queue_[i];
+    if (c.frame) {
+      seen.reset();
+      continue;
+    }
+    const std::uint8_t kind = c.bytes.front();
+    if (seen.test(kind)) {
+      commandBytes_ -= c.bytes.size();
+      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      seen.set(kind);
+    }
+  }
+}
 
 }  // namespace pixelune

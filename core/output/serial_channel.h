@@ -1,14 +1,24 @@
 #pragma once
 // The serial channel to a Zarvik or Crystalfontz controller.
+//
+// Writes never block the UI thread and the queue stays bounded. At 9600 baud a 4 x 20 frame
+// (252 bytes) takes about 263 ms while the refresh timer may fire every 10 ms, so when the link
+// is behind, whole frames are dropped: a newer frame replaces one that has not started to go
+// out, and a frame already partly handed to the port is completed. Bytes sent outside a frame
+// (contrast, backlight, set-up) are commands: never dropped, kept in order with the frames.
+//
+// A device that fails while open (a USB adapter pulled out) is closed once and then reopened
+// from Pump() every kRetryIntervalNs until it is back, without any message.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/prompts.h"
 #include "platform/serial_port.h"
 
@@ -20,10 +30,22 @@ std::string SerialDevicePath(FileSystem& fs, int com);
 
 class SerialChannel {
  public:
+  enum class Link {
+    kClosed,  // never opened, closed on purpose, or could not be opened
+    kOpen,
+    kLost,  // the device failed; Pump() retries it
+  };
+
+  static constexpr std::int64_t kRetryIntervalNs = 1'000'000'000;
+  // Queued command bytes kept as sent; beyond this a newer command replaces an older one of
+  // the same kind that has not gone out yet, so a stalled link cannot grow the queue.
+  static constexpr std::size_t kCommandBudget = 512;
+
   SerialChannel(SerialPort& port, FileSystem& fs, Prompts& prompts, Clock& clock)
       : port_(port), fs_(fs), prompts_(prompts), clock_(clock) {}
 
   // Opens the port for a serial type when it is closed; an open port keeps its number.
+  // A port that cannot be opened is reported once per call and left closed.
   void OpenSerialChannel(const LcdSettings& s);
   void CloseSerialChannel();
   bool IsOpen() const { return port_.IsOpen(); }
@@ -35,18 +57,41 @@ class SerialChannel {
   void BeginFrame();
   void EndFrame();
 
-  // Hands queued bytes to the port as far as it takes them. Called by the event loop.
+  // Hands queued bytes to the port as far as it takes them, and retries a lost device.
+  // Called by the event loop on a short timer.
   void Pump();
-  bool HasPending() const;
+  bool HasPending() const { return !queue_.empty(); }
+  std::size_t PendingBytes() const;
+
+  Link State() const { return link_; }
+  // The device in use, or last tried.
+  const std::string& Device() const { return device_; }
+  std::uint64_t DroppedFrames() const { return droppedFrames_; }
 
  private:
+  struct Chunk {
+    std::vector<std::uint8_t> bytes;
+    bool frame = false;
+  };
+
+  void Lose();
+  void DropUnsentFrames();
+  void LimitCommands();
+  bool HeadStarted() const { return headSent_ > 0; }
+
   SerialPort& port_;
   FileSystem& fs_;
   Prompts& prompts_;
   Clock& clock_;
+  Link link_ = Link::kClosed;
+  std::string device_;
+  std::int64_t nextRetryNs_ = 0;
   bool inFrame_ = false;
   std::vector<std::uint8_t> frame_;
-  std::deque<std::uint8_t> queue_;
+  std::deque<Chunk> queue_;
+  std::size_t headSent_ = 0;  // bytes of queue_.front() already taken by the port
+  std::size_t commandBytes_ = 0;
+  std::uint64_t droppedFrames_ = 0;
 };
 
 }  // namespace pixelune

@@ -111,7 +111,9 @@ class FakePrompts : public Prompts {
 };
 
 // A serial port that records what it is given. It can take only `capacity` bytes per write
-// (0 = all), and fail from the nth write on.
+// (0 = all), take nothing while `busy` or beyond `room` (a buffer the test drains as time
+// passes; -1 = unlimited), and fail from the nth write on. While `gone` (a device
+// unplugged) writes fail and opening it fails.
 class FakeSerialPort : public SerialPort {
  public:
   std::vector<std::uint8_t> written;
@@ -121,19 +123,33 @@ class FakeSerialPort : public SerialPort {
   std::size_t capacity = 0;
   int failFromWrite = 0;  // 1-based; 0 = never
   int writes = 0;
+  bool busy = false;
+  long room = -1;
+  bool gone = false;
+  int closes = 0;
 
   std::string Open(const std::string& path) override {
     opened.push_back(path);
+    if (gone) return "No such device";
     if (!openError.empty()) return openError;
     open = true;
     return {};
   }
-  void Close() override { open = false; }
+  void Close() override {
+    if (open) ++closes;
+    open = false;
+  }
   bool IsOpen() const override { return open; }
   long Write(const std::uint8_t* data, std::size_t size) override {
     ++writes;
+    if (gone || !open) return -1;
     if (failFromWrite > 0 && writes >= failFromWrite) return -1;
-    const std::size_t n = capacity == 0 ? size : std::min(size, capacity);
+    if (busy) return 0;
+    std::size_t n = capacity == 0 ? size : std::min(size, capacity);
+    if (room >= 0) {
+      n = std::min(n, static_cast<std::size_t>(room));
+      room -= static_cast<long>(n);
+    }
     written.insert(written.end(), data, data + n);
     return static_cast<long>(n);
   }

@@ -1,0 +1,115 @@
+#include "output/serial_decoder.h"
+
+#include <algorithm>
+
+namespace pixelune {
+namespace {
+
+constexpr std::uint8_t kFrameStart = 0x01;
+constexpr std::uint8_t kLineSeparator = 0x0C;
+constexpr std::uint8_t kGroup1 = 0x1E;
+constexpr std::uint8_t kGroup2 = 0x01;
+constexpr std::uint8_t kContrast = 0x0F;
+constexpr std::uint8_t kBacklight = 0x0E;
+constexpr std::uint8_t kSetUp1 = 0x14;
+constexpr std::uint8_t kSetUp2 = 0x18;
+
+}  // namespace
+
+SerialDecoder::SerialDecoder(LcdType type, int columns, int lines)
+    : type_(type), columns_(std::max(columns, 0)), lines_(std::max(lines, 0)) {
+  screen_.assign(static_cast<std::size_t>(lines_),
+                 std::string(static_cast<std::size_t>(columns_), ' '));
+}
+
+void SerialDecoder::Feed(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) Step(b);
+}
+
+bool SerialDecoder::IsControl(std::uint8_t b) const {
+  if (b == kFrameStart || b == kLineSeparator) return true;
+  if (type_ == kZarvik) return b == kContrast || b == kBacklight;
+  if (type_ == kCrystalfontz) return b == kSetUp1;
+  return false;
+}
+
+void SerialDecoder::Step(std::uint8_t b) {
+  switch (state_) {
+    case State::kIdle:
+      Idle(b);
+      return;
+    case State::kAfter1E:
+      state_ = State::kIdle;
+      if (b == kGroup2) {
+        state_ = State::kAfterPair;
+        return;
+      }
+      ++ignored_;  // a lone 0x1E
+      Idle(b);
+      return;
+    case State::kAfterPair:
+      state_ = State::kIdle;
+      if (IsControl(b))
+        Idle(b);  // the pair closed the line
+      else
+        Put(b);
+      return;
+    case State::kContrast:
+      contrast_ = b;  // the value byte is never a control, whatever it is
+      state_ = State::kIdle;
+      return;
+    case State::kBacklight:
+      backlight_ = b;
+      state_ = State::kIdle;
+      return;
+    case State::kAfterSetUp1:
+      state_ = State::kIdle;
+      if (b == kSetUp2) {
+        ++setUps_;
+        return;
+      }
+      ++ignored_;
+      Idle(b);
+      return;
+  }
+}
+
+void SerialDecoder::Idle(std::uint8_t b) {
+  if (b == kFrameStart) {
+    // Back to the top left; the display keeps what it shows until overwritten.
+    row_ = 0;
+    col_ = 0;
+    ++frames_;
+  } else if (b == kLineSeparator) {
+    // Past the last line the cursor leaves the display: what follows is not shown
+    // until the next frame start.
+    row_ = std::min(row_ + 1, lines_);
+    col_ = 0;
+  } else if (b == kGroup1) {
+    state_ = State::kAfter1E;
+  } else if (type_ == kZarvik && b == kContrast) {
+    state_ = State::kContrast;
+  } else if (type_ == kZarvik && b == kBacklight) {
+    state_ = State::kBacklight;
+  } else if (type_ == kCrystalfontz && b == kSetUp1) {
+    state_ = State::kAfterSetUp1;
+  } else {
+    ++ignored_;
+  }
+}
+
+void SerialDecoder::Put(std::uint8_t ch) {
+  if (row_ >= lines_ || col_ >= columns_) return;
+  screen_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = static_cast<char>(ch);
+  ++col_;
+}
+
+std::string SerialDecoder::Status() const {
+  auto level = [](const std::optional<int>& v) {
+    return v ? std::to_string(*v) : std::string("-");
+  };
+  if (type_ == kZarvik) return "contrast " + level(contrast_) + "  backlight " + level(backlight_);
+  return "set-up " + std::string(setUps_ > 0 ? "done" : "not received");
+}
+
+}  // namespace pixelune

@@ -1,0 +1,203 @@
+#include "linux_serial_port.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/display_lines.h"
+#include "fakes/fakes.h"
+#include "linux_file_system.h"
+#include "output/serial_decoder.h"
+#include "platform/pty.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// Hands everything to the port, as the channel's pump would over time.
+bool WriteAll(LinuxSerialPort& port, const std::vector<std::uint8_t>& bytes, Pty* drain = nullptr,
+              std::vector<std::uint8_t>* drained = nullptr) {
+  std::size_t done = 0;
+  for (int spins = 0; done < bytes.size() && spins < 100000; ++spins) {
+    const long n = port.Write(bytes.data() + done, bytes.size() - done);
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+    if (drain) {
+      auto got = drain->Read(bytes.size(), 1);
+      drained->insert(drained->end(), got.begin(), got.end());
+    }
+  }
+  return done == bytes.size();
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char pattern[] = "/tmp/pixelune-serial-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string Dir() const { return path.string() + "/"; }
+};
+
+TEST(LinuxSerialPort, RawNineSixHundredEightNOneOnAPseudoTerminal) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(pty.Slave()), "");
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(port.Fd(), &tio), 0);
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+
+  // Every byte value arrives unchanged: no LF to CR LF, no stripping, no flow control bytes.
+  std::vector<std::uint8_t> all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(i));
+  std::vector<std::uint8_t> got;
+  ASSERT_TRUE(WriteAll(port, all, &pty, &got));
+  auto rest = pty.Read(all.size() - got.size());
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_EQ(got, all);
+}
+
+TEST(LinuxSerialPort, ReaderThatStopsMakesWritesWaitNotBlockOrFail) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(pty.Slave()), "");
+  const std::vector<std::uint8_t> block(1024, 'x');
+  long total = 0;
+  bool sawZero = false;
+  for (int i = 0; i < 4096 && !sawZero; ++i) {
+    const long n = port.Write(block.data(), block.size());
+    ASSERT_GE(n, 0);
+    EXPECT_LE(n, LinuxSerialPort::kMaxQueued);
+    sawZero = n == 0;
+    total += n;
+  }
+  EXPECT_TRUE(sawZero) << "took " << total << " bytes without ever saying busy";
+}
+
+TEST(LinuxSerialPort, VanishedDeviceFailsTheWrite) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(pty.Slave()), "");
+  pty.CloseMaster();
+  const std::uint8_t b = 0x01;
+  EXPECT_EQ(port.Write(&b, 1), -1);
+}
+
+TEST(LinuxSerialPort, SecondWriterIsRefused) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort first, second;
+  ASSERT_EQ(first.Open(pty.Slave()), "");
+  EXPECT_EQ(second.Open(pty.Slave()), "in use by another program");
+  EXPECT_FALSE(second.IsOpen());
+  first.Close();
+  EXPECT_EQ(second.Open(pty.Slave()), "");
+}
+
+TEST(LinuxSerialPort, WhatCannotBeOpened) {
+  TempDir tmp;
+  LinuxSerialPort port;
+  const std::pair<std::string, std::string> cases[] = {
+      {tmp.Dir() + "missing", "No such file or directory"},
+      {tmp.Dir(), "Is a directory"},
+      {"/dev/null", "not a serial device"},
+  };
+  for (const auto& [path, reason] : cases) {
+    EXPECT_EQ(port.Open(path), reason) << path;
+    EXPECT_FALSE(port.IsOpen()) << path;
+  }
+}
+
+TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
+  TempDir tmp;
+  const std::string path = tmp.Dir() + "com1";
+  std::ofstream(path) << "old";
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(path), "");
+  ASSERT_TRUE(WriteAll(port, {0x01, 0x1E, 0x01, 'A'}));
+  port.Close();
+  ASSERT_EQ(port.Open(path), "");
+  ASSERT_TRUE(WriteAll(port, {0x1E, 0x01}));
+  port.Close();
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, std::string("old\x01\x1E\x01"
+                               "A\x1E\x01"));
+}
+
+// The whole path: a "com1" link beside the executable to a pseudo-terminal, the refresh
+// cycle, the device pulled out, and a new one behind the same link.
+TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
+  TempDir tmp;
+  auto pty = std::make_unique<Pty>();
+  ASSERT_TRUE(pty->Ok());
+  const fs::path link = tmp.path / "com1";
+  fs::create_symlink(pty->Slave(), link);
+
+  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
+  LinuxFileSystem files(tmp.Dir());
+  FakePrompts prompts;
+  FakeClock clock;
+  FakePortIo io;
+  FakeRegional regional;
+  LinuxSerialPort port;
+  SerialChannel serial{port, files, prompts, clock};
+  Hd44780Driver parallel{io, clock};
+  LineWriter writer{settings, serial, parallel};
+  DisplayEngine engine{settings, writer, regional};
+
+  serial.OpenSerialChannel(settings);
+  ASSERT_TRUE(serial.IsOpen()) << (prompts.messages.empty() ? "" : prompts.messages[0].text);
+  EXPECT_EQ(serial.Device(), link.string());
+  engine.ApplyLines({"M\xE9moire", "libre", "", ""}, {"1", "1", "1", "1"});
+  engine.RefreshTick();
+  for (int i = 0; i < 50 && serial.HasPending(); ++i) {
+    ::usleep(2000);
+    serial.Pump();
+  }
+  SerialDecoder lcd(kZarvik, 16, 2);
+  lcd.Feed(pty->Read(102));
+  EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M\xE9moire         ", "libre           "}));
+
+  pty.reset();  // unplugged
+  engine.RefreshTick();
+  serial.Pump();
+  EXPECT_EQ(serial.State(), SerialChannel::Link::kLost);
+  EXPECT_EQ(writer.Preview(), "M\xE9moire         \r\nlibre           ");
+
+  pty = std::make_unique<Pty>();  // plugged in again, behind the same name
+  ASSERT_TRUE(pty->Ok());
+  fs::remove(link);
+  fs::create_symlink(pty->Slave(), link);
+  clock.now += SerialChannel::kRetryIntervalNs;
+  serial.Pump();
+  ASSERT_TRUE(serial.IsOpen());
+  engine.Lines()[1].text = "retour";
+  engine.Lines()[1].length = 6;
+  engine.RefreshTick();
+  for (int i = 0; i < 50 && serial.HasPending(); ++i) {
+    ::usleep(2000);
+    serial.Pump();
+  }
+  SerialDecoder again(kZarvik, 16, 2);
+  again.Feed(pty->Read(102));
+  EXPECT_EQ(again.Lines()[1], "retour          ");
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -1,0 +1,278 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "engine/display_lines.h"
+#include "fakes/fakes.h"
+#include "linux_file_system.h"
+#include "linux_serial_port.h"
+
+#ifdef PIXELUNE_VLCD
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(__FILE__).parent_path().parent_path() / "data";
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The tool as a separate process, its output in files; ended by its pid.
+class Vlcd {
+ public:
+  Vlcd(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out"), err_(dir / "err") {
+    args.insert(args.begin(), PIXELUNE_VLCD);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, PIXELUNE_VLCD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Vlcd() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Exit status, or -1 when it did not end normally within the time.
+  int Wait(int timeoutMs = 5000) {
+    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  std::string Out() const { return Slurp(out_); }
+  std::string Err() const { return Slurp(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_, err_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+  for (int waited = 0; waited < timeoutMs; waited += 5) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+std::size_t CodePoints(const std::string& utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+struct ReplayCase {
+  const char* file;
+  const char* type;
+  int columns, lines;
+  std::vector<std::string> expected;  // UTF-8; the last line is the status line
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+  *os << c.file;
+}
+
+class Replay : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(Replay, PrintsTheFinalScreen) {
+  const ReplayCase& c = GetParam();
+  TempDir tmp;
+  for (bool status : {false, true}) {
+    std::vector<std::string> args = {"--type",   c.type,
+                                     "--cols",   std::to_string(c.columns),
+                                     "--lines",  std::to_string(c.lines),
+                                     "--replay", (kData / c.file).string()};
+    if (status) args.push_back("--status");
+    Vlcd vlcd(tmp.path, args);
+    ASSERT_EQ(vlcd.Wait(), 0) << vlcd.Err();
+    std::string expected;
+    for (std::size_t i = 0; i + 1 < c.expected.size(); ++i) {
+      ASSERT_EQ(CodePoints(c.expected[i]), static_cast<std::size_t>(c.columns));
+      expected += c.expected[i] + "\n";
+    }
+    if (status) expected += c.expected.back() + "\n";
+    EXPECT_EQ(vlcd.Out(), expected);
+    EXPECT_EQ(vlcd.Err(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CapturedStreams, Replay,
+    ::testing::Values(
+        ReplayCase{"zarvik_2x16_refresh.bin",
+                   "zarvik",
+                   16,
+                   2,
+                   {"Pixelune        ", "Mémoire 512 Mo  ", "contrast -  backlight -"}},
+        // Second tick: bounce one step in, marquee left one step, marquee right one step.
+        ReplayCase{"zarvik_4x20_refresh.bin",
+                   "zarvik",
+                   20,
+                   4,
+                   {"CPU 45°C  3,2 GHz   ", "inamp : Café del Mar", "15/12/2026 13:05:09 ",
+                    " Disque C: 12,5 Go l", "contrast -  backlight -"}},
+        // A frame whose second line is empty leaves that line as it was.
+        ReplayCase{"zarvik_empty_line.bin",
+                   "zarvik",
+                   16,
+                   2,
+                   {"Après           ", "garde           ", "contrast -  backlight -"}},
+        ReplayCase{"crystalfontz_setup.bin",
+                   "crystalfontz",
+                   20,
+                   2,
+                   {"Crystalfontz        ", "prêt                ", "set-up done"}},
+        // Levels 12 and 1 are the separator and frame-start byte values.
+        ReplayCase{"zarvik_levels.bin",
+                   "zarvik",
+                   16,
+                   2,
+                   {"Contraste       ", "Rétroéclairage  ", "contrast 12  backlight 1"}},
+        // ESC and undefined bytes reach the terminal as visible symbols, never as controls.
+        ReplayCase{
+            "zarvik_control_chars.bin",
+            "zarvik",
+            16,
+            2,
+            {"\u241B\uFFFD\u2421A            ", std::string(16, ' '), "contrast -  backlight -"}},
+        // The same 4-line stream on a smaller module: cut to what it has.
+        ReplayCase{"zarvik_4x20_refresh.bin",
+                   "zarvik",
+                   16,
+                   2,
+                   {"CPU 45°C  3,2 GH", "inamp : Café del", "contrast -  backlight -"}}));
+
+TEST(Vlcd, BadArgumentsGiveUsageAndStatusTwo) {
+  TempDir tmp;
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--type", "zarvik", "--cols", "16"},
+      {"--type", "hitachi", "--cols", "16", "--lines", "2"},
+      {"--type", "zarvik", "--cols", "24", "--lines", "2"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "3"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--cols", "20"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--speed", "9600"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", "a", "--replay", "b"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--status"},
+  };
+  for (const auto& args : cases) {
+    Vlcd vlcd(tmp.path, args);
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_EQ(vlcd.Wait(), 2) << joined;
+    EXPECT_NE(vlcd.Err().find("usage: pixelune-vlcd --type zarvik|crystalfontz"), std::string::npos)
+        << joined;
+    EXPECT_EQ(vlcd.Out(), "") << joined;
+  }
+}
+
+TEST(Vlcd, UnreadableReplayFileFails) {
+  TempDir tmp;
+  Vlcd vlcd(tmp.path, {"--type", "zarvik", "--cols", "16", "--lines", "2", "--replay",
+                       (tmp.path / "missing.bin").string()});
+  EXPECT_EQ(vlcd.Wait(), 1);
+  EXPECT_NE(vlcd.Err().find("missing.bin"), std::string::npos);
+}
+
+TEST(Vlcd, WillNotReplaceAFileWithItsLink) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  std::ofstream(com1) << "mine";
+  Vlcd vlcd(tmp.path,
+            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  EXPECT_EQ(vlcd.Wait(), 1);
+  EXPECT_EQ(Slurp(com1), "mine");
+}
+
+// Pixelune's own serial path writes to the tool through "com1" beside the executable; the
+// tool shows it, and on SIGINT or SIGTERM removes its link and exits cleanly.
+class LiveVlcd : public ::testing::TestWithParam<int> {};
+
+TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  fs::create_symlink("/dev/pts/nonexistent", com1);  // left by a run that was killed
+  Vlcd vlcd(tmp.path,
+            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::read_symlink(com1) != "/dev/pts/nonexistent"; }))
+      << vlcd.Err();
+
+  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
+  LinuxFileSystem files(tmp.path.string() + "/");
+  FakePrompts prompts;
+  FakeClock clock;
+  FakePortIo io;
+  FakeRegional regional;
+  LinuxSerialPort port;
+  SerialChannel serial{port, files, prompts, clock};
+  Hd44780Driver parallel{io, clock};
+  LineWriter writer{settings, serial, parallel};
+  DisplayEngine engine{settings, writer, regional};
+  serial.OpenSerialChannel(settings);
+  ASSERT_TRUE(serial.IsOpen()) << (prompts.messages.empty() ? "" : prompts.messages[0].text);
+  serial.SerialSend({0x0F, 9});
+  engine.ApplyLines({"Virtuel",
+                     "\xE9"
+                     "cran",
+                     "", ""},
+                    {"1", "1", "1", "1"});
+  engine.RefreshTick();
+  const std::string screen = "Virtuel         \nécran           \ncontrast 9  backlight -\n";
+  EXPECT_TRUE(WaitFor([&] {
+    serial.Pump();
+    return vlcd.Out().find(screen) != std::string::npos;
+  })) << vlcd.Out();
+
+  vlcd.Signal(GetParam());
+  EXPECT_EQ(vlcd.Wait(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(com1)));
+  // Its pseudo-terminal went with it: the channel notices on the next frame.
+  engine.RefreshTick();
+  serial.Pump();
+  EXPECT_EQ(serial.State(), SerialChannel::Link::kLost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveVlcd, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& tp) { return tp.param == SIGINT ? "Int" : "Term"; });
+
+}  // namespace
+}  // namespace pixelune
+
+#endif

@@ -1,0 +1,53 @@
+#pragma once
+// pixelune-vlcd: a virtual character LCD in the terminal. Each display type lives in its own
+// file and registers a ScreenKind; main() only parses options, runs the live loop or the
+// replay, and draws. A new type needs a new file, not a new main.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/virtual_screen.h"
+
+namespace pixelune::vlcd {
+
+struct Options {
+  std::string type;
+  int columns = 0;
+  int lines = 0;
+  std::string link;    // --link: a symlink made to the live input's device
+  std::string replay;  // --replay: a captured byte file to decode instead
+  bool status = false;
+};
+
+// Where the bytes of a running Pixelune come in.
+class LiveInput {
+ public:
+  virtual ~LiveInput() = default;
+  // Readable when bytes wait.
+  virtual int Fd() const = 0;
+  // The path Pixelune opens; --link points at it.
+  virtual std::string DevicePath() const = 0;
+  // Appends what is waiting; false when the input has ended for good.
+  virtual bool Read(std::vector<std::uint8_t>& out) = 0;
+};
+
+struct ScreenKind {
+  std::string name;
+  std::unique_ptr<VirtualScreen> (*makeScreen)(const Options&);
+  // Null, with the reason in `error`, when it cannot be opened.
+  std::unique_ptr<LiveInput> (*openLive)(const Options&, std::string& error);
+};
+
+// Called from a static initialiser in each type's file.
+bool RegisterScreenKind(ScreenKind kind);
+const std::vector<ScreenKind>& ScreenKinds();
+
+// A pseudo-terminal that stands in for a serial port.
+std::unique_ptr<LiveInput> OpenPseudoTerminal(std::string& error);
+
+// One display line for a UTF-8 terminal: exactly one character per byte, control codes as
+// their visible symbols so nothing written to the display can drive the terminal.
+std::string DisplayText(const std::string& cp1252);
+
+}  // namespace pixelune::vlcd
