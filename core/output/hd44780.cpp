@@ -1,5 +1,6 @@
 #include "output/hd44780.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -56,7 +57,10 @@ void Hd44780Driver::ParallelCursorOn() {
 void Hd44780Driver::ParallelGotoLine(int column, int line) {
   constexpr std::array<int, 4> kBase = {0x80, 0xC0, 0x94, 0xD4};
   const int base = (line >= 1 && line <= 4) ? kBase[line - 1] : kBase[0];
-  SendInstruction(static_cast<std::uint8_t>(base + column - 1));
+  // Column 0 on line 1 would give 0x7F, a CGRAM address: the text would go into the
+  // user-defined characters instead of onto the screen.
+  const int offset = std::clamp(column, 1, 40) - 1;
+  SendInstruction(static_cast<std::uint8_t>(base + offset));
 }
 
 void Hd44780Driver::ParallelWriteText(std::string_view text) {

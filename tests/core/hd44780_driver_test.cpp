@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "E7"},
         // A line outside 1..4 goes to line 1 rather than to an address off the display.
         InstructionCase{"GotoLine0", [](Hd44780Driver& d) { d.ParallelGotoLine(3, 0); }, "82"},
-        InstructionCase{"GotoLine5", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 5); }, "80"}),
+        InstructionCase{"GotoLine5", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 5); }, "80"},
+        // Column 0 would be 0x7F, a CGRAM address, and the text would vanish into it.
+        InstructionCase{"GotoColumn0", [](Hd44780Driver& d) { d.ParallelGotoLine(0, 1); }, "80"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Hd44780Driver, InitSendsRegisterValuesThenEightStrobedBytesWithTheirWaits) {
