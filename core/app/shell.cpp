@@ -111,8 +111,8 @@ void MainShell::RefreshPointerMove(int v) {
 }
 
 DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,
-                                  DisplayTabParts parts,
-                                  const std::function<void()>& layoutPreview) {
+                                  DisplayTabParts parts, const std::function<void()>& layoutPreview,
+                                  const std::function<void()>& redrawn) {
   const bool parallel = choice.type == 2;
   if (choice.port != 0 && choice.port != 1 && !parallel) {
     parts.prompts.Message("Erreur de sauvegarde",
@@ -148,6 +148,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   for (int i = 0; i < s.L && i < 4; ++i)
     if (!templates[i].empty()) parts.engine.RestartLine(i, templates[i]);
   parts.engine.RefreshTick();
+  if (redrawn) redrawn();
   parts.prompts.Message(kAppliedTitle, kAppliedText, PromptIcon::Information, PromptButtons::Ok);
   return DisplayTabOutcome::Applied;
 }

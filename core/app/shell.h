@@ -121,10 +121,11 @@ struct DisplayTabParts {
 // The display tab's "Appliquer". Refuses, telling the user and changing nothing, when a serial
 // type has no port checked or the HD44780 address is not a 16-bit whole number. Otherwise takes
 // the choices in, calls layoutPreview, opens the serial channel, restarts the lines whose box
-// holds text, redraws once and reminds the user to save.
+// holds text, redraws once (then calls redrawn, so the window shows it) and reminds the user
+// to save.
 DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,
-                                  DisplayTabParts parts,
-                                  const std::function<void()>& layoutPreview);
+                                  DisplayTabParts parts, const std::function<void()>& layoutPreview,
+                                  const std::function<void()>& redrawn = {});
 
 // Summary of the "Appliquer" message, shared with the tests.
 inline constexpr const char* kAppliedTitle = "Param\xE8tres";
