@@ -138,6 +138,14 @@ QPixmap LogoPixmap() {
   return pix;
 }
 
+// Panels hold many controls in little room: tight frames keep every button at full height.
+void Compact(QWidget* panel) {
+  for (QLayout* l : panel->findChildren<QLayout*>()) {
+    l->setSpacing(3);
+    if (qobject_cast<QGroupBox*>(l->parentWidget())) l->setContentsMargins(5, 2, 5, 3);
+  }
+}
+
 // Twips of the window's regions.
 constexpr int kClientWidth = 9315 / kTwipsPerPixel;
 constexpr int kClientHeight = 385;
@@ -305,6 +313,7 @@ void MainWindow::BuildTabs(QWidget* central) {
   BuildMbm();
   BuildWinamp();
   BuildDivers();
+  for (QWidget* p : {zeLcd_, reglages_, systeme_, mbm_, winamp_, divers_}) Compact(p);
   connect(tabs_, &QTabBar::currentChanged, this, &MainWindow::ShowTab);
 }
 
@@ -502,14 +511,12 @@ void MainWindow::BuildWinamp() {
   label->setObjectName(QStringLiteral("winamp_Label"));
   tagGrid->addWidget(label, 2, 0, 1, 3);
   const char* options[] = {"rien", "le nom de fichier", "le chemin complet"};
-  auto* optionRow = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
     QRadioButton* o =
         Option(tag, QStringLiteral("Winamp_Option_%1").arg(i), QString::fromUtf8(options[i]));
     o->setChecked(i == 0);
-    optionRow->addWidget(o);
+    tagGrid->addWidget(o, i == 2 ? 4 : 3, i == 1 ? 1 : 0, 1, i == 0 ? 1 : 2);
   }
-  tagGrid->addLayout(optionRow, 3, 0, 1, 3);
   col->addWidget(tag);
 
   QGroupBox* misc = Frame(winamp_, "Frame_Divers_winamp", QStringLiteral("Divers"));
@@ -648,10 +655,16 @@ void MainWindow::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   bar->setSizeGripEnabled(false);
   const auto& texts = ctx_.shell.StatusTexts();
-  const int stretch[8] = {5, 3, 4, 3, 5, 4, 4, 4};
+  // Widths follow the longest text each panel can hold ("Type : Crystalfontz", "Refresh : 1000
+  // ms").
+  const int stretch[8] = {19, 8, 13, 10, 17, 13, 14, 16};
+  QFont small = bar->font();
+  small.setPointSize(7);
+  bar->setFont(small);
   for (int i = 0; i < 8; ++i) {
     panels_[i] = new QLabel(FromCp1252(texts[i]), bar);
     panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+    panels_[i]->setContentsMargins(2, 0, 0, 0);
     panels_[i]->setFrameShape(QFrame::StyledPanel);
     panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setMinimumWidth(10);

@@ -43,7 +43,9 @@ TEST(WizardGui, StartupChoosesByTheExactFileName) {
     ASSERT_TRUE(startup.Begin());
     EXPECT_EQ(startup.Main() != nullptr, c.mainWindow) << (c.file ? c.file : "none");
     EXPECT_EQ(startup.Wizard() != nullptr, !c.mainWindow);
-    if (c.mainWindow) EXPECT_TRUE(startup.Main()->isVisible());
+    if (c.mainWindow) {
+      EXPECT_TRUE(startup.Main()->isVisible());
+    }
   }
 }
 
