@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -158,7 +159,13 @@ TrackingSlider::TrackingSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) 
 
 void TrackingSlider::mouseMoveEvent(QMouseEvent* e) {
   QSlider::mouseMoveEvent(e);  // a drag moves the slider first; the handler sees where it went
-  emit pointerMoved(value());
+  emit used(value());
+}
+
+void TrackingSlider::keyPressEvent(QKeyEvent* e) {
+  const int before = value();
+  QSlider::keyPressEvent(e);
+  if (value() != before) emit used(value());
 }
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
@@ -400,15 +407,15 @@ void MainWindow::BuildReglages() {
     ctx_.shell.ScrollingChanged(v);
     SyncShell();
   });
-  connect(slider2_, &TrackingSlider::pointerMoved, this, [this](int v) {
+  connect(slider2_, &TrackingSlider::used, this, [this](int v) {
     ctx_.shell.ContrastPointerMove(v);
     SyncShell();
   });
-  connect(slider3_, &TrackingSlider::pointerMoved, this, [this](int v) {
+  connect(slider3_, &TrackingSlider::used, this, [this](int v) {
     ctx_.shell.BacklightPointerMove(v);
     SyncShell();
   });
-  connect(slider4_, &TrackingSlider::pointerMoved, this, [this](int v) {
+  connect(slider4_, &TrackingSlider::used, this, [this](int v) {
     ctx_.shell.RefreshPointerMove(v);
     SyncShell();
   });

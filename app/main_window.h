@@ -23,16 +23,18 @@ class QTimer;
 
 namespace pixelune {
 
-// A slider that reports every pointer movement over it, with or without a button held.
+// A slider that reports every pointer movement over it, with or without a button held, and
+// every step made with the keyboard, so it also works without a mouse.
 class TrackingSlider : public QSlider {
   Q_OBJECT
  public:
   explicit TrackingSlider(QWidget* parent);
  signals:
-  void pointerMoved(int position);
+  void used(int position);
 
  protected:
   void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 class MainWindow : public QMainWindow {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -218,7 +219,7 @@ TEST(MainWindowSliders, RefreshThenScrollingGivesFourHundredMs) {
   GuiRig r({.type = 2});
   ASSERT_TRUE(r.Open());
   auto* refresh = r.Find<QSlider>("Slider4");
-  refresh->setValue(5);  // as with the keyboard: nothing until the pointer moves over it
+  refresh->setValue(5);  // a position set by the program acts only when the pointer moves over it
   EXPECT_EQ(r.window->RefreshTimer()->interval(), 100);
   PointerMove(refresh);
   EXPECT_EQ(r.window->RefreshTimer()->interval(), 50);
@@ -249,6 +250,33 @@ TEST(MainWindowSliders, ContrastAndBacklightBytesOnEveryPointerMoveForZarvikOnly
     EXPECT_EQ(r.Panel(7), QStringLiteral("Backlight : 15"));
     EXPECT_EQ(r.ctx->settings.contrast, 7);
   }
+}
+
+TEST(MainWindowSliders, KeyboardStepsActAtOnce) {
+  GuiRig r({.type = 1});
+  ASSERT_TRUE(r.Open());
+  r.port.written.clear();
+  struct Case {
+    const char* slider;
+    Qt::Key key;
+    std::vector<std::uint8_t> bytes;
+    int timer;
+  } cases[] = {
+      {"Slider2", Qt::Key_Down, {0x0F, 9}, 100},
+      {"Slider3", Qt::Key_PageDown, {0x0E, 5}, 100},
+      {"Slider4", Qt::Key_Up, {}, 110},
+      {"Slider1", Qt::Key_Up, {}, 160},
+  };
+  for (const auto& c : cases) {
+    r.port.written.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.Find(c.slider), &press);
+    EXPECT_EQ(r.port.written, c.bytes) << c.slider;
+    EXPECT_EQ(r.window->RefreshTimer()->interval(), c.timer) << c.slider;
+  }
+  EXPECT_EQ(r.Panel(6), QStringLiteral("Contrast : 9"));
+  EXPECT_EQ(r.Panel(7), QStringLiteral("Backlight : 5"));
+  EXPECT_EQ(r.Find("LCDText")->palette().color(QPalette::Window), QColor(0, 192, 0));
 }
 
 TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
