@@ -1,0 +1,53 @@
+#pragma once
+// The objects one run shares: settings, display engine, output and the rules of the window.
+#include "app/profiles.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "engine/display_lines.h"
+#include "output/hd44780.h"
+#include "output/line_writer.h"
+#include "output/serial_channel.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/port_io.h"
+#include "platform/prompts.h"
+#include "platform/regional_settings.h"
+#include "platform/serial_port.h"
+
+namespace pixelune {
+
+// The platform the run talks to; desktop objects or test fakes.
+struct Services {
+  FileSystem& fs;
+  Prompts& prompts;
+  SerialPort& serialPort;
+  PortIo& portIo;
+  Clock& clock;
+  RegionalSettings& regional;
+};
+
+struct AppContext {
+  explicit AppContext(Services s)
+      : services(s),
+        store(s.fs, s.prompts),
+        serial(s.serialPort, s.fs, s.prompts, s.clock),
+        parallel(s.portIo, s.clock),
+        writer(settings, serial, parallel),
+        engine(settings, writer, s.regional),
+        shell(settings, serial),
+        profiles(s.fs, s.prompts) {}
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  Services services;
+  LcdSettings settings;
+  SettingsStore store;
+  SerialChannel serial;
+  Hd44780Driver parallel;
+  LineWriter writer;
+  DisplayEngine engine;
+  MainShell shell;
+  ProfileStore profiles;
+};
+
+}  // namespace pixelune

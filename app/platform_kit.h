@@ -1,0 +1,45 @@
+#pragma once
+// The one place that chooses the platform objects of a desktop run.
+#include "linux_clock.h"
+#include "linux_file_system.h"
+#include "linux_serial_port.h"
+#include "platform/port_io.h"
+#include "platform/regional_settings.h"
+#include "qt_prompts.h"
+
+namespace pixelune {
+
+struct Services;
+
+// Parallel-port access is not wired on this platform yet: writes go nowhere, reads give 0.
+class NullPortIo : public PortIo {
+ public:
+  void WritePort(std::uint16_t, std::uint8_t) override {}
+  std::uint8_t ReadPort(std::uint16_t) override { return 0; }
+};
+
+// The user's formats as the system locale gives them.
+class QtRegionalSettings : public RegionalSettings {
+ public:
+  std::string DecimalSeparator() const override;
+  std::string GroupSeparator() const override;
+  std::string ShortDate(const LocalDateTime& t) const override;
+  std::string Time(const LocalDateTime& t) const override;
+};
+
+class DesktopPlatform {
+ public:
+  // exeDir overrides the folder of the executable; empty means the real one.
+  explicit DesktopPlatform(std::string exeDir = {}) : fs_(std::move(exeDir)) {}
+  Services Get();
+
+ private:
+  LinuxFileSystem fs_;
+  LinuxClock clock_;
+  LinuxSerialPort serial_;
+  NullPortIo portIo_;
+  QtRegionalSettings regional_;
+  QtPrompts prompts_;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,109 @@
+#include "qt_prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "common/cp1252.h"
+
+namespace pixelune {
+namespace {
+
+QString FromCp1252(const std::string& s) {
+  return QString::fromStdString(Cp1252ToUtf8(s));
+}
+
+QWidget* DialogParent() {
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+QString PromptText(const std::string& cp1252) {
+  QString text = FromCp1252(cp1252);
+  text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = FromCp1252(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QString pattern = parts[i + 1];
+    pattern.replace(QLatin1String("*.*"), QLatin1String("*"));
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (description.endsWith(QLatin1Char(')')) && open >= 0)
+      description = description.left(open) + QLatin1Char('(') + pattern + QLatin1Char(')');
+    else
+      description += QLatin1String(" (") + pattern + QLatin1Char(')');
+    out << description;
+  }
+  return out;
+}
+
+PromptAnswer QtPrompts::Message(const std::string& title, const std::string& text, PromptIcon icon,
+                                PromptButtons buttons) {
+  QMessageBox box(DialogParent());
+  box.setWindowTitle(FromCp1252(title));
+  box.setText(PromptText(text));
+  box.setTextFormat(Qt::PlainText);
+  box.setIcon(icon == PromptIcon::Information ? QMessageBox::Information
+              : icon == PromptIcon::Critical  ? QMessageBox::Critical
+                                              : QMessageBox::NoIcon);
+  if (buttons == PromptButtons::YesNoCancel) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return PromptAnswer::Yes;
+    case QMessageBox::No:
+      return PromptAnswer::No;
+    case QMessageBox::Cancel:
+      return PromptAnswer::Cancel;
+    default:
+      // Escape on a Yes/No/Cancel box is a cancel; on an OK box it is the OK.
+      return buttons == PromptButtons::YesNoCancel ? PromptAnswer::Cancel : PromptAnswer::Ok;
+  }
+}
+
+std::optional<std::string> QtPrompts::Input(const std::string& prompt, const std::string& title,
+                                            const std::string& defaultText) {
+  bool ok = false;
+  const QString value = QInputDialog::getText(DialogParent(), FromCp1252(title), PromptText(prompt),
+                                              QLineEdit::Normal, FromCp1252(defaultText), &ok);
+  if (!ok) return std::nullopt;
+  return Utf8ToCp1252(value.toStdString());
+}
+
+std::optional<std::string> QtPrompts::OpenFile(const std::string& filter, int filterIndex) {
+  return FileDialog(false, filter, filterIndex);
+}
+
+std::optional<std::string> QtPrompts::SaveFile(const std::string& filter, int filterIndex) {
+  return FileDialog(true, filter, filterIndex);
+}
+
+std::optional<std::string> QtPrompts::FileDialog(bool save, const std::string& filter,
+                                                 int filterIndex) {
+  const QStringList filters = QtNameFilters(filter);
+  QFileDialog dialog(DialogParent());
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // A profile saved over an existing file replaces it without a question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setNameFilters(filters);
+  if (filterIndex >= 1 && filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[filterIndex - 1]);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+}  // namespace pixelune

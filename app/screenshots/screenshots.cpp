@@ -1,0 +1,133 @@
+// Renders the main window on each tab and the three wizard pages to PNG files.
+// Runs against a throw-away folder, a silent prompt and a serial port that goes nowhere.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app_context.h"
+#include "main_window.h"
+#include "platform_kit.h"
+#include "wizard_pages.h"
+
+namespace {
+
+using namespace pixelune;
+
+class SilentPrompts : public Prompts {
+ public:
+  PromptAnswer Message(const std::string&, const std::string&, PromptIcon,
+                       PromptButtons b) override {
+    return b == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
+  }
+  std::optional<std::string> Input(const std::string&, const std::string&,
+                                   const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const std::string&, int) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const std::string&, int) override { return std::nullopt; }
+};
+
+class NowhereSerialPort : public SerialPort {
+ public:
+  std::string Open(const std::string&) override {
+    open_ = true;
+    return {};
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  long Write(const std::uint8_t*, std::size_t size) override { return static_cast<long>(size); }
+
+ private:
+  bool open_ = false;
+};
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+bool Save(QWidget* w, const QString& dir, const QString& name) {
+  Settle();
+  const QString path = dir + QLatin1Char('/') + name;
+  const bool ok = w->grab().save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  QTemporaryDir mainDir, wizardDir;
+  bool ok = true;
+
+  SilentPrompts prompts;
+  NowhereSerialPort serial;
+  NullPortIo io;
+  LinuxClock clock;
+  QtRegionalSettings regional;
+
+  {
+    Write(mainDir.filePath(QStringLiteral("param.ini")),
+          "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
+          "10\r\nrefresh=10\r\n"
+          "scrolling=150\r\nrep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n");
+    LinuxFileSystem fs(mainDir.path().toStdString() + "/");
+    AppContext ctx(Services{fs, prompts, serial, io, clock, regional});
+    MainWindow window(ctx);
+    if (!window.Load()) return 1;
+    window.show();
+    const char* lines[] = {"Bonjour !", "Pixelune sous Linux", "Ecran 20 x 4", "Zarvik sur COM1"};
+    for (int i = 0; i < 4; ++i)
+      window.findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))
+          ->setText(QString::fromUtf8(lines[i]));
+    window.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+    QMetaObject::invokeMethod(window.RefreshTimer(), "timeout");
+    auto* tabs = window.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    const char* slugs[] = {"lcd",    "reglages", "systeme", "mbm",   "winamp",
+                           "unreal", "counter",  "quake",   "divers"};
+    for (int i = 0; i < tabs->count(); ++i) {
+      tabs->setCurrentIndex(i);
+      ok &= Save(&window, out,
+                 QStringLiteral("main-%1-%2.png").arg(i + 1).arg(QLatin1String(slugs[i])));
+    }
+    tabs->setCurrentIndex(0);
+    ok &= Save(&window, out, QStringLiteral("main.png"));
+    window.close();
+  }
+
+  {
+    Write(wizardDir.filePath(QStringLiteral("_port.ini")), "888\r\n632\r\n956\r\n");
+    LinuxFileSystem fs(wizardDir.path().toStdString() + "/");
+    LcdSettings settings;
+    SettingsStore store(fs, prompts);
+    WizardFlow flow(settings, store, prompts);
+    flow.Start();
+    ok &= Save(flow.CurrentPage(), out, QStringLiteral("wizard-1-accueil.png"));
+    flow.CurrentPage()->findChild<QAbstractButton*>(QStringLiteral("T_LCD_2"))->click();
+    flow.CurrentPage()->findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
+    Settle();
+    flow.CurrentPage()->findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(0);
+    ok &= Save(flow.CurrentPage(), out, QStringLiteral("wizard-2-config_2.png"));
+    flow.CurrentPage()->findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
+    Settle();
+    ok &= Save(flow.CurrentPage(), out, QStringLiteral("wizard-3-config_3.png"));
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,259 @@
+#include "wizard_pages.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/shell.h"
+#include "common/cp1252.h"
+
+namespace pixelune {
+namespace {
+
+QString FromCp1252(const std::string& s) {
+  return QString::fromStdString(Cp1252ToUtf8(s));
+}
+
+// Outer size of every page, 2895 x 4215 twips.
+const QSize kPageSize(TwipsToPixels(2895), TwipsToPixels(4215));
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QLatin1String(name));
+  QString plain = caption;
+  b->setAccessibleName(plain.remove(QLatin1Char('&')));
+  return b;
+}
+
+QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption) {
+  auto* o = new QRadioButton(caption, parent);
+  o->setObjectName(name);
+  o->setAccessibleName(caption);
+  return o;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold = false) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  l->setWordWrap(true);
+  if (bold) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  return l;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(QLatin1String(name));
+  f->setAccessibleName(QString(title).remove(QLatin1Char(':')).trimmed());
+  return f;
+}
+
+QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(left);
+  row->addWidget(right);
+  right->setDefault(true);
+  return row;
+}
+
+int CheckedIndex(QWidget* page, const QString& prefix, int count) {
+  for (int i = 0; i < count; ++i)
+    if (auto* o = page->findChild<QRadioButton*>(prefix + QString::number(i)); o && o->isChecked())
+      return i;
+  return -1;
+}
+
+}  // namespace
+
+WizardPageWindow::WizardPageWindow(const QString& name, const QString& caption)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(name);
+  setWindowTitle(caption);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFixedSize(kPageSize);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+  }
+}
+
+void WizardPageWindow::closeEvent(QCloseEvent* e) {
+  e->accept();
+  if (onCloseBox) onCloseBox();
+}
+
+WizardFlow::WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts)
+    : wizard_(settings, store, prompts) {}
+
+WizardFlow::~WizardFlow() {
+  delete page_;
+}
+
+void WizardFlow::Start() {
+  Follow();
+}
+
+void WizardFlow::Follow() {
+  const WizardPage now = wizard_.Page();
+  if (now == shown_) return;
+  shown_ = now;
+  WizardPageWindow* next = nullptr;
+  if (now == WizardPage::Welcome) next = BuildWelcome();
+  if (now == WizardPage::Port) next = BuildPort();
+  if (now == WizardPage::Geometry) next = BuildGeometry();
+  if (next) {
+    next->onCloseBox = [this] {
+      wizard_.Close();
+      Follow();
+    };
+    next->show();
+  }
+  // The page left behind goes only after the next one is up, so a window is always open.
+  if (page_) {
+    page_->onCloseBox = nullptr;
+    page_->hide();
+    page_->deleteLater();
+  }
+  page_ = next;
+  if (now == WizardPage::MainWindow) emit completed();
+  if (now == WizardPage::Ended) emit ended();
+}
+
+WizardPageWindow* WizardFlow::BuildWelcome() {
+  auto* page =
+      new WizardPageWindow(QStringLiteral("Accueil"), QStringLiteral("Pixelune - Configuration"));
+  auto* col = new QVBoxLayout(page);
+  col->addWidget(
+      Label(page, "Label1",
+            QStringLiteral(
+                "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
+  QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
+  auto* options = new QVBoxLayout(frame);
+  const char* names[] = {"Zarvik", "Crystalfontz", "HD 44780"};
+  const int selected = wizard_.Welcome().type;
+  for (int i = 0; i < 3; ++i) {
+    QRadioButton* o = Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(names[i]));
+    o->setChecked(i == selected);
+    options->addWidget(o);
+  }
+  col->addWidget(frame);
+  col->addStretch(1);
+  QPushButton* quit = Button(page, "Command1", QStringLiteral("&Quitter"));
+  QPushButton* next = Button(page, "Command2", QStringLiteral("&Suivant >>"));
+  col->addLayout(ButtonRow(quit, next));
+  connect(quit, &QPushButton::clicked, this, [this] {
+    wizard_.Quit();
+    Follow();
+  });
+  connect(next, &QPushButton::clicked, this, [this, page] {
+    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), 3));
+    Follow();
+  });
+  return page;
+}
+
+WizardPageWindow* WizardFlow::BuildPort() {
+  const PortView view = wizard_.Port();
+  auto* page =
+      new WizardPageWindow(QStringLiteral("Config_2"), QStringLiteral("Pixelune - Configuration"));
+  auto* col = new QVBoxLayout(page);
+  col->addWidget(Label(page, "Label1", QStringLiteral("Controleur sélectionné :")));
+  QLabel* controller = Label(page, "Label2", FromCp1252(view.controller), true);
+  controller->setAlignment(Qt::AlignHCenter);
+  col->addWidget(controller);
+  col->addWidget(
+      Label(page, "Label3",
+            QStringLiteral(
+                "Pour ce type de controleur, vous devez sélectionner un port de communication :")));
+  QGroupBox* frame = Frame(page, "Frame1", FromCp1252(view.frameCaption));
+  auto* inner = new QVBoxLayout(frame);
+  for (int i = 0; i < 2; ++i) {
+    QRadioButton* o =
+        Option(frame, QStringLiteral("Num_com_port_%1").arg(i), QStringLiteral("COM%1").arg(i + 1));
+    o->setChecked(i == view.comIndex);
+    o->setVisible(view.serial);
+    inner->addWidget(o);
+  }
+  auto* combo = new QComboBox(frame);
+  combo->setObjectName(QStringLiteral("Combo1"));
+  combo->setAccessibleName(QStringLiteral("Adresse du port parallèle"));
+  combo->setEditable(true);
+  for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
+  combo->setCurrentIndex(-1);
+  combo->setEditText(QString());
+  combo->setVisible(!view.serial);
+  inner->addWidget(combo);
+  col->addWidget(frame);
+  col->addStretch(1);
+  QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
+  QPushButton* next = Button(page, "Command2", QStringLiteral("&Suivant >>"));
+  col->addLayout(ButtonRow(back, next));
+  connect(back, &QPushButton::clicked, this, [this] {
+    wizard_.BackFromPort();
+    Follow();
+  });
+  connect(next, &QPushButton::clicked, this, [this, page, combo] {
+    wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
+                         Utf8ToCp1252(combo->currentText().toStdString()));
+    Follow();
+  });
+  return page;
+}
+
+WizardPageWindow* WizardFlow::BuildGeometry() {
+  const GeometryView view = wizard_.Geometry();
+  auto* page =
+      new WizardPageWindow(QStringLiteral("Config_3"), QStringLiteral("pixelune - Configuration"));
+  auto* col = new QVBoxLayout(page);
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label(page, "Label1", QStringLiteral("Controleur : ")), 0, 0);
+  grid->addWidget(Label(page, "Label3", FromCp1252(view.controller), true), 0, 1);
+  grid->addWidget(Label(page, "Label2", FromCp1252(view.portLabel)), 1, 0);
+  grid->addWidget(Label(page, "Label4", FromCp1252(view.port), true), 1, 1);
+  col->addLayout(grid);
+
+  QGroupBox* frame1 = Frame(page, "Frame1", QStringLiteral("Structure du LCD : "));
+  auto* structure = new QHBoxLayout(frame1);
+  QGroupBox* frame2 = Frame(frame1, "Frame2", QStringLiteral("Lignes : "));
+  auto* lines = new QVBoxLayout(frame2);
+  QGroupBox* frame3 = Frame(frame1, "Frame3", QStringLiteral("Colonnes : "));
+  auto* cols = new QVBoxLayout(frame3);
+  for (int i = 0; i < 2; ++i) {
+    lines->addWidget(Option(frame2, QStringLiteral("Ma_Ligne_%1").arg(i),
+                            i == 0 ? QStringLiteral("2") : QStringLiteral("4")));
+    QRadioButton* c = Option(frame3, QStringLiteral("ma_colonne_%1").arg(i),
+                             i == 0 ? QStringLiteral("16") : QStringLiteral("20"));
+    c->setChecked(i == 0);
+    cols->addWidget(c);
+  }
+  structure->addWidget(frame2);
+  structure->addWidget(frame3);
+  col->addWidget(frame1);
+  col->addStretch(1);
+  QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
+  QPushButton* finish = Button(page, "Command2", QStringLiteral("&Terminer"));
+  col->addLayout(ButtonRow(back, finish));
+  connect(back, &QPushButton::clicked, this, [this] {
+    wizard_.BackFromGeometry();
+    Follow();
+  });
+  connect(finish, &QPushButton::clicked, this, [this, page] {
+    wizard_.Finish(CheckedIndex(page, QStringLiteral("Ma_Ligne_"), 2),
+                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2));
+    Follow();
+  });
+  return page;
+}
+
+}  // namespace pixelune

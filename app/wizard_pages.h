@@ -1,0 +1,50 @@
+#pragma once
+// The three windows of the first-run wizard. Each page is built afresh when shown; the
+// transitions are SetupWizard's.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/wizard.h"
+
+namespace pixelune {
+
+// One page window: fixed size, centred, no minimise or maximise box.
+class WizardPageWindow : public QWidget {
+  Q_OBJECT
+ public:
+  WizardPageWindow(const QString& name, const QString& caption);
+  std::function<void()> onCloseBox;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+};
+
+class WizardFlow : public QObject {
+  Q_OBJECT
+ public:
+  WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts);
+  ~WizardFlow() override;
+
+  void Start();
+  WizardPageWindow* CurrentPage() const { return page_; }
+  WizardPage Page() const { return wizard_.Page(); }
+
+ signals:
+  void completed();  // settings saved: the main window opens
+  void ended();      // the run ends, nothing written
+
+ private:
+  // Shows the page the wizard is on, when it changed.
+  void Follow();
+  WizardPageWindow* BuildWelcome();
+  WizardPageWindow* BuildPort();
+  WizardPageWindow* BuildGeometry();
+
+  SetupWizard wizard_;
+  WizardPage shown_ = WizardPage::Ended;
+  QPointer<WizardPageWindow> page_;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,156 @@
+#include "app/shell.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+
+namespace pixelune {
+
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+std::optional<PreviewLayout> PreviewLayoutFor(int columns, int lines) {
+  // Left, top, width, height of Shape1, Shape2 and LCDText inside the text column.
+  if (lines == 4 && columns == 20)
+    return PreviewLayout{{360, 1125, 2865, 1485}, {465, 1230, 2655, 1275}, {570, 1335, 2445, 1020}};
+  if (lines == 4 && columns == 16)
+    return PreviewLayout{{605, 1125, 2375, 1485}, {710, 1230, 2165, 1275}, {815, 1335, 1955, 1020}};
+  if (lines == 2 && columns == 20)
+    return PreviewLayout{{370, 1380, 2865, 930}, {475, 1485, 2655, 720}, {570, 1590, 2445, 510}};
+  if (lines == 2 && columns == 16)
+    return PreviewLayout{{605, 1380, 2375, 930}, {710, 1485, 2165, 720}, {815, 1590, 1955, 510}};
+  return std::nullopt;
+}
+
+std::optional<TemplateBoxState> UpperTemplateBoxState(int lines) {
+  if (lines == 4) return TemplateBoxState{true, {255, 255, 255}};
+  if (lines == 2) return TemplateBoxState{false, {192, 192, 192}};
+  return std::nullopt;
+}
+
+Rgb ContrastColour(int v) {
+  if (v < 5) return {0, 192, 0};
+  if (v < 10) return {0, 128, 0};
+  return {0, 64, 0};
+}
+
+Rgb BacklightColour(int v) {
+  if (v < 5) return {0, 128, 0};
+  if (v < 10) return {0, 192, 0};
+  return {0, 255, 0};
+}
+
+void MainShell::UpdateIndicators(std::string_view selector) {
+  if (selector == "contrast") {
+    text_ = ContrastColour(contrast_);
+  } else if (selector == "backlight") {
+    back_ = BacklightColour(backlight_);
+  } else if (selector == "statusbar") {
+    switch (settings_.TypeLCD) {
+      case kZarvik:
+        status_[0] = "Type : Zarvik";
+        break;
+      case kCrystalfontz:
+        status_[0] = "Type : Crystalfontz";
+        break;
+      case kHd44780:
+        status_[0] = "Type : HD44780";
+        break;
+      default:
+        break;  // panels 1 and 2 keep what they show
+    }
+    if (settings_.TypeLCD == kZarvik || settings_.TypeLCD == kCrystalfontz)
+      status_[1] = "Port : " + IntText(settings_.COM);
+    else if (settings_.TypeLCD == kHd44780)
+      status_[1] = "@ : " + IntText(settings_.COM);
+    status_[2] = "Colonnes : " + IntText(settings_.C);
+    status_[3] = "Lignes : " + IntText(settings_.L);
+    status_[4] = "Refresh : " + IntText(timerMs_) + " ms";
+    status_[5] = "Contrast : " + IntText(contrast_);
+    status_[6] = "Backlight : " + IntText(backlight_);
+    status_[7] = "Scrolling : " + IntText(scrolling_);
+  }
+}
+
+void MainShell::SetSliderPositions(int scrolling, int contrast, int backlight, int refresh) {
+  scrolling_ = scrolling;
+  contrast_ = contrast;
+  backlight_ = backlight;
+  refresh_ = refresh;
+}
+
+void MainShell::ScrollingChanged(int v) {
+  scrolling_ = v;
+  timerMs_ = v;
+  UpdateIndicators("statusbar");
+  settings_.scrolling = static_cast<std::int16_t>(v);
+}
+
+void MainShell::ContrastPointerMove(int v) {
+  contrast_ = v;
+  if (settings_.TypeLCD == kZarvik) serial_.SerialSend({0x0F, static_cast<std::uint8_t>(v)});
+  UpdateIndicators("contrast");
+  UpdateIndicators("statusbar");
+  settings_.contrast = static_cast<std::int16_t>(v);
+}
+
+void MainShell::BacklightPointerMove(int v) {
+  backlight_ = v;
+  if (settings_.TypeLCD == kZarvik) serial_.SerialSend({0x0E, static_cast<std::uint8_t>(v)});
+  UpdateIndicators("backlight");
+  UpdateIndicators("statusbar");
+  settings_.backlight = static_cast<std::int16_t>(v);
+}
+
+void MainShell::RefreshPointerMove(int v) {
+  refresh_ = v;
+  timerMs_ = v * 10;
+  UpdateIndicators("statusbar");
+  settings_.refresh = static_cast<std::int16_t>(v);
+}
+
+DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,
+                                  DisplayTabParts parts, const std::function<void()>& layoutPreview,
+                                  const std::function<void()>& redrawn) {
+  const bool parallel = choice.type == 2;
+  if (choice.port != 0 && choice.port != 1 && !parallel) {
+    parts.prompts.Message("Erreur de sauvegarde",
+                          "Vous devez sp\xE9"
+                          "cifier un type de port pour ce type de controleur.",
+                          PromptIcon::Critical, PromptButtons::Ok);
+    return DisplayTabOutcome::NoPort;
+  }
+  std::int16_t com = 0;
+  if (parallel) {
+    // An address the port list cannot hold is refused before anything changes.
+    const auto address = ParseInt16(choice.address);
+    if (!address) {
+      parts.prompts.Message(
+          "Erreur de sauvegarde",
+          "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767.",
+          PromptIcon::Critical, PromptButtons::Ok);
+      return DisplayTabOutcome::BadAddress;
+    }
+    com = *address;
+  } else {
+    com = choice.port == 0 ? 1 : 2;
+  }
+
+  LcdSettings& s = parts.settings;
+  s.COM = com;
+  s.L = choice.lines == 0 ? 2 : 4;
+  s.C = choice.columns == 0 ? 16 : 20;
+  if (layoutPreview) layoutPreview();
+  if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
+  parts.serial.OpenSerialChannel(s);
+  parts.shell.UpdateIndicators("statusbar");
+  for (int i = 0; i < s.L && i < 4; ++i)
+    if (!templates[i].empty()) parts.engine.RestartLine(i, templates[i]);
+  parts.engine.RefreshTick();
+  if (redrawn) redrawn();
+  parts.prompts.Message(kAppliedTitle, kAppliedText, PromptIcon::Information, PromptButtons::Ok);
+  return DisplayTabOutcome::Applied;
+}
+
+}  // namespace pixelune

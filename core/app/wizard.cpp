@@ -1,0 +1,137 @@
+#include "app/wizard.h"
+
+#include "common/numbers.h"
+
+namespace pixelune {
+
+std::string WizardControllerName(int typeLcd) {
+  switch (typeLcd) {
+    case kZarvik:
+      return "Zarvik";
+    case kCrystalfontz:
+      return "CrystalFontz";
+    case kHd44780:
+      return "HD 44780";
+    default:
+      return {};
+  }
+}
+
+WelcomeView SetupWizard::Welcome() const {
+  const int t = settings_.TypeLCD;
+  return {t >= kZarvik && t <= kHd44780 ? t - 1 : 0};
+}
+
+PortView SetupWizard::Port() {
+  PortView v;
+  v.controller = WizardControllerName(settings_.TypeLCD);
+  if (settings_.TypeLCD >= kHd44780) {
+    v.serial = false;
+    v.frameCaption = "Adresse du port // : ";
+    v.addresses = store_.LoadPortList();
+  } else {
+    v.frameCaption = "Port de com : ";
+  }
+  v.comIndex = settings_.COM == 2 ? 1 : 0;
+  return v;
+}
+
+GeometryView SetupWizard::Geometry() const {
+  GeometryView v;
+  v.controller = WizardControllerName(settings_.TypeLCD);
+  if (settings_.TypeLCD == kHd44780) {
+    v.portLabel = "Adresse :";
+    v.port = IntText(settings_.COM);
+  } else {
+    v.portLabel = "Port :";
+    v.port = "COM" + IntText(settings_.COM);
+  }
+  return v;
+}
+
+void SetupWizard::Quit() {
+  if (page_ == WizardPage::Welcome) page_ = WizardPage::Ended;
+}
+
+void SetupWizard::Close() {
+  if (page_ == WizardPage::Welcome || page_ == WizardPage::Port || page_ == WizardPage::Geometry)
+    page_ = WizardPage::Ended;
+}
+
+void SetupWizard::NextFromWelcome(int type) {
+  if (page_ != WizardPage::Welcome) return;
+  if (type == 0) {
+    settings_.TypeLCD = kZarvik;
+  } else if (type == 1) {
+    settings_.TypeLCD = kCrystalfontz;
+  } else if (type == 2) {
+    settings_.TypeLCD = kHd44780;
+    settings_.COM = 3;
+  }
+  page_ = WizardPage::Port;
+}
+
+void SetupWizard::BackFromPort() {
+  if (page_ == WizardPage::Port) page_ = WizardPage::Welcome;
+}
+
+void SetupWizard::NextFromPort(int comIndex, const std::string& address) {
+  if (page_ != WizardPage::Port) return;
+  if (settings_.TypeLCD >= kHd44780) {
+    if (address.empty()) {
+      prompts_.Message("Configuration",
+                       "Vous devez sp\xE9"
+                       "cifier une adresse pour le port //",
+                       PromptIcon::Information, PromptButtons::Ok);
+      return;
+    }
+    const auto value = ParseInt16(address);
+    if (!value) {
+      prompts_.Message("Configuration",
+                       "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767",
+                       PromptIcon::Information, PromptButtons::Ok);
+      return;
+    }
+    settings_.COM = *value;
+  } else {
+    settings_.COM = comIndex == 0 ? 1 : 2;
+  }
+  page_ = WizardPage::Geometry;
+}
+
+void SetupWizard::BackFromGeometry() {
+  if (page_ == WizardPage::Geometry) page_ = WizardPage::Port;
+}
+
+void SetupWizard::Finish(int lineIndex, int columnIndex) {
+  if (page_ != WizardPage::Geometry) return;
+  settings_.L = lineIndex == 0 ? 2 : 4;
+  settings_.C = columnIndex == 0 ? 16 : 20;
+  const GeometryView g = Geometry();
+  const std::string text =
+      "Vos param\xE8tres de fonctionnements sont : \n\r"
+      "- Controleur : " +
+      g.controller +
+      "\n\r"
+      "- " +
+      g.portLabel + " " + g.port +
+      "\n\r"
+      "- Colonnes : " +
+      IntText(settings_.C) +
+      "\n\r"
+      "- Lignes : " +
+      IntText(settings_.L) + "\n\r";
+  if (prompts_.Message("Configuration", text, PromptIcon::None, PromptButtons::YesNoCancel) !=
+      PromptAnswer::Yes)
+    return;
+  settings_.scrolling = 10;
+  settings_.refresh = 10;
+  settings_.contrast = 10;
+  settings_.backlight = 10;
+  // A failed save has told the user why; staying here lets them retry instead of the main
+  // window ending the run for want of a file.
+  if (!store_.SaveSettings(settings_)) return;
+  page_ = WizardPage::MainWindow;
+}
+
+}  // namespace pixelune

@@ -1,0 +1,66 @@
+#pragma once
+// The first-run setup wizard as a state machine: three pages, their contents and transitions.
+// The windows only show a page's view and report its events.
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/prompts.h"
+
+namespace pixelune {
+
+enum class WizardPage { Welcome, Port, Geometry, MainWindow, Ended };
+
+struct WelcomeView {
+  int type = 0;  // T_LCD index to select
+};
+
+struct PortView {
+  std::string controller;              // Label2
+  std::string frameCaption;            // Frame1
+  bool serial = true;                  // COM choices shown, else the address list
+  std::vector<std::string> addresses;  // Combo1 entries (HD44780 only); its text starts empty
+  int comIndex = 0;                    // Num_com_port index to select
+};
+
+struct GeometryView {
+  std::string controller;  // Label3
+  std::string portLabel;   // Label2
+  std::string port;        // Label4
+};
+
+class SetupWizard {
+ public:
+  SetupWizard(LcdSettings& settings, SettingsStore& store, Prompts& prompts)
+      : settings_(settings), store_(store), prompts_(prompts) {}
+
+  WizardPage Page() const { return page_; }
+
+  // Each page is built afresh from the settings when shown.
+  WelcomeView Welcome() const;
+  PortView Port();
+  GeometryView Geometry() const;
+
+  // Page 1.
+  void Quit();
+  void NextFromWelcome(int type);
+  // Page 2. address is the list's text (Windows-1252), read only for the HD44780.
+  void BackFromPort();
+  void NextFromPort(int comIndex, const std::string& address);
+  // Page 3. lineIndex / columnIndex: the checked option, -1 for none.
+  void BackFromGeometry();
+  void Finish(int lineIndex, int columnIndex);
+  // A page closed by its close box: the run ends and nothing is written.
+  void Close();
+
+ private:
+  LcdSettings& settings_;
+  SettingsStore& store_;
+  Prompts& prompts_;
+  WizardPage page_ = WizardPage::Welcome;
+};
+
+// The controller's name on pages 2 and 3.
+std::string WizardControllerName(int typeLcd);
+
+}  // namespace pixelune

@@ -1,0 +1,169 @@
+#include "app/wizard.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+struct WizardRig {
+  FakeFileSystem fs;
+  FakePrompts prompts;
+  LcdSettings settings;
+  SettingsStore store{fs, prompts};
+  SetupWizard wizard{settings, store, prompts};
+  std::string param = fs.exeDir + "param.ini";
+};
+
+TEST(Wizard, FirstRunDefaultsAndFileWritten) {
+  WizardRig r;
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Welcome);
+  EXPECT_EQ(r.wizard.Welcome().type, 0);
+  r.wizard.NextFromWelcome(0);
+  const PortView port = r.wizard.Port();
+  EXPECT_TRUE(port.serial);
+  EXPECT_EQ(port.controller, "Zarvik");
+  EXPECT_EQ(port.frameCaption, "Port de com : ");
+  EXPECT_EQ(port.comIndex, 0);
+  r.wizard.NextFromPort(1, "");
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  const GeometryView g = r.wizard.Geometry();
+  EXPECT_EQ(g.portLabel, "Port :");
+  EXPECT_EQ(g.port, "COM2");
+  r.wizard.Finish(0, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::MainWindow);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].title, "Configuration");
+  EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::None);
+  EXPECT_EQ(r.prompts.messages[0].buttons, PromptButtons::YesNoCancel);
+  EXPECT_EQ(
+      r.prompts.messages[0].text,
+      "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : Zarvik\n\r- Port : COM2\n\r"
+      "- Colonnes : 16\n\r- Lignes : 2\n\r");
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
+            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n\r\n\r\n");
+}
+
+TEST(Wizard, ParallelAddressFromTheList) {
+  WizardRig r;
+  r.fs.files[r.fs.exeDir + "_port.ini"] = "888\r\n\r\n632\r\n";
+  r.wizard.NextFromWelcome(2);
+  EXPECT_EQ(r.settings.COM, 3);
+  const PortView port = r.wizard.Port();
+  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.controller, "HD 44780");
+  EXPECT_EQ(port.frameCaption, "Adresse du port // : ");
+  EXPECT_EQ(port.addresses, (std::vector<std::string>{"888", "", "632"}));
+  r.wizard.NextFromPort(0, "888");
+  const GeometryView g = r.wizard.Geometry();
+  EXPECT_EQ(g.controller, "HD 44780");
+  EXPECT_EQ(g.portLabel, "Adresse :");
+  EXPECT_EQ(g.port, "888");
+  r.wizard.Finish(-1, 1);  // no line count chosen: 4
+  EXPECT_EQ(r.prompts.messages[0].text,
+            "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : HD 44780\n\r- Adresse "
+            ": 888\n\r"
+            "- Colonnes : 20\n\r- Lignes : 4\n\r");
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n\r\n\r\n");
+}
+
+TEST(Wizard, BadAddressesStayOnPortPage) {
+  struct Case {
+    const char* address;
+    const char* text;
+  } cases[] = {
+      {"",
+       "Vous devez sp\xE9"
+       "cifier une adresse pour le port //"},
+      {"abc", "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767"},
+      {"32768", "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767"},
+      {"3.5", "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767"},
+  };
+  for (const auto& c : cases) {
+    WizardRig r;
+    r.wizard.NextFromWelcome(2);
+    r.wizard.NextFromPort(0, c.address);
+    EXPECT_EQ(r.wizard.Page(), WizardPage::Port) << c.address;
+    EXPECT_EQ(r.settings.COM, 3);
+    ASSERT_EQ(r.prompts.messages.size(), 1u);
+    EXPECT_EQ(r.prompts.messages[0].title, "Configuration");
+    EXPECT_EQ(r.prompts.messages[0].text, c.text);
+    EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Information);
+  }
+}
+
+TEST(Wizard, GoingBackKeepsChoicesButComIsAskedAgain) {
+  WizardRig r;
+  r.wizard.NextFromWelcome(0);
+  r.wizard.NextFromPort(1, "");  // COM2
+  r.wizard.BackFromGeometry();
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
+  EXPECT_EQ(r.wizard.Port().comIndex, 1);
+  r.wizard.BackFromPort();
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Welcome);
+  EXPECT_EQ(r.wizard.Welcome().type, 0);
+  r.wizard.NextFromWelcome(2);  // HD 44780 sets COM to 3
+  EXPECT_EQ(r.settings.COM, 3);
+  r.wizard.BackFromPort();
+  EXPECT_EQ(r.wizard.Welcome().type, 2);
+  r.wizard.NextFromWelcome(0);
+  EXPECT_EQ(r.wizard.Port().comIndex, 0);  // COM1, not COM2
+}
+
+TEST(Wizard, AnswersOtherThanYesStayOnGeometry) {
+  WizardRig r;
+  r.prompts.answers = {PromptAnswer::No, PromptAnswer::Cancel, PromptAnswer::Yes};
+  r.wizard.NextFromWelcome(1);
+  r.wizard.NextFromPort(0, "");
+  r.wizard.Finish(0, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  EXPECT_EQ(r.settings.L, 2);  // stored even though the user said no
+  r.wizard.Finish(1, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  EXPECT_FALSE(r.fs.files.count(r.param));
+  EXPECT_NE(r.prompts.messages[1].text.find("- Lignes : 4"), std::string::npos);
+  r.wizard.Finish(1, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::MainWindow);
+  EXPECT_NE(r.prompts.messages[2].text.find("- Controleur : CrystalFontz"), std::string::npos);
+}
+
+TEST(Wizard, QuitAndCloseWriteNothing) {
+  for (int closeOnPage = 0; closeOnPage < 4; ++closeOnPage) {
+    WizardRig r;
+    if (closeOnPage >= 1) r.wizard.NextFromWelcome(0);
+    if (closeOnPage >= 2) r.wizard.NextFromPort(0, "");
+    if (closeOnPage == 3)
+      r.wizard.Quit();  // only the first page has "Quitter"
+    else
+      r.wizard.Close();
+    if (closeOnPage == 3) {
+      EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
+      continue;
+    }
+    EXPECT_EQ(r.wizard.Page(), WizardPage::Ended);
+    EXPECT_TRUE(r.fs.files.empty());
+  }
+  WizardRig r;
+  r.wizard.Quit();
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Ended);
+}
+
+TEST(Wizard, FailedSaveStaysOnGeometry) {
+  WizardRig r;
+  r.fs.failWrites[r.param] = "Read-only file system";
+  r.wizard.NextFromWelcome(0);
+  r.wizard.NextFromPort(0, "");
+  r.wizard.Finish(0, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  ASSERT_EQ(r.prompts.messages.size(), 2u);
+  EXPECT_EQ(r.prompts.messages[1].title, "Erreur de sauvegarde");
+}
+
+}  // namespace
+}  // namespace pixelune

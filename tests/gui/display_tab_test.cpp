@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "gui_rig.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+TEST(DisplayTabGui, SerialTypeWithoutPortIsStopped) {
+  GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});
+  ASSERT_TRUE(r.Open());
+  r.Click("Type_A_1");  // Crystalfontz: both port options enabled and cleared
+  EXPECT_TRUE(r.Find("Port_0")->isEnabled());
+  EXPECT_FALSE(r.Find("Combo3")->isEnabled());
+  EXPECT_FALSE(r.Find<QRadioButton>("Port_0")->isChecked());
+  EXPECT_FALSE(r.Find<QRadioButton>("Port_1")->isChecked());
+  r.Click("Ligne_0");
+  const LcdSettings before = r.ctx->settings;
+  r.Click("Appliquer");
+  EXPECT_EQ(r.ctx->settings, before);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].title, "Erreur de sauvegarde");
+  EXPECT_EQ(r.prompts.messages[0].text,
+            "Vous devez sp\xE9"
+            "cifier un type de port pour ce type de controleur.");
+  EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
+  EXPECT_TRUE(r.Find("Text5_2")->isEnabled());  // the layout did not change either
+  EXPECT_EQ(r.Panel(1), QStringLiteral("Type : HD44780"));
+}
+
+TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
+  GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});
+  ASSERT_TRUE(r.Open());
+  EXPECT_TRUE(r.port.opened.empty());
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Bonjour"));
+  r.Click("Type_A_0");
+  r.Click("Port_1");
+  r.Click("Ligne_0");
+  r.Click("Colonne_0");
+  r.Click("Appliquer");
+  const LcdSettings& s = r.ctx->settings;
+  EXPECT_EQ(s.TypeLCD, 1);
+  EXPECT_EQ(s.COM, 2);
+  EXPECT_EQ(s.L, 2);
+  EXPECT_EQ(s.C, 16);
+  EXPECT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS1"}));
+  EXPECT_EQ(r.Panel(1), QStringLiteral("Type : Zarvik"));
+  EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 2"));
+  EXPECT_EQ(r.Find("LCDText")->geometry(), QRect(54, 106, 130, 34));
+  EXPECT_FALSE(r.Find("Text5_2")->isEnabled());
+  // Drawn at once, before the reminder.
+  EXPECT_EQ(r.Find<QLabel>("LCDText")->text(),
+            QStringLiteral("Bonjour         \n") + QString(20, QLatin1Char(' ')));
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].title, "Param\xE8tres");
+  EXPECT_EQ(r.prompts.messages[0].text,
+            "Les changements sont appliqu\xE9s. \n\rPensez \xE0 les sauvegarder avant de quitter "
+            "Pixelune.");
+  EXPECT_FALSE(r.fs.files[r.param].find("TypeLCD=1") != std::string::npos);  // nothing saved
+}
+
+TEST(DisplayTabGui, ParallelAddressFromCombo3) {
+  struct Case {
+    const char* text;
+    bool applied;
+  } cases[] = {{"888", true}, {" 956 ", true}, {"", false}, {"abc", false}, {"65536", false}};
+  for (const auto& c : cases) {
+    GuiRig r({.type = 1, .com = 1});
+    ASSERT_TRUE(r.Open());
+    r.Click("Type_A_2");
+    EXPECT_TRUE(r.Find("Combo3")->isEnabled());
+    EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+    r.Find<QComboBox>("Combo3")->setEditText(QString::fromUtf8(c.text));
+    r.Click("Appliquer");
+    EXPECT_EQ(r.ctx->settings.TypeLCD, c.applied ? 3 : 1) << c.text;
+    ASSERT_EQ(r.prompts.messages.size(), 1u);
+    if (c.applied) {
+      EXPECT_EQ(r.Panel(2), QStringLiteral("@ : ") + QString::fromUtf8(c.text).trimmed());
+    } else {
+      EXPECT_EQ(r.ctx->settings.COM, 1);
+      EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
+      EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 1"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+
+#include "about_box.h"
+#include "gui_rig.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+void PointerMove(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &move);
+}
+
+TEST(MainWindowLoad, EmptyFoldersWarnWinampFirstBeforeTheWindowShows) {
+  GuiRig r({.winamp = "", .seti = ""});
+  MainWindow* w = r.Open();
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(w->isVisible());
+  ASSERT_EQ(r.prompts.messages.size(), 2u);
+  EXPECT_EQ(r.prompts.messages[0].title, "Erreur chargement winamp");
+  EXPECT_EQ(
+      r.prompts.messages[0].text,
+      "Le chemin de winamp n'est pas renseign\xE9 : les variables de Winamp sont d\xE9sactiv\xE9"
+      "es.\n\r"
+      "Pour les activer, rechercher le fichier winamp.exe \xE0 partir du bouton 'Parcourir ...' de "
+      "l'onglet "
+      "'Winamp'");
+  EXPECT_EQ(r.prompts.messages[1].title, "Erreur chargement seti");
+  EXPECT_EQ(r.prompts.messages[1].text,
+            "Le chemin de seti n'est pas renseign\xE9 : les variables de seti sont d\xE9sactiv\xE9"
+            "es.\n\r"
+            "Pour les activer, rechercher le fichier seti.exe \xE0 partir du bouton 'Parcourir "
+            "...' de l'onglet "
+            "'Divers'");
+  for (const auto& m : r.prompts.messages) {
+    EXPECT_EQ(m.icon, PromptIcon::Information);
+    EXPECT_EQ(m.buttons, PromptButtons::Ok);
+  }
+  EXPECT_FALSE(w->WinampEnabled());
+  EXPECT_FALSE(w->SetiEnabled());
+  for (const char* off :
+       {"winamp_titre", "winamp_artist", "Winamp_Option_2", "winamp_Label", "winamp_total_playlist",
+        "divers_seti_progress", "divers_seti_cache", "divers_seti_fini", "mbm_charge", "Frame11"})
+    EXPECT_FALSE(r.Find(off)->isEnabled()) << off;
+  for (const char* on :
+       {"winamp_chemin", "Command2", "seti_chemin", "Command3", "sys_uptime", "Combo1", "Command4"})
+    EXPECT_TRUE(r.Find(on)->isEnabled()) << on;
+  EXPECT_TRUE(r.Find<QLineEdit>("winamp_chemin")->text().isEmpty());
+}
+
+TEST(MainWindowLoad, FoldersFillThePathBoxesAndSetTheBargraphStrings) {
+  GuiRig r({.winamp = "/opt/win amp/", .seti = "/srv/seti/"});
+  r.ctx->settings.barFill = "*";
+  ASSERT_TRUE(r.Open());
+  EXPECT_TRUE(r.prompts.messages.empty());
+  EXPECT_EQ(r.Find<QLineEdit>("winamp_chemin")->text(), QStringLiteral("/opt/win amp/winamp.exe"));
+  EXPECT_EQ(r.Find<QLineEdit>("seti_chemin")->text(),
+            QStringLiteral("/srv/seti/seticommander.exe"));
+  EXPECT_TRUE(r.Find("winamp_titre")->isEnabled());
+  EXPECT_EQ(r.ctx->settings.barFill, "#");
+  EXPECT_EQ(r.ctx->settings.barEmpty, " ");
+  EXPECT_TRUE(r.Find("Ze_LCD")->isVisibleTo(r.window.get()));
+  EXPECT_FALSE(r.Find("reglages")->isVisibleTo(r.window.get()));
+}
+
+TEST(MainWindowLoad, OpensTheSerialChannelAndInitialisesAParallelDisplay) {
+  GuiRig serial({.type = 2, .com = 2});
+  ASSERT_TRUE(serial.Open());
+  EXPECT_TRUE(serial.port.open);
+  EXPECT_EQ(serial.port.opened, (std::vector<std::string>{"/dev/ttyS1"}));
+  serial.window->close();
+  EXPECT_FALSE(serial.port.open);
+
+  GuiRig parallel({.type = 3, .com = 888});
+  ASSERT_TRUE(parallel.Open());
+  EXPECT_TRUE(parallel.port.opened.empty());
+  EXPECT_FALSE(parallel.io.log.empty());
+}
+
+TEST(MainWindowLoad, SettingsGoIntoTheControls) {
+  struct Case {
+    ParamFields p;
+    const char* checked[3];
+    bool combo3Enabled;
+    QString combo3;
+  } cases[] = {
+      {{.type = 1, .com = 1, .c = 16, .l = 2}, {"Type_A_0", "Colonne_0", "Ligne_0"}, false, {}},
+      {{.type = 2, .com = 2, .c = 20, .l = 4}, {"Type_A_1", "Colonne_1", "Ligne_1"}, false, {}},
+      {{.type = 3, .com = 888, .c = 20, .l = 2},
+       {"Type_A_2", "Colonne_1", "Ligne_0"},
+       true,
+       QStringLiteral("888")},
+  };
+  for (const auto& c : cases) {
+    GuiRig r(c.p);
+    ASSERT_TRUE(r.Open());
+    for (const char* name : c.checked) EXPECT_TRUE(r.Find<QRadioButton>(name)->isChecked()) << name;
+    EXPECT_EQ(r.Find("Combo3")->isEnabled(), c.combo3Enabled);
+    if (c.p.type == 3) {
+      EXPECT_EQ(r.Find<QComboBox>("Combo3")->currentText(), c.combo3);
+      EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+      EXPECT_FALSE(r.Find<QRadioButton>("Port_0")->isChecked());
+      EXPECT_FALSE(r.Find<QRadioButton>("Port_1")->isChecked());
+    } else {
+      EXPECT_TRUE(r.Find<QRadioButton>(c.p.com == 1 ? "Port_0" : "Port_1")->isChecked());
+    }
+  }
+}
+
+TEST(MainWindowLoad, PortListFillsCombo3) {
+  GuiRig r({.type = 3, .com = 632});
+  r.fs.files[r.fs.exeDir + "_port.ini"] = "888\r\n\r\n956\r\n";
+  ASSERT_TRUE(r.Open());
+  auto* combo = r.Find<QComboBox>("Combo3");
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(1), QString());
+  EXPECT_EQ(combo->itemText(2), QStringLiteral("956"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("632"));
+}
+
+TEST(MainWindowLayout, PreviewFollowsTheTwipsTable) {
+  struct Case {
+    int c, l;
+    QRect shape1, shape2, text;
+  } cases[] = {
+      // 15 twips to a pixel, rounded.
+      {20, 4, {24, 75, 191, 99}, {31, 82, 177, 85}, {38, 89, 163, 68}},
+      {16, 4, {40, 75, 158, 99}, {47, 82, 144, 85}, {54, 89, 130, 68}},
+      {20, 2, {25, 92, 191, 62}, {32, 99, 177, 48}, {38, 106, 163, 34}},
+      {16, 2, {40, 92, 158, 62}, {47, 99, 144, 48}, {54, 106, 130, 34}},
+  };
+  for (const auto& c : cases) {
+    GuiRig r({.c = c.c, .l = c.l});
+    ASSERT_TRUE(r.Open());
+    EXPECT_EQ(r.Find("Shape1")->geometry(), c.shape1) << c.c << "x" << c.l;
+    EXPECT_EQ(r.Find("Shape2")->geometry(), c.shape2) << c.c << "x" << c.l;
+    EXPECT_EQ(r.Find("LCDText")->geometry(), c.text) << c.c << "x" << c.l;
+    for (const char* name : {"Text5_2", "Text5_3"}) {
+      QWidget* box = r.Find(name);
+      EXPECT_EQ(box->isEnabled(), c.l == 4);
+      EXPECT_EQ(box->palette().color(QPalette::Base),
+                c.l == 4 ? QColor(255, 255, 255) : QColor(192, 192, 192));
+    }
+  }
+}
+
+TEST(MainWindowLayout, PreviewLooksAndWindowShape) {
+  GuiRig r(ParamFields{});
+  MainWindow* w = r.Open();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Pixelune"));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  QWidget* lcd = r.Find("LCDText");
+  EXPECT_TRUE(lcd->font().bold());
+  EXPECT_DOUBLE_EQ(lcd->font().pointSizeF(), 9.75);
+  EXPECT_EQ(lcd->palette().color(QPalette::WindowText), QColor(0, 64, 0));
+  EXPECT_EQ(lcd->palette().color(QPalette::Window), QColor(0, 255, 0));
+  EXPECT_EQ(r.Find("Shape1")->palette().color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(r.Find("Shape2")->palette().color(QPalette::Window), QColor(0, 64, 0));
+  EXPECT_EQ(lcd->accessibleDescription(), QStringLiteral("Aperçu"));
+}
+
+TEST(MainWindowStatusBar, TextsAfterLoad) {
+  struct Case {
+    ParamFields p;
+    QString panels[8];
+    int timer;
+  } cases[] = {
+      {{.type = 3, .com = 888, .c = 20, .l = 4, .contrast = 3, .backlight = 2, .scrolling = 150},
+       {"Type : HD44780", "@ : 888", "Colonnes : 20", "Lignes : 4", "Refresh : 100 ms",
+        "Contrast : 10", "Backlight : 10", "Scrolling : 150"},
+       100},
+      // The wizard's values: the scrolling slider moves at load and rewrites the bar.
+      {{.type = 2, .com = 1, .refresh = 10, .scrolling = 10},
+       {"Type : Crystalfontz", "Port : 1", "Colonnes : 16", "Lignes : 2", "Refresh : 10 ms",
+        "Contrast : 10", "Backlight : 10", "Scrolling : 10"},
+       10},
+  };
+  for (const auto& c : cases) {
+    GuiRig r(c.p);
+    ASSERT_TRUE(r.Open());
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r.Panel(i + 1), c.panels[i]) << i + 1;
+    EXPECT_EQ(r.window->RefreshTimer()->interval(), c.timer);
+    EXPECT_TRUE(r.window->RefreshTimer()->isActive());
+  }
+}
+
+TEST(MainWindowStatusBar, BacklightColourAtLoadContrastColourWaits) {
+  GuiRig r({.contrast = 2, .backlight = 2});
+  ASSERT_TRUE(r.Open());
+  QWidget* lcd = r.Find("LCDText");
+  // Both read the design positions at load: the stored levels show only once the sliders act.
+  EXPECT_EQ(lcd->palette().color(QPalette::Window), QColor(0, 255, 0));
+  EXPECT_EQ(lcd->palette().color(QPalette::WindowText), QColor(0, 64, 0));
+  PointerMove(r.Find("Slider2"));
+  EXPECT_EQ(lcd->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+  PointerMove(r.Find("Slider3"));
+  EXPECT_EQ(lcd->palette().color(QPalette::Window), QColor(0, 128, 0));
+}
+
+TEST(MainWindowSliders, RefreshThenScrollingGivesFourHundredMs) {
+  GuiRig r({.type = 2});
+  ASSERT_TRUE(r.Open());
+  auto* refresh = r.Find<QSlider>("Slider4");
+  refresh->setValue(5);  // a position set by the program acts only when the pointer moves over it
+  EXPECT_EQ(r.window->RefreshTimer()->interval(), 100);
+  PointerMove(refresh);
+  EXPECT_EQ(r.window->RefreshTimer()->interval(), 50);
+  EXPECT_EQ(r.ctx->settings.refresh, 5);
+  r.Find<QSlider>("Slider1")->setValue(400);
+  EXPECT_EQ(r.window->RefreshTimer()->interval(), 400);
+  EXPECT_EQ(r.Panel(5), QStringLiteral("Refresh : 400 ms"));
+  EXPECT_EQ(r.Panel(8), QStringLiteral("Scrolling : 400"));
+  EXPECT_EQ(r.ctx->settings.scrolling, 400);
+}
+
+TEST(MainWindowSliders, ContrastAndBacklightBytesOnEveryPointerMoveForZarvikOnly) {
+  for (int type : {1, 2}) {
+    GuiRig r({.type = type});
+    ASSERT_TRUE(r.Open());
+    r.port.written.clear();
+    auto* contrast = r.Find<QSlider>("Slider2");
+    contrast->setValue(7);
+    EXPECT_TRUE(r.port.written.empty());
+    PointerMove(contrast);
+    PointerMove(contrast);
+    auto* backlight = r.Find<QSlider>("Slider3");
+    backlight->setValue(15);
+    PointerMove(backlight);
+    const std::vector<std::uint8_t> zarvik = {0x0F, 7, 0x0F, 7, 0x0E, 15};
+    EXPECT_EQ(r.port.written, type == 1 ? zarvik : std::vector<std::uint8_t>{}) << type;
+    EXPECT_EQ(r.Panel(6), QStringLiteral("Contrast : 7"));
+    EXPECT_EQ(r.Panel(7), QStringLiteral("Backlight : 15"));
+    EXPECT_EQ(r.ctx->settings.contrast, 7);
+  }
+}
+
+TEST(MainWindowSliders, KeyboardStepsActAtOnce) {
+  GuiRig r({.type = 1});
+  ASSERT_TRUE(r.Open());
+  r.port.written.clear();
+  struct Case {
+    const char* slider;
+    Qt::Key key;
+    std::vector<std::uint8_t> bytes;
+    int timer;
+  } cases[] = {
+      {"Slider2", Qt::Key_Down, {0x0F, 9}, 100},
+      {"Slider3", Qt::Key_PageDown, {0x0E, 5}, 100},
+      {"Slider4", Qt::Key_Up, {}, 110},
+      {"Slider1", Qt::Key_Up, {}, 160},
+  };
+  for (const auto& c : cases) {
+    r.port.written.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.Find(c.slider), &press);
+    EXPECT_EQ(r.port.written, c.bytes) << c.slider;
+    EXPECT_EQ(r.window->RefreshTimer()->interval(), c.timer) << c.slider;
+  }
+  EXPECT_EQ(r.Panel(6), QStringLiteral("Contrast : 9"));
+  EXPECT_EQ(r.Panel(7), QStringLiteral("Backlight : 5"));
+  EXPECT_EQ(r.Find("LCDText")->palette().color(QPalette::Window), QColor(0, 192, 0));
+}
+
+TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  auto* tabs = r.Find<QTabBar>("TabStrip1");
+  ASSERT_EQ(tabs->count(), 9);
+  const char* captions[] = {"LCD",      "Réglages",  "Système", "Mbm",   "Winamp",
+                            "Unreal T", "Counter S", "Quake 3", "Divers"};
+  const char* tips[] = {"Configuration de l'afficheur",
+                        "Réglages du contrast, backlight ...",
+                        "Variables systèmes (disques dur, Date, heure ...)",
+                        "Variables de mother board monitor (Temp CPU ...)",
+                        "Variables de Winamp",
+                        "",
+                        "",
+                        "",
+                        ""};
+  const char* panels[] = {"Ze_LCD", "reglages", "systeme", "MBM",   "winamp",
+                          nullptr,  nullptr,    nullptr,   "divers"};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(captions[i]));
+    EXPECT_EQ(tabs->tabToolTip(i), QString::fromUtf8(tips[i]));
+    tabs->setCurrentIndex(i);
+    for (const char* p : {"Ze_LCD", "reglages", "systeme", "MBM", "winamp", "divers"})
+      EXPECT_EQ(r.Find(p)->isVisibleTo(r.window.get()), panels[i] && std::string(p) == panels[i])
+          << i << p;
+  }
+  tabs->setCurrentIndex(0);
+  EXPECT_TRUE(r.Find("Ze_LCD")->isVisibleTo(r.window.get()));
+}
+
+TEST(MainWindowMenus, EntriesAndShortcuts) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  const struct {
+    const char *name, *text, *shortcut;
+  } entries[] = {
+      {"M_sauve_param", "&Sauvegarder les paramètres", "Ctrl+S"},
+      {"mnuFileClose", "&Fermer", ""},
+      {"mnuFileExit", "&Quitter", "Ctrl+Q"},
+      {"m_P_Nouveau", "&Nouveau", "Ctrl+N"},
+      {"m_p_ouvrir", "&Ouvrir", "Ctrl+O"},
+      {"m_p_enregistrer", "&Enregistrer", ""},
+      {"mnuHelpAbout", "À &propos de ", ""},
+  };
+  for (const auto& e : entries) {
+    auto* a = r.window->findChild<QAction*>(QLatin1String(e.name));
+    ASSERT_TRUE(a) << e.name;
+    EXPECT_EQ(a->text(), QString::fromUtf8(e.text));
+    EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(e.shortcut)));
+  }
+  QStringList titles;
+  for (QAction* a : r.window->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"&Fichier", "&Profile", "&Variables", "&?"}));
+  // The variables tree: triggering any entry changes nothing.
+  QMenu* vars = r.window->findChild<QMenu*>(QStringLiteral("mnuVariables"));
+  ASSERT_TRUE(vars);
+  QStringList top;
+  for (QAction* a : vars->actions()) top << a->text();
+  EXPECT_EQ(top, (QStringList{"Système", "Mother Boar Monitor", "Winamp", "Divers"}));
+  const auto before = r.fs.files;
+  for (QAction* a : vars->findChildren<QAction*>()) a->trigger();
+  r.window->findChild<QAction*>(QStringLiteral("mnuFileClose"))->trigger();
+  EXPECT_EQ(r.fs.files, before);
+  EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+TEST(MainWindowMenus, QuitSavesCloseBoxDoesNot) {
+  for (bool quit : {false, true}) {
+    GuiRig r({.type = 1, .scrolling = 150});
+    ASSERT_TRUE(r.Open());
+    r.window->show();
+    r.Find<QSlider>("Slider1")->setValue(321);
+    bool unloaded = false;
+    QObject::connect(r.window.get(), &MainWindow::unloaded, [&] { unloaded = true; });
+    if (quit)
+      r.window->findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+    else
+      r.window->close();
+    EXPECT_TRUE(unloaded);
+    EXPECT_FALSE(r.port.open);
+    EXPECT_EQ(r.fs.files[r.param].find("scrolling=321") != std::string::npos, quit) << quit;
+  }
+}
+
+TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
+  GuiRig r({.type = 1, .winamp = "", .seti = ""});
+  ASSERT_TRUE(r.Open());
+  r.Find<QSlider>("Slider1")->setValue(222);
+  r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight="
+            "10\r\nrefresh=10\r\n"
+            "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n");
+}
+
+TEST(MainWindowAbout, OpensWithoutWaiting) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  r.window->show();
+  r.window->findChild<QAction*>(QStringLiteral("mnuHelpAbout"))->trigger();  // returns at once
+  AboutBox* about = r.window->About();
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_FALSE(about->isModal());
+  QStringList texts;
+  for (auto* l : about->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Pixelune")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Version " PIXELUNE_VERSION)));
+  auto* close = about->findChild<QAbstractButton*>(QStringLiteral("cmdOK"));
+  ASSERT_TRUE(close);
+  close->click();
+  EXPECT_FALSE(about->isVisible());
+}
+
+TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  for (QWidget* w : r.window->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                         qobject_cast<QTabBar*>(w) || qobject_cast<QGroupBox*>(w);
+    // Parts of composite widgets (a combo's line edit, the tab bar's scroll arrows, the menu bar's
+    // overflow button) speak for their owner.
+    const bool part = qobject_cast<QTabBar*>(w->parentWidget()) ||
+                      qobject_cast<QComboBox*>(w->parentWidget()) ||
+                      w->objectName().startsWith(QLatin1String("qt_")) ||
+                      w->parentWidget()->objectName().startsWith(QLatin1String("qt_"));
+    if (!control || part) continue;
+    EXPECT_FALSE(w->accessibleName().isEmpty())
+        << w->metaObject()->className() << " " << w->objectName().toStdString();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_FALSE(w->accessibleName().contains(QLatin1Char('&'))) << w->objectName().toStdString();
+      EXPECT_EQ(QString(b->text()).remove(QLatin1Char('&')).trimmed(), w->accessibleName());
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    const QByteArray box = "Text5_" + QByteArray::number(i),
+                     mode = "Text1_" + QByteArray::number(i);
+    EXPECT_EQ(r.Find(box.constData())->accessibleName(), QStringLiteral("Ligne %1").arg(i + 1));
+    EXPECT_EQ(r.Find(mode.constData())->accessibleName(),
+              QStringLiteral("Mode ligne %1").arg(i + 1));
+    EXPECT_EQ(r.Find<QLineEdit>(mode.constData())->text(), QStringLiteral("1"));
+  }
+  EXPECT_EQ(r.Find("Command1")->accessibleName(), QStringLiteral("Appliquer"));
+  EXPECT_EQ(r.Find("sys_mem_uti")->accessibleName(), QStringLiteral("Utilisée"));
+  EXPECT_EQ(r.Find("Type_A_2")->accessibleName(), QStringLiteral("HD44780 (parralelle)"));
+  EXPECT_EQ(r.Find("sys_ipext")->toolTip(), QStringLiteral("Votre IP externe"));
+  EXPECT_EQ(r.Find("sys_uptime")->toolTip(),
+            QStringLiteral("Temps depuis lequel Windows est démarré"));
+}
+
+TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
+  GuiRig r({.type = 1, .c = 16, .l = 2});
+  ASSERT_TRUE(r.Open());
+  auto* lcd = r.Find<QLabel>("LCDText");
+  r.Tick();  // nothing applied yet: the preview stays as it is
+  EXPECT_EQ(lcd->text(), QString());
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Été à l'œil"));
+  r.Click("Command1");
+  r.Tick();
+  const QString expected = QStringLiteral("Été à l'œil     \n") + QString(20, QLatin1Char(' '));
+  EXPECT_EQ(lcd->text(), expected);
+  EXPECT_EQ(lcd->accessibleName(), expected);
+  // The line went out as its Windows-1252 bytes.
+  const std::vector<std::uint8_t> head = {0x01, 0x1E, 0x01, 0xC9, 0x1E,
+                                          0x01, 't',  0x1E, 0x01, 0xE9};
+  ASSERT_GE(r.port.written.size(), head.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(r.port.written.begin(), r.port.written.begin() + head.size()),
+            head);
+}
+
+TEST(MainWindowPreview, TimerDrivesTheRefresh) {
+  GuiRig r({.type = 1, .scrolling = 10});
+  ASSERT_TRUE(r.Open());
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Hello"));
+  r.Click("Command1");
+  auto* lcd = r.Find<QLabel>("LCDText");
+  EXPECT_TRUE(SpinUntil([&] { return lcd->text().startsWith(QStringLiteral("Hello")); }));
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -1,0 +1,76 @@
+// The window started from a valid "param.ini" drives a serial display through a real tty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <filesystem>
+
+#include "gui_rig.h"
+#include "linux_file_system.h"
+#include "linux_serial_port.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
+  App();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  char tmpl[] = "/tmp/pixelune-gui-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string dir = std::string(tmpl) + "/";
+  std::filesystem::create_symlink(slave, dir + "com1");
+  {
+    LinuxFileSystem writer(dir);
+    ASSERT_EQ(writer.WriteFile(dir + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
+              "");
+  }
+
+  LinuxFileSystem fs(dir);
+  LinuxSerialPort port;
+  FakePrompts prompts;
+  FakePortIo io;
+  FakeClock clock;
+  FakeRegional regional;
+  AppContext ctx(Services{fs, prompts, port, io, clock, regional});
+  Startup startup(ctx);
+  ASSERT_TRUE(startup.Begin());
+  ASSERT_TRUE(startup.Main());
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_TRUE(port.IsOpen());
+
+  startup.Main()->findChild<QLineEdit*>(QStringLiteral("Text5_0"))->setText(QStringLiteral("Hé"));
+  startup.Main()->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+
+  // One frame: 0x01, the 16 groups of line 1 and its closing pair, then 0x0C for line 2.
+  std::string expected = "\x01";
+  const std::string line = std::string("H\xE9") + std::string(14, ' ');
+  for (char c : line) expected += std::string("\x1E\x01") + c;
+  expected += "\x1E\x01\x0C";
+  std::string received;
+  EXPECT_TRUE(SpinUntil([&] {
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+      received.append(buf, static_cast<std::size_t>(n));
+    return received.size() >= expected.size();
+  }));
+  EXPECT_EQ(received.substr(0, expected.size()), expected);
+
+  startup.Main()->close();
+  EXPECT_FALSE(port.IsOpen());
+  close(master);
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace pixelune
