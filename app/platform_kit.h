@@ -2,6 +2,7 @@
 // The one place that chooses the platform objects of a desktop run.
 #include "linux_clock.h"
 #include "linux_file_system.h"
+#include "linux_port_io.h"
 #include "linux_serial_port.h"
 #include "platform/port_io.h"
 #include "platform/regional_settings.h"
@@ -11,7 +12,7 @@ namespace pixelune {
 
 struct Services;
 
-// Parallel-port access is not wired on this platform yet: writes go nowhere, reads give 0.
+// A port that takes every write and goes nowhere (screenshots); reads give 0.
 class NullPortIo : public PortIo {
  public:
   void WritePort(std::uint16_t, std::uint8_t) override {}
@@ -30,16 +31,19 @@ class QtRegionalSettings : public RegionalSettings {
 class DesktopPlatform {
  public:
   // exeDir overrides the folder of the executable; empty means the real one.
-  explicit DesktopPlatform(std::string exeDir = {}) : fs_(std::move(exeDir)) {}
+  // The virtual module's socket is looked for beside the executable, like com<n>.
+  explicit DesktopPlatform(std::string exeDir = {})
+      : fs_(std::move(exeDir)),
+        portIo_(prompts_, DefaultParportOpener({.virtualDir = fs_.ExecutableDir()})) {}
   Services Get();
 
  private:
   LinuxFileSystem fs_;
   LinuxClock clock_;
   LinuxSerialPort serial_;
-  NullPortIo portIo_;
   QtRegionalSettings regional_;
   QtPrompts prompts_;
+  LinuxPortIo portIo_;
 };
 
 }  // namespace pixelune
