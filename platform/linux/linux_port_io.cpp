@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,12 +12,16 @@
 #include <sys/io.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/cp1252.h"
@@ -84,77 +89,118 @@ std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-// Register writes as two-byte records on a Unix stream socket. Never blocks: what the module
-// cannot take yet waits in a bounded buffer; beyond that, writes are dropped (the next refresh
-// rewrites every line anyway).
+// Register writes as two-byte records on a Unix stream socket. The caller never waits: writes
+// queue up (bounded; beyond that they are dropped, and the next refresh rewrites every line)
+// and a thread of the link hands them to the module as fast as it reads. Sending from the
+// caller alone would leave the tail of a refresh stuck whenever the socket is momentarily full.
 class VirtualLink : public ParportLink {
  public:
-  explicit VirtualLink(std::string path) : path_(std::move(path)) { Connect(); }
-  ~VirtualLink() override { Disconnect(); }
+  explicit VirtualLink(std::string path) : path_(std::move(path)), sender_([this] { Run(); }) {}
+  ~VirtualLink() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    sender_.join();
+  }
   void WriteData(std::uint8_t value) override { Put(kRegisterLogData, value); }
   void WriteControl(std::uint8_t value) override { Put(kRegisterLogControl, value); }
   std::uint8_t ReadData() override { return 0xFF; }
   std::uint8_t ReadStatus() override { return 0xFF; }
 
  private:
-  static constexpr std::size_t kMaxPending = 64 * 1024;
+  static constexpr std::size_t kMaxQueued = 64 * 1024;
   static constexpr std::int64_t kRetryMs = 1000;
+  // On closing, what the module has not taken by then is given up.
+  static constexpr std::int64_t kDrainMs = 500;
 
   void Put(char reg, std::uint8_t value) {
-    if (fd_ < 0 && !Connect()) return;
-    if (pending_.size() + 2 <= kMaxPending) {
-      pending_ += reg;
-      pending_ += static_cast<char>(value);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.size() + 2 > kMaxQueued) return;
+      queue_ += reg;
+      queue_ += static_cast<char>(value);
     }
-    Flush();
+    wake_.notify_one();
   }
 
-  void Flush() {
-    while (fd_ >= 0 && !pending_.empty()) {
-      const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  void Run() {
+    std::string batch;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) break;  // stopping, nothing left
+      batch.swap(queue_);
+      const bool stopping = stop_;
+      lock.unlock();
+      if (fd_ < 0) Connect();
+      // Only whole records start a batch, so a batch dropped on a lost connection leaves the
+      // stream aligned for the next one.
+      if (fd_ >= 0 && !SendAll(batch, stopping)) Disconnect();
+      batch.clear();
+      lock.lock();
+    }
+    lock.unlock();
+    Disconnect();
+  }
+
+  bool SendAll(const std::string& bytes, bool stopping) {
+    const std::int64_t giveUpAt = MonotonicMs() + kDrainMs;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n =
+          ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
-        pending_.erase(0, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
+        sent += static_cast<std::size_t>(n);
         continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return;
-      } else {
-        Disconnect();  // the module went away
       }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        if ((stopping || stop_) && MonotonicMs() >= giveUpAt) return false;
+        continue;
+      }
+      return false;  // the module went away
     }
+    return true;
   }
 
-  bool Connect() {
+  void Connect() {
     const std::int64_t now = MonotonicMs();
-    if (tried_ && now - lastTry_ < kRetryMs) return false;
+    if (tried_ && now - lastTry_ < kRetryMs) return;
     tried_ = true;
     lastTry_ = now;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path_.size() >= sizeof addr.sun_path) return false;
+    if (path_.size() >= sizeof addr.sun_path) return;
     std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
       ::close(fd);
-      return false;
+      return;
     }
     fd_ = fd;
-    return true;
   }
 
   void Disconnect() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    // A half-sent record must not be completed on a new connection.
-    pending_.clear();
   }
 
-  std::string path_;
+  const std::string path_;
+  // Used by the sending thread only.
   int fd_ = -1;
   bool tried_ = false;
   std::int64_t lastTry_ = 0;
-  std::string pending_;
+  // Shared with the caller.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string queue_;
+  std::atomic<bool> stop_ = false;
+  std::thread sender_;  // last: starts once everything above exists
 };
 
 }  // namespace

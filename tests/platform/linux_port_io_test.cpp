@@ -296,7 +296,7 @@ TEST(PpdevLink, FailureNamesTheDevice) {
 TEST(DefaultParportOpener, ExplainsWhyNoRouteWorked) {
   TempDir proc, dev, exe;
   proc.Write("parport0/base-addr", "888\t1912\n");
-  dev.Write("parport0", "");  // a plain file: the claim fails as on a device without ppdev
+  dev.Write("parport0", "");     // a plain file: the claim fails as on a device without ppdev
   exe.Write("parport-378", "");  // a plain file of that name is no virtual module
   const ParportPaths paths{proc.str(), dev.path.string(), exe.str(), /*directIo=*/false};
   struct Case {
@@ -318,7 +318,7 @@ std::vector<std::uint8_t> ReceiveAll(ParportSocketServer& server) {
     pollfd p{server.Fd(), POLLIN, 0};
     ::poll(&p, 1, 10);
     server.Read(out);
-    seenWriter = seenWriter || server.Connected();
+    seenWriter = seenWriter || server.Connected() || !out.empty();
     if (seenWriter && !server.Connected()) break;
   }
   return out;
@@ -364,6 +364,45 @@ TEST(VirtualLink, StreamsRegisterWritesToTheSocketBesideTheExecutable) {
   EXPECT_EQ(decoder.Unknown(), 0);
   EXPECT_EQ(lcd.Screen(16, 2),
             (std::vector<std::string>{std::string(16, ' '), "Bonjour \xE9t\xE9     "}));
+}
+
+TEST(VirtualLink, AModuleThatReadsLateStillGetsEveryWrite) {
+  // Many tiny writes fill the socket long before the module reads; the last of them must not
+  // wait for a next write that may never come.
+  TempDir exe;
+  const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
+  std::string error;
+  auto server = ParportSocketServer::Listen(exe.str() + "parport-378", error);
+  ASSERT_TRUE(server) << error;
+  FakePrompts prompts;
+  FakeClock clock;
+  testing::FakePortIo counter;
+  LinuxPortIo io(prompts, DefaultParportOpener(paths));
+  for (PortIo* port : {static_cast<PortIo*>(&io), static_cast<PortIo*>(&counter)}) {
+    Hd44780Driver driver(*port, clock);
+    driver.ParallelInit();
+    for (int tick = 0; tick < 20; ++tick) {
+      for (int line = 1; line <= 4; ++line) {
+        driver.ParallelGotoLine(1, line);
+        driver.ParallelCursorOff();
+        driver.ParallelWriteText("ligne " + std::to_string(tick) + "/" + std::to_string(line));
+      }
+    }
+  }
+  std::size_t writes = 0;
+  for (const auto& a : counter.log) writes += a.isRead ? 0 : 1;
+
+  std::vector<std::uint8_t> got;
+  for (int i = 0; i < 500 && got.size() < 2 * writes; ++i) {
+    pollfd p{server->Fd(), POLLIN, 0};
+    ::poll(&p, 1, 10);
+    server->Read(got);
+  }
+  EXPECT_EQ(got.size(), 2 * writes);
+  Hd44780Emulator lcd;
+  RegisterLogDecoder decoder(lcd);
+  decoder.Feed(reinterpret_cast<const char*>(got.data()), got.size());
+  EXPECT_EQ(lcd.Screen(20, 4)[3], "ligne 19/4          ");
 }
 
 TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
