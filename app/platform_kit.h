@@ -1,10 +1,13 @@
 #pragma once
 // The one place that chooses the platform objects of a desktop run.
 #include "linux_clock.h"
+#include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_memory_status.h"
+#include "linux_network_adapters.h"
+#include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "platform/port_io.h"
-#include "platform/regional_settings.h"
 #include "qt_prompts.h"
 
 namespace pixelune {
@@ -18,15 +21,6 @@ class NullPortIo : public PortIo {
   std::uint8_t ReadPort(std::uint16_t) override { return 0; }
 };
 
-// The user's formats as the system locale gives them.
-class QtRegionalSettings : public RegionalSettings {
- public:
-  std::string DecimalSeparator() const override;
-  std::string GroupSeparator() const override;
-  std::string ShortDate(const LocalDateTime& t) const override;
-  std::string Time(const LocalDateTime& t) const override;
-};
-
 class DesktopPlatform {
  public:
   // exeDir overrides the folder of the executable; empty means the real one.
@@ -38,7 +32,10 @@ class DesktopPlatform {
   LinuxClock clock_;
   LinuxSerialPort serial_;
   NullPortIo portIo_;
-  QtRegionalSettings regional_;
+  LinuxRegionalSettings regional_;
+  LinuxMemoryStatus memory_;
+  LinuxNetworkAdapters adapters_;
+  LinuxDrives drives_;
   QtPrompts prompts_;
 };
 
