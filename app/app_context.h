@@ -4,15 +4,22 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "engine/display_lines.h"
+#include "engine/variable_expander.h"
 #include "output/hd44780.h"
 #include "output/line_writer.h"
 #include "output/serial_channel.h"
 #include "platform/clock.h"
+#include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/memory_status.h"
+#include "platform/network_adapters.h"
 #include "platform/port_io.h"
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "sources/disks.h"
+#include "sources/network.h"
+#include "sources/seti.h"
 
 namespace pixelune {
 
@@ -24,6 +31,9 @@ struct Services {
   PortIo& portIo;
   Clock& clock;
   RegionalSettings& regional;
+  MemoryStatus& memory;
+  NetworkAdapters& adapters;
+  Drives& drives;
 };
 
 struct AppContext {
@@ -35,7 +45,18 @@ struct AppContext {
         writer(settings, serial, parallel),
         engine(settings, writer, s.regional),
         shell(settings, serial),
-        profiles(s.fs, s.prompts) {}
+        profiles(s.fs, s.prompts),
+        disks(s.drives, s.regional),
+        network(s.adapters),
+        seti(s.fs, settings),
+        expander({.memory = &s.memory,
+                  .regional = &s.regional,
+                  .clock = &s.clock,
+                  .disks = &disks,
+                  .network = &network,
+                  .seti = &seti}) {
+    engine.SetExpander(&expander);
+  }
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
@@ -48,6 +69,10 @@ struct AppContext {
   DisplayEngine engine;
   MainShell shell;
   ProfileStore profiles;
+  DiskSource disks;
+  NetworkAddressSource network;
+  SetiSource seti;
+  VariableExpander expander;
 };
 
 }  // namespace pixelune

@@ -26,6 +26,8 @@
 #include "about_box.h"
 #include "common/cp1252.h"
 #include "common/numbers.h"
+#include "engine/bargraph.h"
+#include "sources/panel_helpers.h"
 
 namespace pixelune {
 namespace {
@@ -442,9 +444,10 @@ void MainWindow::BuildSysteme() {
   auto* miscGrid = new QGridLayout(misc);
   miscGrid->addWidget(Button(misc, "sys_date", QStringLiteral("&Date")), 0, 0);
   miscGrid->addWidget(Button(misc, "sys_heure", QStringLiteral("&Heure")), 0, 1);
-  miscGrid->addWidget(
-      Button(misc, "sys_ipext", QStringLiteral("&IP externe"), QStringLiteral("Votre IP externe")),
-      0, 2);
+  sysIpext_ =
+      Button(misc, "sys_ipext", QStringLiteral("&IP externe"), QStringLiteral("Votre IP externe"));
+  sysIpext_->setEnabled(false);  // until a prefix to exclude is given
+  miscGrid->addWidget(sysIpext_, 0, 2);
   miscGrid->addWidget(Button(misc, "sys_uptime", QStringLiteral("&UpTime"),
                              QStringLiteral("Temps depuis lequel Windows est démarré")),
                       1, 0);
@@ -458,22 +461,33 @@ void MainWindow::BuildSysteme() {
   check1->setObjectName(QStringLiteral("Check1"));
   check1->setAccessibleName(check1->text());
   miscGrid->addWidget(check1, 2, 0, 1, 3);
+  connect(check1, &QCheckBox::clicked, this, &MainWindow::ExcludeIpClicked);
   col->addWidget(misc);
 
   QGroupBox* disks = Frame(systeme_, "Frame_Disques", QStringLiteral("Disque(s)"));
   auto* diskGrid = new QGridLayout(disks);
   comboDisque_ = Combo(disks, "Combo_Disque", QStringLiteral("Disques"), false);
   diskGrid->addWidget(comboDisque_, 0, 0, 1, 2);
-  diskGrid->addWidget(Button(disks, "sys_inser", QStringLiteral("Insérer")), 0, 2);
+  QPushButton* inser = Button(disks, "sys_inser", QStringLiteral("Insérer"));
+  connect(inser, &QPushButton::clicked, this, &MainWindow::DiskInsertClicked);
+  diskGrid->addWidget(inser, 0, 2);
   const char* kinds[] = {"Libre", "Utilise", "Total"};
   for (int i = 0; i < 3; ++i) {
     QRadioButton* o =
         Option(disks, QStringLiteral("Type_Disque_%1").arg(i), QString::fromUtf8(kinds[i]));
     o->setChecked(i == 0);
+    typeDisque_[i] = o;
     diskGrid->addWidget(o, 1, i);
   }
   col->addWidget(disks);
   col->addStretch(1);
+
+  const struct {
+    const char *button, *token;
+  } inserts[] = {{"sys_mem_tot", "mem_t"},   {"sys_mem_uti", "mem_u"},   {"sys_mem_lib", "mem_l"},
+                 {"sys_memp_tot", "memp_t"}, {"sys_memp_uti", "memp_u"}, {"sys_memp_lib", "memp_l"},
+                 {"sys_date", "date"},       {"sys_heure", "time"},      {"sys_ipext", "ipext"}};
+  for (const auto& i : inserts) ConnectInsertButton(systeme_, i.button, i.token);
 }
 
 void MainWindow::BuildMbm() {
@@ -563,28 +577,50 @@ void MainWindow::BuildDivers() {
   setiChemin_ =
       Edit(seti, QStringLiteral("seti_chemin"), QStringLiteral("Chemin de seti commander"));
   setiGrid->addWidget(setiChemin_, 1, 0, 1, 2);
-  setiGrid->addWidget(Button(seti, "Command3", QStringLiteral("Parcourir ...")), 1, 2);
+  QPushButton* browse = Button(seti, "Command3", QStringLiteral("Parcourir ..."));
+  connect(browse, &QPushButton::clicked, this, &MainWindow::BrowseSeti);
+  setiGrid->addWidget(browse, 1, 2);
+  // Every change, typed or set, takes the folder and saves the settings at once.
+  connect(setiChemin_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ApplySetiPath(ToCp1252(text), ctx_.settings, ctx_.store);
+  });
   col->addWidget(seti);
 
   QGroupBox* bars = Frame(divers_, "Frame_Bargraphs", QStringLiteral("Bargraphs : "));
   auto* barGrid = new QGridLayout(bars);
   auto* fillLabel = new QLabel(QStringLiteral("Caractère plein : "), bars);
   fillLabel->setObjectName(QStringLiteral("Label_plein"));
-  QComboBox* fill = Combo(bars, "Combo1", QStringLiteral("Caractère plein"), true);
+  QComboBox* fill = combo1_ = Combo(bars, "Combo1", QStringLiteral("Caractère plein"), true);
   fill->addItems({"#", ">", "<", "|", "*", " ", "-", "."});
   fillLabel->setBuddy(fill);
   auto* emptyLabel = new QLabel(QStringLiteral("Caractère vide : "), bars);
   emptyLabel->setObjectName(QStringLiteral("Label_vide"));
-  QComboBox* empty = Combo(bars, "Combo2", QStringLiteral("Caractère vide"), true);
+  QComboBox* empty = combo2_ = Combo(bars, "Combo2", QStringLiteral("Caractère vide"), true);
   empty->addItems({" ", "-", ".", "#", ">", "<", "|"});
   emptyLabel->setBuddy(empty);
   barGrid->addWidget(fillLabel, 0, 0);
   barGrid->addWidget(fill, 0, 1);
   barGrid->addWidget(emptyLabel, 1, 0);
   barGrid->addWidget(empty, 1, 1);
-  barGrid->addWidget(Button(bars, "Command4", QStringLiteral("Appliquer")), 2, 1);
+  command4_ = Button(bars, "Command4", QStringLiteral("Appliquer"));
+  barGrid->addWidget(command4_, 2, 1);
+  connect(command4_, &QPushButton::clicked, this, &MainWindow::ApplyBargraphStrings);
+  // Only the fill box previews the bar on the button; the empty box has no preview.
+  connect(fill, &QComboBox::editTextChanged, this, [this] {
+    const QString caption = FromCp1252(
+        BargraphCaption(ToCp1252(combo1_->currentText()), ToCp1252(combo2_->currentText())));
+    command4_->setText(caption);
+    command4_->setAccessibleName(caption);
+  });
   col->addWidget(bars);
   col->addStretch(1);
+
+  const struct {
+    const char *button, *token;
+  } inserts[] = {{"divers_seti_progress", "seti_progress"},
+                 {"divers_seti_cache", "seti_cache"},
+                 {"divers_seti_fini", "seti_fini"}};
+  for (const auto& i : inserts) ConnectInsertButton(divers_, i.button, i.token);
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
@@ -901,6 +937,59 @@ void MainWindow::ShowAbout() {
   about_->show();
   about_->raise();
   about_->activateWindow();
+}
+
+void MainWindow::FillDriveList() {
+  const std::vector<std::string> entries = ctx_.disks.FillDriveList();
+  for (const auto& entry : entries) comboDisque_->addItem(FromCp1252(entry));
+  comboDisque_->setCurrentIndex(-1);  // nothing chosen until the user picks a drive
+  ctx_.expander.SetDriveEntries(entries);
+}
+
+void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix) {
+  TemplateBoxes boxes;
+  for (int i = 0; i < 4; ++i) {
+    boxes.texts[i] = ToCp1252(text5_[i]->text());
+    boxes.enabled[i] = text5_[i]->isEnabled();
+  }
+  ::pixelune::CurrentLine current;
+  current.OnBoxFocused(currentLine_ - 1);
+  const InsertResult r = withPrefix ? AppendTokenText(boxes, current, name)
+                                    : ::pixelune::InsertToken(boxes, current, name);
+  QLineEdit* box = text5_[r.boxIndex];
+  box->setText(FromCp1252(boxes.texts[r.boxIndex]));
+  if (r.focus) {
+    // What the box's focus event does, also when the window is not active.
+    currentLine_ = r.boxIndex + 1;
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+    box->setFocus();
+  }
+}
+
+void MainWindow::ConnectInsertButton(QWidget* panel, const char* button, const char* token) {
+  auto* b = panel->findChild<QPushButton*>(QLatin1String(button));
+  const std::string name = token;
+  connect(b, &QPushButton::clicked, this, [this, name] { InsertIntoCurrentLine(name); });
+}
+
+void MainWindow::DiskInsertClicked() {
+  const int option = typeDisque_[0]->isChecked() ? 0 : typeDisque_[1]->isChecked() ? 1 : 2;
+  InsertIntoCurrentLine(DiskInsertToken(option, ToCp1252(comboDisque_->currentText())), true);
+}
+
+void MainWindow::ExcludeIpClicked() {
+  sysIpext_->setEnabled(AskIpExclusionPrefix(ctx_.network, ctx_.services.prompts));
+}
+
+void MainWindow::BrowseSeti() {
+  const auto path = ctx_.services.prompts.OpenFile(
+      "Executable de seti commander (seticommander.exe)|seticommander.exe", 1);
+  if (path) setiChemin_->setText(QString::fromStdString(*path));  // a native (UTF-8) path
+}
+
+void MainWindow::ApplyBargraphStrings() {
+  ctx_.settings.barFill = ToCp1252(combo1_->currentText());
+  ctx_.settings.barEmpty = ToCp1252(combo2_->currentText());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -96,9 +96,18 @@ class MainWindow : public QMainWindow {
   void SaveProfile();
   void ShowAbout();
 
-  // Sources that other modules fill in: until they are wired, no sensors and no drive list.
+  // The sensor reader is not wired yet: no sensors, so their tokens stay as typed.
   bool ProbeMbm() { return false; }
-  void FillDriveList() {}
+  void FillDriveList();
+
+  // Appends a token to the template box of the current line; withPrefix when the text
+  // already carries its "%%".
+  void InsertIntoCurrentLine(const std::string& name, bool withPrefix = false);
+  void ConnectInsertButton(QWidget* panel, const char* button, const char* token);
+  void DiskInsertClicked();
+  void ExcludeIpClicked();
+  void BrowseSeti();
+  void ApplyBargraphStrings();
 
   LineTexts Templates() const;
   LineTexts Modes() const;
@@ -141,6 +150,11 @@ class MainWindow : public QMainWindow {
   std::array<QLineEdit*, 4> text1_{};
 
   QComboBox* comboDisque_ = nullptr;
+  std::array<QRadioButton*, 3> typeDisque_{};
+  QPushButton* sysIpext_ = nullptr;
+  QComboBox* combo1_ = nullptr;  // bargraph fill
+  QComboBox* combo2_ = nullptr;  // bargraph empty
+  QPushButton* command4_ = nullptr;
   QLineEdit* winampChemin_ = nullptr;
   QLineEdit* setiChemin_ = nullptr;
 

@@ -1,11 +1,14 @@
 #pragma once
 // The one place that chooses the platform objects of a desktop run.
 #include "linux_clock.h"
+#include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_memory_status.h"
+#include "linux_network_adapters.h"
 #include "linux_port_io.h"
+#include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "platform/port_io.h"
-#include "platform/regional_settings.h"
 #include "qt_prompts.h"
 
 namespace pixelune {
@@ -17,15 +20,6 @@ class NullPortIo : public PortIo {
  public:
   void WritePort(std::uint16_t, std::uint8_t) override {}
   std::uint8_t ReadPort(std::uint16_t) override { return 0; }
-};
-
-// The user's formats as the system locale gives them.
-class QtRegionalSettings : public RegionalSettings {
- public:
-  std::string DecimalSeparator() const override;
-  std::string GroupSeparator() const override;
-  std::string ShortDate(const LocalDateTime& t) const override;
-  std::string Time(const LocalDateTime& t) const override;
 };
 
 class DesktopPlatform {
@@ -41,7 +35,10 @@ class DesktopPlatform {
   LinuxFileSystem fs_;
   LinuxClock clock_;
   LinuxSerialPort serial_;
-  QtRegionalSettings regional_;
+  LinuxRegionalSettings regional_;
+  LinuxMemoryStatus memory_;
+  LinuxNetworkAdapters adapters_;
+  LinuxDrives drives_;
   QtPrompts prompts_;
   LinuxPortIo portIo_;
 };

@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
   NowhereSerialPort serial;
   NullPortIo io;
   LinuxClock clock;
-  QtRegionalSettings regional;
+  LinuxRegionalSettings regional;
+  LinuxMemoryStatus memory;
+  LinuxNetworkAdapters adapters;
+  LinuxDrives drives;
 
   {
     Write(mainDir.filePath(QStringLiteral("param.ini")),
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
           "10\r\nrefresh=10\r\n"
           "scrolling=150\r\nrep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n");
     LinuxFileSystem fs(mainDir.path().toStdString() + "/");
-    AppContext ctx(Services{fs, prompts, serial, io, clock, regional});
+    AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives});
     MainWindow window(ctx);
     if (!window.Load()) return 1;
     window.show();

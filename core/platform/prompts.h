@@ -18,7 +18,8 @@ class Prompts {
   // nullopt when cancelled.
   virtual std::optional<std::string> Input(const std::string& prompt, const std::string& title,
                                            const std::string& defaultText) = 0;
-  // filter as "Description|pattern|Description|pattern"; index is 1-based.
+  // filter as "Description|pattern|Description|pattern"; index is 1-based. The chosen file
+  // comes back as a native path, ready for the file system.
   virtual std::optional<std::string> OpenFile(const std::string& filter, int filterIndex) = 0;
   virtual std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/cp1252.h"
+
 namespace pixelune {
 namespace {
 
@@ -91,15 +93,18 @@ bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, Settings
   return store.SaveSettings(settings);
 }
 
+// The folder is kept in Windows-1252 like every setting; the file system speaks UTF-8.
+std::string SetiSource::Folder() const { return Cp1252ToUtf8(settings_.rep_seti); }
+
 std::int16_t SetiSource::SetiProgress() {
-  const std::string path = settings_.rep_seti + kSetiStateFile;
+  const std::string path = Folder() + kSetiStateFile;
   if (!fs_.IsFile(path)) return 0;
   const auto text = fs_.ReadFile(path);
   return text ? SetiPercentFromState(*text) : 0;
 }
 
 std::int16_t SetiSource::CountWorkUnits(std::string_view pattern) {
-  const std::string full = settings_.rep_seti + std::string(pattern);
+  const std::string full = Folder() + std::string(pattern);
   const std::size_t slash = full.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
   const std::string_view namePattern = std::string_view(full).substr(dir.size());

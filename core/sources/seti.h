@@ -45,6 +45,8 @@ class SetiSource {
   std::int16_t CountWorkUnits(std::string_view pattern);
 
  private:
+  std::string Folder() const;
+
   FileSystem& fs_;
   const LcdSettings& settings_;
 };

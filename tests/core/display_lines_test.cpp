@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fakes.h"
+#include "fakes/engine_rig.h"
 
 namespace pixelune {
 namespace {
@@ -10,19 +10,7 @@ namespace {
 using namespace testing;
 
 // A serial display wired end to end to fakes; WriteLine's texts are read back from the preview.
-struct Rig {
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-
+struct Rig : EngineRig {
   Rig() { serial.OpenSerialChannel(settings); }
 
   void Apply(const std::string& line1, const std::string& mode1, const std::string& line2 = "",
@@ -86,14 +74,14 @@ TEST(Engine, WholeLinePath) {
   struct Case {
     std::string text, mode, shown;
   } cases[] = {
-      {Letters('A', 'P'), "1", Letters('A', 'P')},           // exactly C: still
+      {Letters('A', 'P'), "1", Letters('A', 'P')},  // exactly C: still
       {Letters('A', 'P'), "2", Letters('A', 'P')},
-      {"abc", "3", "abc" + std::string(13, ' ')},            // padded to C
-      {Letters('A', 'S'), "0", Letters('A', 'P')},           // cut
+      {"abc", "3", "abc" + std::string(13, ' ')},   // padded to C
+      {Letters('A', 'S'), "0", Letters('A', 'P')},  // cut
       {Letters('A', 'S'), "-3", Letters('A', 'P')},
-      {"abc", "7", "abc" + std::string(13, ' ')},            // mode 5+ on a short line
-      {"", "1", std::string(20, ' ')},                       // 20 blanks, not C
-      {Letters('A', 'S'), "x", Letters('A', 'P')},           // not a number: cut, not scrolled
+      {"abc", "7", "abc" + std::string(13, ' ')},   // mode 5+ on a short line
+      {"", "1", std::string(20, ' ')},              // 20 blanks, not C
+      {Letters('A', 'S'), "x", Letters('A', 'P')},  // not a number: cut, not scrolled
       {Letters('A', 'S'), "", Letters('A', 'P')},
   };
   for (const auto& c : cases) {
@@ -191,7 +179,8 @@ TEST(Engine, ParallelTypeGoesToEachLineAndNeverToTheSerialPort) {
   r.engine.RefreshTick();
   std::vector<std::uint8_t> instructions;
   for (std::size_t i = 0; i < r.io.log.size(); ++i)
-    if (!r.io.log[i].isRead && r.io.log[i].address == 0x378) instructions.push_back(r.io.log[i].value);
+    if (!r.io.log[i].isRead && r.io.log[i].address == 0x378)
+      instructions.push_back(r.io.log[i].value);
   // goto line 1, cursor off, 16 chars, goto line 2, cursor off, 16 chars
   ASSERT_EQ(instructions.size(), 36u);
   EXPECT_EQ(instructions[0], 0x80);

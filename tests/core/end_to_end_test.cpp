@@ -4,7 +4,7 @@
 
 #include "engine/display_lines.h"
 #include "engine/variable_expander.h"
-#include "fakes/fakes.h"
+#include "fakes/engine_rig.h"
 #include "output/serial_decoder.h"
 
 namespace pixelune {
@@ -22,44 +22,39 @@ class FixedSensors : public SensorValues {
 };
 
 TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 2,
-                       .barFill = "#", .barEmpty = " "};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;  // French separators
+  EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 2, .barFill = "#", .barEmpty = " "});
   FakeMemoryStatus memory;
   // More than 4 GiB: the counts must not saturate at 32 bits.
   memory.counts = {.totalPhys = 6ull << 30, .availPhys = 2ull << 30};
   FixedSensors sensors;
   sensors.charge = 50;
 
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-  VariableExpander expander{{.memory = &memory, .regional = &regional, .clock = &clock,
+  VariableExpander expander{{.memory = &memory,
+                             .regional = &r.regional,  // French separators
+                             .clock = &r.clock,
                              .sensors = &sensors}};
-  engine.SetExpander(&expander);
+  r.engine.SetExpander(&expander);
 
-  serial.OpenSerialChannel(settings);
-  engine.ApplyLines({"M %%mem_l/%%mem_t", "0 100 %%charge CPU", "", ""}, {"1", "4", "1", "1"});
-  engine.RefreshTick();
+  r.serial.OpenSerialChannel(r.settings);
+  r.engine.ApplyLines({"M %%mem_l/%%mem_t", "0 100 %%charge CPU", "", ""}, {"1", "4", "1", "1"});
+  r.engine.RefreshTick();
 
   SerialDecoder lcd(kZarvik, 20, 2);
-  lcd.Feed(port.written);
-  EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M 2\xA0" "048,00/6\xA0" "144,00 ",
+  lcd.Feed(r.port.written);
+  EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M 2\xA0"
+                                                   "048,00/6\xA0"
+                                                   "144,00 ",
                                                    "CPU [#######       ]"}));
 
   // The next tick shows fresh values, not the first ones.
   sensors.charge = 100;
   memory.counts.availPhys = 3ull << 30;
-  port.written.clear();
-  engine.RefreshTick();
-  lcd.Feed(port.written);
-  EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M 3\xA0" "072,00/6\xA0" "144,00 ",
+  r.port.written.clear();
+  r.engine.RefreshTick();
+  lcd.Feed(r.port.written);
+  EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M 3\xA0"
+                                                   "072,00/6\xA0"
+                                                   "144,00 ",
                                                    "CPU [##############]"}));
 }
 

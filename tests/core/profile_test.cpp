@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/profiles.h"
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 
 namespace pixelune {
@@ -91,32 +92,22 @@ TEST(ProfileStore, FailuresAreReported) {
 }
 
 TEST(ProfileOpen, RestartsWithTheAppliedTemplates) {
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-  engine.ApplyLines({"old line one that is long", "old two", "", ""}, {"1", "1", "1", "1"});
-  engine.Lines()[0].pos = 4;
-  engine.Lines()[0].bounceDir = 1;
-  engine.Lines()[1].pos = 2;
-  engine.Lines()[1].text = "changed";
+  EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2});
+  r.engine.ApplyLines({"old line one that is long", "old two", "", ""}, {"1", "1", "1", "1"});
+  r.engine.Lines()[0].pos = 4;
+  r.engine.Lines()[0].bounceDir = 1;
+  r.engine.Lines()[1].pos = 2;
+  r.engine.Lines()[1].text = "changed";
 
-  RestartOpenedLines(engine, {" ", "", "three", "four"}, settings.L);
+  RestartOpenedLines(r.engine, {" ", "", "three", "four"}, r.settings.L);
   // A blank counts as text: line 1 restarts with what was applied, not with the blank.
-  EXPECT_EQ(engine.Lines()[0].text, "old line one that is long");
-  EXPECT_EQ(engine.Lines()[0].pos, 0);
-  EXPECT_EQ(engine.Lines()[0].bounceDir, 0);
-  EXPECT_EQ(engine.Lines()[1].text, "changed");  // empty new box: untouched
-  EXPECT_EQ(engine.Lines()[1].pos, 2);
-  EXPECT_FALSE(engine.Lines()[2].active);  // beyond L
-  EXPECT_EQ(engine.LineTemplates()[0], "old line one that is long");
+  EXPECT_EQ(r.engine.Lines()[0].text, "old line one that is long");
+  EXPECT_EQ(r.engine.Lines()[0].pos, 0);
+  EXPECT_EQ(r.engine.Lines()[0].bounceDir, 0);
+  EXPECT_EQ(r.engine.Lines()[1].text, "changed");  // empty new box: untouched
+  EXPECT_EQ(r.engine.Lines()[1].pos, 2);
+  EXPECT_FALSE(r.engine.Lines()[2].active);  // beyond L
+  EXPECT_EQ(r.engine.LineTemplates()[0], "old line one that is long");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/display_lines.h"
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 #include "output/serial_decoder.h"
 
@@ -79,42 +80,32 @@ TEST(SerialDevicePath, ComFileBesideTheExecutableWins) {
 }
 
 TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 2, .C = 16, .L = 2};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;
-  port.openError = "Permission denied";
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
+  EngineRig r({.TypeLCD = kZarvik, .COM = 2, .C = 16, .L = 2});
+  r.port.openError = "Permission denied";
 
-  serial.OpenSerialChannel(settings);
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text,
+  r.serial.OpenSerialChannel(r.settings);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].text,
             "Impossible d'ouvrir le port COM2 (/dev/ttyS1) : Permission denied.\n\r"
             "L'aper\xE7u continue sans l'afficheur.");
-  EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Critical);
-  EXPECT_FALSE(serial.IsOpen());
-  EXPECT_EQ(serial.State(), SerialChannel::Link::kClosed);
+  EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
+  EXPECT_FALSE(r.serial.IsOpen());
+  EXPECT_EQ(r.serial.State(), SerialChannel::Link::kClosed);
 
   // The preview goes on; nothing is queued and the port is not tried again behind the
   // user's back.
-  engine.ApplyLines({"ligne un", "deux", "", ""}, {"1", "1", "1", "1"});
+  r.engine.ApplyLines({"ligne un", "deux", "", ""}, {"1", "1", "1", "1"});
   for (int i = 0; i < 300; ++i) {
-    engine.RefreshTick();
-    serial.SerialSend({0x0F, 3});
-    clock.now += 10 * kMs;
-    serial.Pump();
+    r.engine.RefreshTick();
+    r.serial.SerialSend({0x0F, 3});
+    r.clock.now += 10 * kMs;
+    r.serial.Pump();
   }
-  EXPECT_EQ(writer.Preview(), "ligne un        \r\ndeux            ");
-  EXPECT_EQ(port.opened.size(), 1u);
-  EXPECT_EQ(port.writes, 0);
-  EXPECT_FALSE(serial.HasPending());
-  EXPECT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(r.writer.Preview(), "ligne un        \r\ndeux            ");
+  EXPECT_EQ(r.port.opened.size(), 1u);
+  EXPECT_EQ(r.port.writes, 0);
+  EXPECT_FALSE(r.serial.HasPending());
+  EXPECT_EQ(r.prompts.messages.size(), 1u);
 }
 
 TEST(SerialChannel, OpensOnlyForSerialTypesAndKeepsAnOpenPort) {

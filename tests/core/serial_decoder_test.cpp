@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/display_lines.h"
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 
 namespace pixelune {
@@ -192,29 +193,19 @@ TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
 // over what the display showed before (windows are not padded).
 TEST(SerialDecoder, FollowsTheRefreshCycleOfEveryScrollMode) {
   using namespace testing;
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-  serial.OpenSerialChannel(settings);
-  engine.ApplyLines({"Bounce: a line longer than twenty", "Marquee left: longer than twenty",
-                     "Marquee right, also longer", ""},
-                    {"1", "2", "3", "1"});
+  EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4});
+  r.serial.OpenSerialChannel(r.settings);
+  r.engine.ApplyLines({"Bounce: a line longer than twenty", "Marquee left: longer than twenty",
+                       "Marquee right, also longer", ""},
+                      {"1", "2", "3", "1"});
 
   SerialDecoder lcd(kZarvik, 20, 4);
   Screen shown(4, std::string(20, ' '));
   for (int tick = 0; tick < 70; ++tick) {
-    port.written.clear();
-    engine.RefreshTick();
-    lcd.Feed(port.written);
-    const auto lines = SplitPreview(writer.Preview());
+    r.port.written.clear();
+    r.engine.RefreshTick();
+    lcd.Feed(r.port.written);
+    const auto lines = SplitPreview(r.writer.Preview());
     ASSERT_EQ(lines.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
       shown[i].replace(0, std::min<std::size_t>(lines[i].size(), 20), lines[i], 0, 20);

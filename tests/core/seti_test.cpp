@@ -87,6 +87,15 @@ TEST(Seti, CountsMatchingFilesButNotFolders) {
   EXPECT_EQ(r.seti.SetiCachedUnits(), 0);
 }
 
+TEST(Seti, AccentedFolderIsFoundOnTheFileSystem) {
+  SetiRig r;
+  r.settings.rep_seti = "/home/l\xE9" "a/seti/";  // as the settings hold it
+  r.fs.files["/home/l\xC3\xA9" "a/seti/Todo/scmd_work_unit.1"] = "x";  // as the OS names it
+  r.fs.files["/home/l\xC3\xA9" "a/seti/Work0/state.sah"] = State("prog=0.42");
+  EXPECT_EQ(r.seti.SetiCachedUnits(), 1);
+  EXPECT_EQ(r.seti.SetiProgress(), 42);
+}
+
 TEST(Seti, AnEmptyFolderMeansTheCurrentDirectory) {
   SetiRig r;
   r.settings.rep_seti.clear();

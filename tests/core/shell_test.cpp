@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fakes.h"
+#include "fakes/engine_rig.h"
 
 namespace pixelune {
 namespace {
 
 using namespace testing;
 
-struct ShellRig {
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 4};
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  FakePortIo io;
-  FakeRegional regional;
-  SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
+struct ShellRig : EngineRig {
   MainShell shell{settings, serial};
   int layouts = 0;
 
-  ShellRig() { serial.OpenSerialChannel(settings); }
+  ShellRig() : EngineRig({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 4}) {
+    serial.OpenSerialChannel(settings);
+  }
   DisplayTabOutcome Apply(const DisplayTabChoice& c, const LineTexts& templates = {}) {
     return ApplyDisplayTab(c, templates, {settings, shell, serial, engine, prompts},
                            [this] { ++layouts; });

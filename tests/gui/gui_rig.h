@@ -48,7 +48,10 @@ struct GuiRig {
   FakePortIo io;
   FakeClock clock;
   FakeRegional regional;
-  Services services{fs, prompts, port, io, clock, regional};
+  FakeMemoryStatus memory;
+  FakeNetworkAdapters adapters;
+  FakeDrives drives;
+  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives};
   std::unique_ptr<AppContext> ctx;
   std::unique_ptr<MainWindow> window;
   std::string param = fs.exeDir + "param.ini";

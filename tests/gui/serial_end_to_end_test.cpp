@@ -42,7 +42,10 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   FakePortIo io;
   FakeClock clock;
   FakeRegional regional;
-  AppContext ctx(Services{fs, prompts, port, io, clock, regional});
+  FakeMemoryStatus memory;
+  FakeNetworkAdapters adapters;
+  FakeDrives drives;
+  AppContext ctx(Services{fs, prompts, port, io, clock, regional, memory, adapters, drives});
   Startup startup(ctx);
   ASSERT_TRUE(startup.Begin());
   ASSERT_TRUE(startup.Main());
