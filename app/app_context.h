@@ -41,7 +41,7 @@ struct AppContext {
       : services(s),
         store(s.fs, s.prompts),
         serial(s.serialPort, s.fs, s.prompts, s.clock),
-        parallel(s.portIo, s.clock),
+        parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
         writer(settings, serial, parallel),
         engine(settings, writer, s.regional),
         shell(settings, serial),

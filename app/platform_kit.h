@@ -5,6 +5,7 @@
 #include "linux_file_system.h"
 #include "linux_memory_status.h"
 #include "linux_network_adapters.h"
+#include "linux_port_io.h"
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "platform/port_io.h"
@@ -14,7 +15,7 @@ namespace pixelune {
 
 struct Services;
 
-// Parallel-port access is not wired on this platform yet: writes go nowhere, reads give 0.
+// A port that takes every write and goes nowhere (screenshots); reads give 0.
 class NullPortIo : public PortIo {
  public:
   void WritePort(std::uint16_t, std::uint8_t) override {}
@@ -24,19 +25,22 @@ class NullPortIo : public PortIo {
 class DesktopPlatform {
  public:
   // exeDir overrides the folder of the executable; empty means the real one.
-  explicit DesktopPlatform(std::string exeDir = {}) : fs_(std::move(exeDir)) {}
+  // The virtual module's socket is looked for beside the executable, like com<n>.
+  explicit DesktopPlatform(std::string exeDir = {})
+      : fs_(std::move(exeDir)),
+        portIo_(prompts_, DefaultParportOpener({.virtualDir = fs_.ExecutableDir()})) {}
   Services Get();
 
  private:
   LinuxFileSystem fs_;
   LinuxClock clock_;
   LinuxSerialPort serial_;
-  NullPortIo portIo_;
   LinuxRegionalSettings regional_;
   LinuxMemoryStatus memory_;
   LinuxNetworkAdapters adapters_;
   LinuxDrives drives_;
   QtPrompts prompts_;
+  LinuxPortIo portIo_;
 };
 
 }  // namespace pixelune

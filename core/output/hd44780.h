@@ -1,5 +1,6 @@
 #pragma once
 // HD44780 module on the PC parallel port, 8-bit mode: E on the strobe line, RS on select-in.
+// The driver only writes; it times the module with fixed waits instead of reading the busy flag.
 #include <cstdint>
 #include <string_view>
 
@@ -11,14 +12,37 @@ namespace pixelune {
 
 inline constexpr std::uint16_t kDefaultParallelBase = 0x378;
 
+// Waits the module needs after an edge of E (HD44780U at 270 kHz; slower clones such as the
+// KS0066 need up to 39 us, hence the margin on the ordinary instruction time).
+inline constexpr std::int64_t kEnableHighNs = 1'000;    // E pulse width >= 450 ns
+inline constexpr std::int64_t kInstructionNs = 42'000;  // most instructions and characters: 37 us
+inline constexpr std::int64_t kClearNs = 2'000'000;     // clear display, return home: 1.52 ms
+inline constexpr std::int64_t kFirstWakeUpNs = 4'500'000;  // after the first 0x30: > 4.1 ms
+inline constexpr std::int64_t kSecondWakeUpNs = 150'000;   // after the second 0x30: > 100 us
+
+// How long the module is busy after taking this instruction byte.
+std::int64_t InstructionWaitNs(std::uint8_t instruction);
+
+// The port chosen on the LCD tab when it looks like a parallel port's base (0x100 or above,
+// 4-aligned), else 0x378.
+std::uint16_t ParallelBaseAddress(const LcdSettings& s);
+
 class Hd44780Driver {
  public:
+  // Fixed base address.
   Hd44780Driver(PortIo& io, Clock& clock, std::uint16_t base = kDefaultParallelBase)
       : io_(io), clock_(clock), base_(base) {}
+  // Base address taken from the settings on every call, so a port chosen on the LCD tab
+  // applies from the next write.
+  Hd44780Driver(PortIo& io, Clock& clock, const LcdSettings& settings)
+      : io_(io), clock_(clock), base_(kDefaultParallelBase), settings_(&settings) {}
 
-  void SetBase(std::uint16_t base) { base_ = base; }
-  std::uint16_t DataRegister() const { return base_; }
-  std::uint16_t ControlRegister() const { return static_cast<std::uint16_t>(base_ + 2); }
+  void SetBase(std::uint16_t base) {
+    base_ = base;
+    settings_ = nullptr;
+  }
+  std::uint16_t DataRegister() const { return settings_ ? ParallelBaseAddress(*settings_) : base_; }
+  std::uint16_t ControlRegister() const { return static_cast<std::uint16_t>(DataRegister() + 2); }
 
   void ParallelInit();
   void ParallelCursorOff();
@@ -26,13 +50,17 @@ class Hd44780Driver {
   void ParallelGotoLine(int column, int line);
   void ParallelWriteText(std::string_view text);
 
-  void ParallelStrobe();
+  // E high, wait, E low (the module takes the byte), then wait settleNs for it to finish.
+  void ParallelStrobe(std::int64_t settleNs = kInstructionNs);
   void ParallelPause(std::int64_t ns);
 
  private:
+  void SendInstruction(std::uint8_t instruction);
+
   PortIo& io_;
   Clock& clock_;
   std::uint16_t base_;
+  const LcdSettings* settings_ = nullptr;
 };
 
 // At start-up: initialise the module when the HD44780 is the chosen type.

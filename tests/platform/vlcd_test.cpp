@@ -197,8 +197,11 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusTwo) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
     EXPECT_EQ(vlcd.Wait(), 2) << joined;
-    EXPECT_NE(vlcd.Err().find("usage: pixelune-vlcd --type zarvik|crystalfontz"), std::string::npos)
-        << joined;
+    const std::string err = vlcd.Err();
+    EXPECT_NE(err.find("usage: pixelune-vlcd --type "), std::string::npos) << joined;
+    // Every type is offered, in whatever order the types registered.
+    for (const char* type : {"zarvik", "crystalfontz", "hd44780"})
+      EXPECT_NE(err.find(type), std::string::npos) << joined << type;
     EXPECT_EQ(vlcd.Out(), "") << joined;
   }
 }

@@ -39,9 +39,11 @@ int Usage(const std::string& problem) {
                "pixelune-vlcd: %s\n"
                "usage: pixelune-vlcd --type %s --cols 16|20 --lines 2|4 [--link PATH]\n"
                "       pixelune-vlcd --type %s --cols 16|20 --lines 2|4 --replay FILE [--status]\n"
-               "  Live: makes a pseudo-terminal for Pixelune to write to (--link PATH makes\n"
-               "  PATH a link to it, e.g. com1 beside the pixelune binary) and draws the display.\n"
-               "  --replay decodes a captured byte file and prints the final screen.\n",
+               "  Live: makes a pseudo-terminal (hd44780: a socket) for Pixelune to write to\n"
+               "  (--link PATH makes PATH a link to it, e.g. com1 or parport-378 beside the\n"
+               "  pixelune binary) and draws the display.\n"
+               "  --replay decodes a captured byte file (hd44780: a register-write log) and\n"
+               "  prints the final screen.\n",
                problem.c_str(), types.c_str(), types.c_str());
   return kUsageError;
 }

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/fakes.h"
+#include "output/hd44780.h"
+
+namespace pixelune {
+namespace {
+
+using testing::FakeClock;
+using testing::FakePortIo;
+
+// The port traffic as text: "C08" writes 0x08 to the control register, "D41" writes the data
+// register, "rC08" reads 0x08 back from the control register.
+std::string Traffic(const FakePortIo& io, std::uint16_t base = 0x378) {
+  std::string out;
+  char buf[8];
+  for (const auto& a : io.log) {
+    const char reg = a.address == base ? 'D' : a.address == base + 2 ? 'C' : '?';
+    std::snprintf(buf, sizeof buf, "%s%c%02X", a.isRead ? "r" : "", reg, a.value);
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+// One instruction as every instruction operation sends it: RS to the instruction register with
+// E high, the byte, then the read-modify-write strobe.
+std::string InstructionTraffic(const char* byte) {
+  return std::string("C08 D") + byte + " rC08 C08 rC08 C09";
+}
+
+struct InstructionCase {
+  const char* name;
+  std::function<void(Hd44780Driver&)> op;
+  const char* byte;
+};
+
+class DriverInstructions : public ::testing::TestWithParam<InstructionCase> {};
+
+TEST_P(DriverInstructions, SendsTheByteWithOneStrobe) {
+  FakePortIo io;
+  FakeClock clock;
+  Hd44780Driver driver(io, clock);
+  GetParam().op(driver);
+  EXPECT_EQ(Traffic(io), InstructionTraffic(GetParam().byte));
+  // E high long enough, then the module's time for an ordinary instruction.
+  ASSERT_EQ(clock.pauses.size(), 2u);
+  EXPECT_GE(clock.pauses[0], 450);
+  EXPECT_GE(clock.pauses[1], 37'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hd44780, DriverInstructions,
+    ::testing::Values(
+        InstructionCase{"CursorOff", [](Hd44780Driver& d) { d.ParallelCursorOff(); }, "0C"},
+        InstructionCase{"CursorOn", [](Hd44780Driver& d) { d.ParallelCursorOn(); }, "0F"},
+        InstructionCase{"GotoLine1", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 1); }, "80"},
+        InstructionCase{"GotoColumn5Line2", [](Hd44780Driver& d) { d.ParallelGotoLine(5, 2); },
+                        "C4"},
+        InstructionCase{"GotoLine3", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 3); }, "94"},
+        InstructionCase{"GotoColumn20Line4", [](Hd44780Driver& d) { d.ParallelGotoLine(20, 4); },
+                        "E7"},
+        // A line outside 1..4 goes to line 1 rather than to an address off the display.
+        InstructionCase{"GotoLine0", [](Hd44780Driver& d) { d.ParallelGotoLine(3, 0); }, "82"},
+        InstructionCase{"GotoLine5", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 5); }, "80"},
+        // Column 0 would be 0x7F, a CGRAM address, and the text would vanish into it.
+        InstructionCase{"GotoColumn0", [](Hd44780Driver& d) { d.ParallelGotoLine(0, 1); }, "80"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Hd44780Driver, InitSendsRegisterValuesThenEightStrobedBytesWithTheirWaits) {
+  FakePortIo io;
+  FakeClock clock;
+  Hd44780Driver driver(io, clock);
+  driver.ParallelInit();
+
+  // Every strobe is read, write with bit 0 cleared, read, write with bit 0 set.
+  std::string exact = "CDF C08";
+  std::uint8_t control = 0x08;
+  for (const char* b : {"30", "30", "30", "38", "0F", "01", "06", "00"}) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " D%s rC%02X C%02X rC%02X C%02X", b, control, control & 0xFE,
+                  control & 0xFE, (control & 0xFE) | 0x01);
+    exact += buf;
+    control = static_cast<std::uint8_t>((control & 0xFE) | 0x01);
+  }
+  EXPECT_EQ(Traffic(io), exact);
+
+  // E pulse, then what each byte needs: the wake-up waits after the first two 0x30, the clear
+  // display time after 0x01, the ordinary instruction time elsewhere.
+  const std::vector<std::int64_t> settle = {kFirstWakeUpNs, kSecondWakeUpNs, kInstructionNs,
+                                            kInstructionNs, kInstructionNs,  kClearNs,
+                                            kInstructionNs, kInstructionNs};
+  ASSERT_EQ(clock.pauses.size(), 16u);
+  for (std::size_t i = 0; i < settle.size(); ++i) {
+    EXPECT_EQ(clock.pauses[2 * i], kEnableHighNs) << "strobe " << i;
+    EXPECT_EQ(clock.pauses[2 * i + 1], settle[i]) << "strobe " << i;
+  }
+  EXPECT_GT(kFirstWakeUpNs, 4'100'000);
+  EXPECT_GT(kSecondWakeUpNs, 100'000);
+  EXPECT_GE(kClearNs, 1'520'000);
+}
+
+TEST(Hd44780Driver, EmptyTextOnlySwitchesToDataAndBack) {
+  FakePortIo io;
+  FakeClock clock;
+  Hd44780Driver driver(io, clock);
+  driver.ParallelWriteText("");
+  EXPECT_EQ(Traffic(io), "CF7 rCF7 CFF");
+  EXPECT_TRUE(clock.pauses.empty());
+}
+
+TEST(Hd44780Driver, TwentyCharactersAreTwentyStrobedDataWrites) {
+  FakePortIo io;
+  FakeClock clock;
+  Hd44780Driver driver(io, clock);
+  const std::string text = "ABCDEFGHIJKLMNOPQRS\xE9";  // the last one as its single byte
+  driver.ParallelWriteText(text);
+
+  std::string expected = "CF7";
+  for (unsigned char c : text) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, " D%02X rCF7 CF6 rCF6 CF7", c);
+    expected += buf;
+  }
+  expected += " rCF7 CFF";
+  EXPECT_EQ(Traffic(io), expected);
+  EXPECT_EQ(clock.pauses.size(), 40u);
+}
+
+TEST(Hd44780Driver, WaitsKeepARefreshNearTheModulesOwnSpeed) {
+  // A character costs one E pulse and one settle time; more than a quarter above the module's
+  // 37 us would make a 4x20 refresh needlessly slow on the UI thread.
+  EXPECT_GE(kEnableHighNs, 450);
+  EXPECT_GE(kInstructionNs, 37'000);
+  EXPECT_LE(kEnableHighNs + kInstructionNs, 37'000 * 5 / 4);
+  const std::pair<std::uint8_t, std::int64_t> waits[] = {
+      {0x01, kClearNs},       {0x02, kClearNs},       {0x03, kClearNs},      {0x06, kInstructionNs},
+      {0x0C, kInstructionNs}, {0x38, kInstructionNs}, {0xD4, kInstructionNs}};
+  for (const auto& [byte, wait] : waits) EXPECT_EQ(InstructionWaitNs(byte), wait) << int(byte);
+}
+
+TEST(Hd44780Driver, BaseAddressComesFromAPlausibleSetting) {
+  struct Case {
+    std::int16_t type, com;
+    std::uint16_t base;
+  };
+  const Case cases[] = {
+      {kHd44780, 888, 0x378},  {kHd44780, 632, 0x278},
+      {kHd44780, 956, 0x3BC},  {kHd44780, 0x4000, 0x4000},
+      {kHd44780, 0, 0x378},    {kHd44780, 1, 0x378},   // empty or a COM number
+      {kHd44780, 0xF8, 0x378},                         // motherboard range
+      {kHd44780, 889, 0x378},                          // not a base: status register
+      {kHd44780, -1, 0x378},   {kHd44780, -8, 0x378},  // no address the port list holds
+      {kZarvik, 632, 0x378},                           // not the parallel type
+  };
+  for (const auto& c : cases) {
+    LcdSettings s{.TypeLCD = c.type, .COM = c.com};
+    EXPECT_EQ(ParallelBaseAddress(s), c.base) << c.type << " " << c.com;
+  }
+}
+
+TEST(Hd44780Driver, FollowsThePortChosenInTheSettings) {
+  FakePortIo io;
+  FakeClock clock;
+  LcdSettings s{.TypeLCD = kHd44780, .COM = 632};
+  Hd44780Driver driver(io, clock, s);
+  driver.ParallelCursorOff();
+  EXPECT_EQ(Traffic(io, 0x278), InstructionTraffic("0C"));
+
+  io.log.clear();
+  s.COM = 888;
+  driver.ParallelCursorOff();
+  EXPECT_EQ(Traffic(io, 0x378), InstructionTraffic("0C"));
+}
+
+TEST(Hd44780Driver, StartupInitialisesOnlyTheParallelType) {
+  for (std::int16_t type : {kZarvik, kCrystalfontz, kHd44780}) {
+    FakePortIo io;
+    FakeClock clock;
+    Hd44780Driver driver(io, clock);
+    StartupDisplayInit(LcdSettings{.TypeLCD = type}, driver);
+    if (type == kHd44780) {
+      EXPECT_EQ(Traffic(io).substr(0, 15), "CDF C08 D30 rC0");
+    } else {
+      EXPECT_TRUE(io.log.empty()) << type;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pixelune

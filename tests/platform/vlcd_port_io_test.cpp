@@ -1,0 +1,179 @@
+// The virtual HD44780: pixelune-vlcd --type hd44780 fed by the port I/O layer, live and from a
+// captured register-write log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "engine/display_lines.h"
+#include "fakes/fakes.h"
+#include "linux_port_io.h"
+
+#ifdef PIXELUNE_VLCD
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(__FILE__).parent_path().parent_path() / "data";
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char pattern[] = "/tmp/pixelune-vlcd-hd-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string str() const { return path.string() + "/"; }
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+  for (int waited = 0; waited < timeoutMs; waited += 5) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// The tool as a separate process with its output in files, ended by its pid.
+class Vlcd {
+ public:
+  Vlcd(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out"), err_(dir / "err") {
+    args.insert(args.begin(), PIXELUNE_VLCD);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, PIXELUNE_VLCD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Vlcd() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Wait(int timeoutMs = 5000) {
+    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  std::string Out() const { return Slurp(out_); }
+  std::string Err() const { return Slurp(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_, err_;
+};
+
+TEST(VlcdHd44780, ReplaysACapturedRegisterWriteLog) {
+  // Initialisation, cursor on, then one refresh of four lines, the third empty (20 blanks).
+  struct Case {
+    int columns, lines;
+    std::string expected;  // UTF-8
+  };
+  const Case cases[] = {
+      {20, 4,
+       "Pixelune 4x20       \nMémoire 512 Mo      \n                    \n"
+       "CPU 45°C  3,2 GHz   \ncursor off  blink off  address 0x00\n"},
+      // The same writes on a 16x2: the first two lines, cut.
+      {16, 2, "Pixelune 4x20   \nMémoire 512 Mo  \ncursor off  blink off  address 0x00\n"},
+  };
+  TempDir tmp;
+  for (const auto& c : cases) {
+    Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", std::to_string(c.columns), "--lines",
+                         std::to_string(c.lines), "--replay", (kData / "hd44780_4x20.log").string(),
+                         "--status"});
+    ASSERT_EQ(vlcd.Wait(), 0) << vlcd.Err();
+    EXPECT_EQ(vlcd.Out(), c.expected);
+  }
+}
+
+TEST(VlcdHd44780, ReplayOfALogWithoutInitialisationShowsNothing) {
+  // Characters sent to a module never switched on stay in its memory, unseen.
+  TempDir tmp;
+  const fs::path log = tmp.path / "noinit.log";
+  std::ofstream(log, std::ios::binary) << std::string(
+      "C\x07"
+      "DAC\x06"
+      "C\x07",
+      8);
+  Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", "16", "--lines", "2", "--replay",
+                       log.string(), "--status"});
+  ASSERT_EQ(vlcd.Wait(), 0) << vlcd.Err();
+  EXPECT_EQ(vlcd.Out(), std::string(16, ' ') + "\n" + std::string(16, ' ') + "\ndisplay off\n");
+}
+
+// A running Pixelune reaches the tool through "parport-378" beside its executable.
+TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "parport-378";
+  Vlcd vlcd(tmp.path,
+            {"--type", "hd44780", "--cols", "20", "--lines", "4", "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+
+  LcdSettings settings{.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4};
+  FakePrompts prompts;
+  FakeClock clock;
+  FakeFileSystem files;
+  FakeSerialPort serialPort;
+  FakeRegional regional;
+  ParportPaths paths{tmp.str() + "noproc", tmp.str() + "nodev", tmp.str(), false};
+  LinuxPortIo io(prompts, DefaultParportOpener(paths));
+  SerialChannel serial{serialPort, files, prompts, clock};
+  Hd44780Driver parallel{io, clock, settings};
+  LineWriter writer{settings, serial, parallel};
+  DisplayEngine engine{settings, writer, regional};
+
+  StartupDisplayInit(settings, parallel);
+  engine.ApplyLines({"Virtuel",
+                     "\xE9"
+                     "cran parall\xE8le",
+                     "", "ligne 4"},
+                    {"1", "1", "1", "1"});
+  engine.RefreshTick();
+  const std::string screen =
+      "Virtuel             \nécran parallèle     \n                    \nligne 4             \n"
+      "cursor off  blink off  address 0x00\n";
+  EXPECT_TRUE(WaitFor([&] { return vlcd.Out().find(screen) != std::string::npos; }))
+      << vlcd.Out() << vlcd.Err();
+  EXPECT_TRUE(prompts.messages.empty());
+
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  // With the tool gone the refresh goes on, its writes lost, and nobody is told.
+  engine.RefreshTick();
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+}  // namespace
+}  // namespace pixelune
+
+#endif

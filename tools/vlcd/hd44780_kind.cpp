@@ -1,0 +1,82 @@
+// The HD44780 on the parallel port: Pixelune's register writes come through a Unix socket that
+// its port I/O layer finds as "parport-<base>" beside the executable (--link makes that name).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "output/hd44780_emulator.h"
+#include "output/virtual_screen.h"
+#include "parport_socket.h"
+#include "vlcd.h"
+
+namespace pixelune::vlcd {
+namespace {
+
+class Hd44780Screen : public VirtualScreen {
+ public:
+  Hd44780Screen(int columns, int lines) : columns_(columns), lines_(lines) {}
+  void Feed(std::span<const std::uint8_t> bytes) override {
+    decoder_.Feed(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_); }
+  std::string Status() const override {
+    if (!module_.DisplayOn()) return "display off";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "cursor %s  blink %s  address 0x%02X",
+                  module_.CursorOn() ? "on" : "off", module_.BlinkOn() ? "on" : "off",
+                  module_.AddressCounter());
+    return buf;
+  }
+
+ private:
+  int columns_, lines_;
+  Hd44780Emulator module_;
+  RegisterLogDecoder decoder_{module_};
+};
+
+// The socket lives in a private folder of its own; --link points the name Pixelune looks for
+// at it.
+class SocketInput : public LiveInput {
+ public:
+  SocketInput(std::string dir, std::unique_ptr<ParportSocketServer> server)
+      : dir_(std::move(dir)), server_(std::move(server)) {}
+  ~SocketInput() override {
+    server_.reset();
+    ::rmdir(dir_.c_str());
+  }
+  int Fd() const override { return server_->Fd(); }
+  std::string DevicePath() const override { return server_->Path(); }
+  bool Read(std::vector<std::uint8_t>& out) override {
+    server_->Read(out);
+    return true;  // a Pixelune that stops is followed by the next one
+  }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<ParportSocketServer> server_;
+};
+
+std::unique_ptr<VirtualScreen> MakeHd44780Screen(const Options& o) {
+  return std::make_unique<Hd44780Screen>(o.columns, o.lines);
+}
+
+std::unique_ptr<LiveInput> OpenSocket(const Options&, std::string& error) {
+  char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    error = "cannot make a folder for the socket";
+    return nullptr;
+  }
+  const std::string dir = pattern;
+  auto server = ParportSocketServer::Listen(dir + "/parport", error);
+  if (!server) {
+    ::rmdir(dir.c_str());
+    return nullptr;
+  }
+  return std::make_unique<SocketInput>(dir, std::move(server));
+}
+
+const bool registered = RegisterScreenKind({"hd44780", &MakeHd44780Screen, &OpenSocket});
+
+}  // namespace
+}  // namespace pixelune::vlcd
