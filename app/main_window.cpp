@@ -716,7 +716,7 @@ void MainWindow::BuildStatusBar() {
 }
 
 bool MainWindow::Load() {
-  currentLine_ = 1;
+  currentLine_.OnBoxFocused(0);
   if (!ctx_.store.LoadSettings(ctx_.settings)) return false;
   Prompts& prompts = ctx_.services.prompts;
   winampEnabled_ = !ctx_.settings.rep_winamp.empty();
@@ -914,7 +914,7 @@ LineTexts MainWindow::Modes() const {
 
 void MainWindow::NewProfile() {
   for (QLineEdit* box : text5_) box->clear();
-  currentLine_ = 1;
+  currentLine_.OnBoxFocused(0);
   text5_[0]->setFocus();
 }
 
@@ -952,15 +952,13 @@ void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix)
     boxes.texts[i] = ToCp1252(text5_[i]->text());
     boxes.enabled[i] = text5_[i]->isEnabled();
   }
-  ::pixelune::CurrentLine current;
-  current.OnBoxFocused(currentLine_ - 1);
-  const InsertResult r = withPrefix ? AppendTokenText(boxes, current, name)
-                                    : ::pixelune::InsertToken(boxes, current, name);
+  const InsertResult r = withPrefix ? AppendTokenText(boxes, currentLine_, name)
+                                    : ::pixelune::InsertToken(boxes, currentLine_, name);
   QLineEdit* box = text5_[r.boxIndex];
   box->setText(FromCp1252(boxes.texts[r.boxIndex]));
   if (r.focus) {
     // What the box's focus event does, also when the window is not active.
-    currentLine_ = r.boxIndex + 1;
+    currentLine_.OnBoxFocused(r.boxIndex);
     box->setCursorPosition(static_cast<int>(box->text().size()));
     box->setFocus();
   }
@@ -996,7 +994,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::FocusIn) {
     for (int i = 0; i < 4; ++i) {
       if (watched == text5_[i]) {
-        currentLine_ = i + 1;
+        currentLine_.OnBoxFocused(i);
         text5_[i]->setCursorPosition(static_cast<int>(text5_[i]->text().size()));
       }
     }

@@ -9,6 +9,7 @@
 
 #include "about_box.h"
 #include "app_context.h"
+#include "sources/panel_helpers.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -52,7 +53,7 @@ class MainWindow : public QMainWindow {
   // "statusbar", "contrast" or "backlight".
   void UpdateIndicators(const char* selector);
 
-  int CurrentLine() const { return currentLine_; }
+  int CurrentLine() const { return currentLine_.Get(); }
   bool WinampEnabled() const { return winampEnabled_; }
   bool SetiEnabled() const { return setiEnabled_; }
   bool MbmPresent() const { return mbmPresent_; }
@@ -113,7 +114,7 @@ class MainWindow : public QMainWindow {
   LineTexts Modes() const;
 
   AppContext& ctx_;
-  int currentLine_ = 1;
+  ::pixelune::CurrentLine currentLine_;
   bool winampEnabled_ = false;
   bool setiEnabled_ = false;
   bool mbmPresent_ = false;
