@@ -233,8 +233,8 @@ void MainWindow::BuildMenus() {
   connect(action(file, "mnuFileExit", QStringLiteral("&Quitter"),
                  QKeySequence(QStringLiteral("Ctrl+Q"))),
           &QAction::triggered, this, [this] {
-            ctx_.store.SaveSettings(ctx_.settings);
-            close();
+            // A failed save keeps the window open: quitting now would lose the settings.
+            if (ctx_.store.SaveSettings(ctx_.settings)) close();
           });
 
   QMenu* profile = bar->addMenu(QStringLiteral("&Profile"));

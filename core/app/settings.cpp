@@ -100,17 +100,18 @@ bool SettingsStore::LoadSettings(LcdSettings& s) {
   return true;
 }
 
-bool SettingsStore::SaveSettings(const LcdSettings& s) {
+bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
   const std::string path = SettingsPath();
   const std::string error = fs_.WriteFileAtomic(path, SettingsFileText(s));
   if (error.empty()) {
     saveFailureShown_ = false;
     return true;
   }
-  if (!saveFailureShown_) {
+  if (!quietRepeat || !saveFailureShown_) {
     saveFailureShown_ = true;
     prompts_.Message("Erreur de sauvegarde",
-                     "Impossible d'enregistrer les param\xE8tres dans " + Utf8ToCp1252(path) + " : " + error +
+                     "Impossible d'enregistrer les param\xE8tres dans " + Utf8ToCp1252(path) +
+                         " : " + Utf8ToCp1252(error) +
                          ".\n\rLes r\xE9glages restent en m\xE9moire pour cette session.",
                      PromptIcon::Critical, PromptButtons::Ok);
   }

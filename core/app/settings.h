@@ -61,10 +61,10 @@ class SettingsStore {
   // On failure shows the loading message and returns false; the caller ends the run.
   bool LoadSettings(LcdSettings& s);
 
-  // Replaces the file atomically. On failure tells the user once (until a save works
-  // again, so a path box saving on every keystroke does not flood) and returns false;
-  // the settings in memory stay as they are.
-  bool SaveSettings(const LcdSettings& s);
+  // Replaces the file atomically. On failure tells the user and returns false; the settings
+  // in memory stay as they are. quietRepeat is for a box that saves on every keystroke:
+  // its failures are told once, until a save works again.
+  bool SaveSettings(const LcdSettings& s, bool quietRepeat = false);
 
   // Every line of "_port.ini", in order, empty lines included; empty when missing.
   std::vector<std::string> LoadPortList();

@@ -90,7 +90,7 @@ std::string SetiFolderFromPath(std::string_view path) {
 
 bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store) {
   settings.rep_seti = SetiFolderFromPath(pathBoxText);
-  return store.SaveSettings(settings);
+  return store.SaveSettings(settings, /*quietRepeat=*/true);
 }
 
 // The folder is kept in Windows-1252 like every setting; the file system speaks UTF-8.

@@ -46,7 +46,8 @@ LinuxFileSystem::LinuxFileSystem(std::string exeDir)
     : exeDir_(exeDir.empty() ? RunningExecutableDir() : std::move(exeDir)) {}
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO picked by mistake is refused below instead of hanging the UI.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -70,7 +71,7 @@ std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
 }
 
 std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

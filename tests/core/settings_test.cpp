@@ -133,21 +133,30 @@ TEST(Settings, StartupNeedsTheExactName) {
   EXPECT_TRUE(f.store.SettingsFilePresent());
 }
 
-TEST(Settings, SaveFailureIsToldOnceAndKeepsTheOldFile) {
+TEST(Settings, SaveFailureIsToldAndKeepsTheOldFile) {
   Fixture f;
   f.fs.files[f.path] = kSaved;
-  f.fs.failWrites[f.path] = "No space left on device";
+  f.fs.failWrites[f.path] = "Syst\xC3\xA8me de fichiers en lecture seule";  // strerror, UTF-8
   LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
   EXPECT_FALSE(f.store.SaveSettings(s));
   EXPECT_FALSE(f.store.SaveSettings(s));
-  ASSERT_EQ(f.prompts.messages.size(), 1u);
+  ASSERT_EQ(f.prompts.messages.size(), 2u);  // every asked-for save that fails is told
+  EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Critical);
   EXPECT_NE(f.prompts.messages[0].text.find(f.path), std::string::npos);
-  EXPECT_NE(f.prompts.messages[0].text.find("No space left on device"), std::string::npos);
+  EXPECT_NE(f.prompts.messages[0].text.find("Syst\xE8me de fichiers"), std::string::npos);
   EXPECT_EQ(f.fs.files[f.path], kSaved);
+}
+
+TEST(Settings, KeystrokeSavesAreToldOnceUntilASaveWorks) {
+  Fixture f;
+  f.fs.failWrites[f.path] = "No space left on device";
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.store.SaveSettings(s, /*quietRepeat=*/true));
+  EXPECT_EQ(f.prompts.messages.size(), 1u);
   f.fs.failWrites.clear();
-  EXPECT_TRUE(f.store.SaveSettings(s));
-  f.fs.failWrites[f.path] = "Read-only file system";
-  EXPECT_FALSE(f.store.SaveSettings(s));
+  EXPECT_TRUE(f.store.SaveSettings(s, true));
+  f.fs.failWrites[f.path] = "No space left on device";
+  EXPECT_FALSE(f.store.SaveSettings(s, true));
   EXPECT_EQ(f.prompts.messages.size(), 2u);  // told again after a save had worked
 }
 

@@ -363,6 +363,27 @@ TEST(MainWindowMenus, QuitSavesCloseBoxDoesNot) {
   }
 }
 
+TEST(MainWindowMenus, QuitWhoseSaveFailsKeepsTheWindowOpen) {
+  GuiRig r({.type = 1, .scrolling = 150});
+  ASSERT_TRUE(r.Open());
+  r.window->show();
+  r.Find<QSlider>("Slider1")->setValue(321);
+  bool unloaded = false;
+  QObject::connect(r.window.get(), &MainWindow::unloaded, [&] { unloaded = true; });
+  r.fs.failWrites[r.param] = "No space left on device";
+  const std::size_t before = r.prompts.messages.size();
+  auto* quit = r.window->findChild<QAction*>(QStringLiteral("mnuFileExit"));
+  quit->trigger();
+  EXPECT_FALSE(unloaded);
+  EXPECT_EQ(r.prompts.messages.size(), before + 1);
+  quit->trigger();  // asked again, told again
+  EXPECT_EQ(r.prompts.messages.size(), before + 2);
+  r.fs.failWrites.clear();
+  quit->trigger();
+  EXPECT_TRUE(unloaded);
+  EXPECT_NE(r.fs.files[r.param].find("scrolling=321"), std::string::npos);
+}
+
 TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
   GuiRig r({.type = 1, .winamp = "", .seti = ""});
   ASSERT_TRUE(r.Open());

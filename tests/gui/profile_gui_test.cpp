@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include "gui_rig.h"
@@ -34,6 +35,9 @@ TEST(ProfileGui, SaveNewOpenRoundTrip) {
           "Tous les fichiers (*.*)|*.*|Fichiers texte(*.txt)|*.txt|Fichiers ini (*.ini)|*.ini",
           3}));
 
+  QFocusEvent focus(QEvent::FocusIn);
+  QCoreApplication::sendEvent(r.Find<QLineEdit>("Text5_1"), &focus);
+  ASSERT_EQ(r.window->CurrentLine(), 2);
   Trigger(r, "m_P_Nouveau");
   for (const char* box : {"Text5_0", "Text5_1", "Text5_2", "Text5_3"})
     EXPECT_TRUE(Box(r, box).isEmpty());
