@@ -229,6 +229,16 @@ std::optional<int> FindParport(const std::string& procDir, std::uint16_t base) {
   return found;
 }
 
+std::optional<std::string> ParportHolder(const std::string& procDir, int n) {
+  // "none" when free, else the name of the driver or program that holds the port.
+  std::ifstream in(procDir + "/parport" + std::to_string(n) + "/devices/active");
+  std::string holder;
+  if (!std::getline(in, holder)) return std::nullopt;
+  while (!holder.empty() && (holder.back() == ' ' || holder.back() == '\t')) holder.pop_back();
+  if (holder.empty() || holder == "none") return std::nullopt;
+  return holder;
+}
+
 std::unique_ptr<ParportLink> OpenPpdevLink(const std::string& device, std::string& why,
                                            IoctlFn ioctlFn) {
   if (!ioctlFn) ioctlFn = SystemIoctl;
@@ -259,6 +269,12 @@ std::unique_ptr<ParportLink> OpenVirtualLink(const std::string& socketPath, std:
 
 std::unique_ptr<ParportLink> OpenDirectLink(std::uint16_t base, std::string& why) {
 #if defined(__x86_64__) || defined(__i386__)
+  // Raw I/O only where a PC parallel port can be: an address from a hand-edited list must
+  // not have a root process write into a serial controller or a disk interface.
+  if (base != 0x378 && base != 0x278 && base != 0x3BC) {
+    why = "acc\xE8s direct limit\xE9 aux ports 0x378, 0x278 et 0x3BC";
+    return nullptr;
+  }
   if (::ioperm(base, 3, 1) != 0) {
     why = "acc\xE8s direct refus\xE9 (" + ErrnoText() + ")";
     return nullptr;
@@ -298,6 +314,12 @@ ParportOpener DefaultParportOpener(ParportPaths paths) {
 
     std::string reasons;
     if (const auto n = FindParport(paths.procDir, base)) {
+      // Claiming a port another program holds would wait, on the UI thread, until it lets
+      // go; and writing to it directly would fight that program. Refuse instead.
+      if (const auto holder = ParportHolder(paths.procDir, *n)) {
+        why = "port occup\xE9 par " + Utf8ToCp1252(*holder);
+        return nullptr;
+      }
       if (auto link = OpenPpdevLink(paths.devDir + "/parport" + std::to_string(*n), reasons))
         return link;
     } else {

@@ -44,6 +44,9 @@ std::string VirtualParportName(std::uint16_t base);
 // N of the /dev/parportN the kernel drives at `base`, from procDir/parportN/base-addr.
 std::optional<int> FindParport(const std::string& procDir, std::uint16_t base);
 
+// Who holds parportN (procDir/parportN/devices/active); nullopt when it is free or unknown.
+std::optional<std::string> ParportHolder(const std::string& procDir, int n);
+
 // The ioctl call, replaceable so tests can see what reaches the device.
 using IoctlFn = int (*)(int fd, unsigned long request, void* arg);
 

@@ -310,6 +310,30 @@ TEST(DefaultParportOpener, ExplainsWhyNoRouteWorked) {
   }
 }
 
+TEST(DefaultParportOpener, APortAnotherProgramHoldsIsNotClaimed) {
+  TempDir proc, dev, exe;
+  proc.Write("parport0/base-addr", "888\t1912\n");
+  proc.Write("parport0/devices/active", "lcdproc\n");
+  dev.Write("parport0", "");
+  const ParportPaths paths{proc.str(), dev.path.string(), exe.str(), /*directIo=*/true};
+  std::string why;
+  EXPECT_EQ(DefaultParportOpener(paths)(0x378, why), nullptr);
+  EXPECT_EQ(why, "port occup\xE9 par lcdproc");  // neither claimed nor driven directly
+
+  proc.Write("parport0/devices/active", "none\n");
+  EXPECT_EQ(ParportHolder(proc.str(), 0), std::nullopt);
+  EXPECT_EQ(ParportHolder(proc.str(), 5), std::nullopt);  // unknown port: not busy
+}
+
+TEST(OpenDirectLink, OnlyStandardParallelBases) {
+  for (int address : {0x3F8, 0x2F8, 0x1F0, 0x100}) {
+    const auto base = static_cast<std::uint16_t>(address);
+    std::string why;
+    EXPECT_EQ(OpenDirectLink(base, why), nullptr) << base;
+    EXPECT_NE(why.find("0x378, 0x278 et 0x3BC"), std::string::npos) << why;
+  }
+}
+
 // Everything a server receives until its writer leaves (or a second passes).
 std::vector<std::uint8_t> ReceiveAll(ParportSocketServer& server) {
   std::vector<std::uint8_t> out;
