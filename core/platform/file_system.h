@@ -27,6 +27,8 @@ class FileSystem {
   // Writes in place (create or truncate); for files the user names.
   virtual std::string WriteFile(const std::string& path, const std::string& bytes) = 0;
   virtual bool IsFile(const std::string& path) = 0;
+  // Whether anything stands at path, a link included even when it leads nowhere.
+  virtual bool EntryExists(const std::string& path) = 0;
   // Entries of a folder, without "." and ".."; empty when it cannot be listed.
   virtual std::vector<DirEntry> List(const std::string& dir) = 0;
 };

@@ -135,6 +135,11 @@ bool LinuxFileSystem::IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool LinuxFileSystem::EntryExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::vector<DirEntry> LinuxFileSystem::List(const std::string& dir) {
   std::vector<DirEntry> entries;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

@@ -13,6 +13,7 @@ class LinuxFileSystem : public FileSystem {
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
   std::string WriteFile(const std::string& path, const std::string& bytes) override;
   bool IsFile(const std::string& path) override;
+  bool EntryExists(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
 
  private:

@@ -50,6 +50,9 @@ class FakeFileSystem : public FileSystem {
     return {};
   }
   bool IsFile(const std::string& path) override { return files.count(path) != 0; }
+  bool EntryExists(const std::string& path) override {
+    return files.count(path) != 0 || dirs.count(path) != 0;
+  }
   std::vector<DirEntry> List(const std::string& dir) override {
     std::vector<DirEntry> out;
     for (const auto& [path, _] : files)

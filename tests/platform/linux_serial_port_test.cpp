@@ -11,6 +11,7 @@
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
+#include "output/serial_channel.h"
 #include "output/serial_decoder.h"
 #include "platform/pty.h"
 
@@ -120,6 +121,16 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
     EXPECT_EQ(port.Open(path), reason) << path;
     EXPECT_FALSE(port.IsOpen()) << path;
   }
+}
+
+TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
+  TempDir tmp;
+  fs::create_symlink(tmp.Dir() + "gone-pty", tmp.Dir() + "com1");
+  LinuxFileSystem files(tmp.Dir());
+  EXPECT_EQ(SerialDevicePath(files, 1), tmp.Dir() + "com1");
+  EXPECT_EQ(SerialDevicePath(files, 2), "/dev/ttyS1");
+  LinuxSerialPort port;
+  EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "No such file or directory");
 }
 
 TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
