@@ -64,21 +64,34 @@ std::int16_t SetiPercentFromState(std::string_view stateText) {
     negative = number.front() == '-';
     number.remove_prefix(1);
   }
-  // percent = whole part * 100 + the first two decimals; later digits only round down.
-  long long percent = 0;
+  // x * 100 rounded down, worked on the decimal digits (binary floating point would turn
+  // 0.29 into 28): collect the digits, move the point by the exponent and by two places.
+  std::string digits;
+  long long point = 0;  // digits before the decimal point
   std::size_t i = 0;
-  for (; i < number.size() && IsDigit(number[i]); ++i)
-    percent = std::min(percent * 10 + (number[i] - '0'), 1'000'000LL);
-  percent *= 100;
-  bool restNonZero = false;
-  if (i < number.size() && number[i] == '.') {
-    ++i;
-    for (int d = 0; d < 2; ++d) {
-      const int digit = (i < number.size() && IsDigit(number[i])) ? number[i++] - '0' : 0;
-      percent += digit * (d == 0 ? 10 : 1);
-    }
-    for (; i < number.size() && IsDigit(number[i]); ++i) restNonZero |= number[i] != '0';
+  for (; i < number.size() && IsDigit(number[i]); ++i, ++point) digits += number[i];
+  if (i < number.size() && number[i] == '.')
+    for (++i; i < number.size() && IsDigit(number[i]); ++i) digits += number[i];
+  if (i + 1 < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    std::size_t j = i + 1;
+    const bool minus = number[j] == '-';
+    if (number[j] == '-' || number[j] == '+') ++j;
+    long long exponent = 0;
+    for (; j < number.size() && IsDigit(number[j]); ++j)
+      exponent = std::min(exponent * 10 + (number[j] - '0'), 1000LL);
+    point += minus ? -exponent : exponent;
   }
+  point += 2;
+  long long percent = 0;
+  bool restNonZero = false;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (static_cast<long long>(k) < point)
+      percent = std::min(percent * 10 + (digits[k] - '0'), 10'000'000LL);
+    else
+      restNonZero |= digits[k] != '0';
+  }
+  for (long long k = static_cast<long long>(digits.size()); k < point && percent != 0; ++k)
+    percent = std::min(percent * 10, 10'000'000LL);
   if (negative) percent = -percent - (restNonZero ? 1 : 0);
   return static_cast<std::int16_t>(std::clamp<long long>(percent, INT16_MIN, INT16_MAX));
 }

@@ -36,6 +36,10 @@ TEST(Seti, ProgressIsTheFifthLineFractionAsWholePercent) {
       {"a\nb\nc\n", 0},                         // too short
       {"", 0},
       {State("prog=-0.555"), -56},
+      {State("prog=4.397135e-01"), 43},  // an exponent continues the number
+      {State("prog=1.5e-05"), 0},
+      {State("prog=5E+1"), 5000},
+      {State("prog=0.5e"), 50},  // nothing after the "e": it ends the number
   };
   for (const auto& c : cases) EXPECT_EQ(SetiPercentFromState(c.state), c.percent) << c.state;
 }
