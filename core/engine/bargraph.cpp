@@ -57,7 +57,7 @@ std::string RenderBargraph(const DisplayLine& line, const LcdSettings& s,
   if (span == 0 || span < INT16_MIN || span > INT16_MAX) return kBargraphError;
   const int labelLength = static_cast<int>(std::min<std::size_t>(label.size(), 32767));
   const int w = s.C - labelLength - 3;
-  if (w <= 0) return kBargraphError;
+  if (w == 0) return kBargraphError;  // the cell width would divide by zero
 
   std::string out;
   int k = 3;

@@ -59,8 +59,16 @@ void DisplayEngine::RestartLine(int index, const std::string& text) {
 }
 
 void DisplayEngine::RefreshTick() {
+  // A message box shown from inside a tick (a port that cannot be reached) runs an event
+  // loop whose timer would start a second tick over the half-written first one.
+  if (inTick_) return;
   if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; }))
     return;
+  inTick_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{inTick_};
   writer_.ClearPreview();
   const int count = std::clamp<int>(settings_.L, 0, 4);
   if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);

@@ -64,6 +64,7 @@ class DisplayEngine {
   DisplayLines lines_{};
   LineTexts lineTemplates_{};
   std::string doubled_;  // reused marquee buffer
+  bool inTick_ = false;
 };
 
 }  // namespace pixelune

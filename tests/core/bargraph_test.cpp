@@ -54,6 +54,8 @@ TEST(Bargraph, DrawsTheBarBetweenBrackets) {
       {20, "0 100 50", "[" + Repeat("#", 8) + "]", "#", ""},
       {20, "0 100 50", "[" + Repeat("<>", 8) + "   ", "<>", " "},
       {16, "100 0 50", "[" + Repeat(" ", 14) + "]"},  // a falling span gives a negative X
+      // A label longer than C - 3: a negative bar width, no cells, cut by the display.
+      {20, "0 100 50 " + Repeat("x", 19), Repeat("x", 19) + " "},
   };
   for (const auto& c : cases) {
     const std::string result = Render(c, french);
@@ -74,7 +76,6 @@ TEST(Bargraph, UnreadableExpressionsShowTheErrorText) {
       {16, "0 100 50.5"},           // not the French decimal separator
       {16, "5 5 3"},                // span of 0
       {20, "0 100 50 " + label17},  // w = 0
-      {20, "0 100 50 " + label17 + "yy"},
       {16, "0 40000 5"},       // beyond 16 bits
       {16, "-30000 30000 5"},  // span beyond 16 bits
   };
