@@ -16,6 +16,7 @@
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "linux_port_io.h"
+#include "platform/vlcd_process.h"
 
 #ifdef PIXELUNE_VLCD
 
@@ -25,72 +26,9 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(__FILE__).parent_path().parent_path() / "data";
+const fs::path kData = kTestData;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/pixelune-vlcd-hd-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string str() const { return path.string() + "/"; }
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  for (int waited = 0; waited < timeoutMs; waited += 5) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-// The tool as a separate process with its output in files, ended by its pid.
-class Vlcd {
- public:
-  Vlcd(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out"), err_(dir / "err") {
-    args.insert(args.begin(), PIXELUNE_VLCD);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, PIXELUNE_VLCD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Vlcd() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Wait(int timeoutMs = 5000) {
-    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  std::string Out() const { return Slurp(out_); }
-  std::string Err() const { return Slurp(err_); }
-
- private:
-  pid_t pid_ = -1;
-  fs::path out_, err_;
-};
+using TempDir = VlcdTempDir;
 
 TEST(VlcdHd44780, ReplaysACapturedRegisterWriteLog) {
   // Initialisation, cursor on, then one refresh of four lines, the third empty (20 blanks).

@@ -15,6 +15,7 @@
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
+#include "platform/vlcd_process.h"
 
 #ifdef PIXELUNE_VLCD
 
@@ -24,72 +25,9 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(__FILE__).parent_path().parent_path() / "data";
+const fs::path kData = kTestData;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The tool as a separate process, its output in files; ended by its pid.
-class Vlcd {
- public:
-  Vlcd(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out"), err_(dir / "err") {
-    args.insert(args.begin(), PIXELUNE_VLCD);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, PIXELUNE_VLCD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Vlcd() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Exit status, or -1 when it did not end normally within the time.
-  int Wait(int timeoutMs = 5000) {
-    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  std::string Out() const { return Slurp(out_); }
-  std::string Err() const { return Slurp(err_); }
-
- private:
-  pid_t pid_ = -1;
-  fs::path out_, err_;
-};
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  for (int waited = 0; waited < timeoutMs; waited += 5) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using TempDir = VlcdTempDir;
 
 std::size_t CodePoints(const std::string& utf8) {
   std::size_t n = 0;
