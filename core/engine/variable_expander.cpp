@@ -42,18 +42,28 @@ std::int16_t Len(const std::string& text) {
 
 }  // namespace
 
-void ReplaceAll(std::string& text, std::string_view token, std::string_view value) {
-  if (token.empty()) return;
+namespace {
+
+// Replaces each place `find` reports, left to right; inserted values are not searched.
+template <class Find>
+void ReplaceFound(std::string& text, std::size_t tokenSize, std::string_view value, Find find) {
   std::string out;
   std::size_t from = 0;
-  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
+  for (std::size_t at = find(0); at != std::string::npos; at = find(from)) {
     out.append(text, from, at - from);
     out += value;
-    from = at + token.size();
+    from = at + tokenSize;
   }
   if (from == 0) return;
   out.append(text, from);
   text = std::move(out);
+}
+
+}  // namespace
+
+void ReplaceAll(std::string& text, std::string_view token, std::string_view value) {
+  if (token.empty()) return;
+  ReplaceFound(text, token.size(), value, [&](std::size_t from) { return text.find(token, from); });
 }
 
 bool HoldsNumbered(std::string_view text, std::string_view prefix, int n) {
@@ -62,17 +72,8 @@ bool HoldsNumbered(std::string_view text, std::string_view prefix, int n) {
 
 void ReplaceNumbered(std::string& text, std::string_view prefix, int n, std::string_view value) {
   const std::string token = NumberedToken(prefix, n);
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = FindNumbered(text, token, 0); at != std::string::npos;
-       at = FindNumbered(text, token, from)) {
-    out.append(text, from, at - from);
-    out += value;
-    from = at + token.size();
-  }
-  if (from == 0) return;
-  out.append(text, from);
-  text = std::move(out);
+  ReplaceFound(text, token.size(), value,
+               [&](std::size_t from) { return FindNumbered(text, token, from); });
 }
 
 void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& templates,
