@@ -1,6 +1,9 @@
 #pragma once
 // A display engine wired end to end to the in-memory platform: what it sends can be read
-// from the fake serial port and port log, what it shows from the writer's preview.
+// from the serial port and port log, what it shows from the writer's preview. The serial
+// port and file system can be real ones for the tests that need a real peer.
+#include <utility>
+
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
@@ -9,15 +12,19 @@
 
 namespace pixelune::testing {
 
-struct EngineRig {
-  explicit EngineRig(LcdSettings s = {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2})
-      : settings(std::move(s)) {}
+template <class Port = FakeSerialPort, class Files = FakeFileSystem>
+struct BasicEngineRig {
+  // filesArgs construct the file system (a real one takes the executable's folder).
+  template <class... FilesArgs>
+  explicit BasicEngineRig(LcdSettings s = {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2},
+                          FilesArgs&&... filesArgs)
+      : settings(std::move(s)), fs(std::forward<FilesArgs>(filesArgs)...) {}
 
   LcdSettings settings;
-  FakeFileSystem fs;
+  Files fs;
   FakePrompts prompts;
   FakeClock clock;
-  FakeSerialPort port;
+  Port port;
   FakePortIo io;
   FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
@@ -25,5 +32,7 @@ struct EngineRig {
   LineWriter writer{settings, serial, parallel};
   DisplayEngine engine{settings, writer, regional};
 };
+
+using EngineRig = BasicEngineRig<>;
 
 }  // namespace pixelune::testing

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/display_lines.h"
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "output/serial_channel.h"
@@ -159,55 +160,46 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   const fs::path link = tmp.path / "com1";
   fs::create_symlink(pty->Slave(), link);
 
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
-  LinuxFileSystem files(tmp.Dir());
-  FakePrompts prompts;
-  FakeClock clock;
-  FakePortIo io;
-  FakeRegional regional;
-  LinuxSerialPort port;
-  SerialChannel serial{port, files, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
+  BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Dir());
 
-  serial.OpenSerialChannel(settings);
-  ASSERT_TRUE(serial.IsOpen()) << (prompts.messages.empty() ? "" : prompts.messages[0].text);
-  EXPECT_EQ(serial.Device(), link.string());
-  engine.ApplyLines({"M\xE9moire", "libre", "", ""}, {"1", "1", "1", "1"});
-  engine.RefreshTick();
-  for (int i = 0; i < 50 && serial.HasPending(); ++i) {
+  r.serial.OpenSerialChannel(r.settings);
+  ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
+  EXPECT_EQ(r.serial.Device(), link.string());
+  r.engine.ApplyLines({"M\xE9moire", "libre", "", ""}, {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
+  for (int i = 0; i < 50 && r.serial.HasPending(); ++i) {
     ::usleep(2000);
-    serial.Pump();
+    r.serial.Pump();
   }
   SerialDecoder lcd(kZarvik, 16, 2);
   lcd.Feed(pty->Read(102));
   EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M\xE9moire         ", "libre           "}));
 
   pty.reset();  // unplugged
-  engine.RefreshTick();
-  serial.Pump();
-  EXPECT_EQ(serial.State(), SerialChannel::Link::kLost);
-  EXPECT_EQ(writer.Preview(), "M\xE9moire         \r\nlibre           ");
+  r.engine.RefreshTick();
+  r.serial.Pump();
+  EXPECT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+  EXPECT_EQ(r.writer.Preview(), "M\xE9moire         \r\nlibre           ");
 
   pty = std::make_unique<Pty>();  // plugged in again, behind the same name
   ASSERT_TRUE(pty->Ok());
   fs::remove(link);
   fs::create_symlink(pty->Slave(), link);
-  clock.now += SerialChannel::kRetryIntervalNs;
-  serial.Pump();
-  ASSERT_TRUE(serial.IsOpen());
-  engine.Lines()[1].text = "retour";
-  engine.Lines()[1].length = 6;
-  engine.RefreshTick();
-  for (int i = 0; i < 50 && serial.HasPending(); ++i) {
+  r.clock.now += SerialChannel::kRetryIntervalNs;
+  r.serial.Pump();
+  ASSERT_TRUE(r.serial.IsOpen());
+  r.engine.Lines()[1].text = "retour";
+  r.engine.Lines()[1].length = 6;
+  r.engine.RefreshTick();
+  for (int i = 0; i < 50 && r.serial.HasPending(); ++i) {
     ::usleep(2000);
-    serial.Pump();
+    r.serial.Pump();
   }
   SerialDecoder again(kZarvik, 16, 2);
   again.Feed(pty->Read(102));
   EXPECT_EQ(again.Lines()[1], "retour          ");
-  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_TRUE(r.prompts.messages.empty());
 }
 
 }  // namespace

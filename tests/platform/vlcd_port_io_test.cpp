@@ -1,17 +1,10 @@
 // The virtual HD44780: pixelune-vlcd --type hd44780 fed by the port I/O layer, live and from a
 // captured register-write log.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <thread>
 
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"

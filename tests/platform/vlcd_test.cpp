@@ -1,17 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <thread>
 
 #include "engine/display_lines.h"
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
@@ -175,29 +169,20 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
   ASSERT_TRUE(WaitFor([&] { return fs::read_symlink(com1) != "/dev/pts/nonexistent"; }))
       << vlcd.Err();
 
-  LcdSettings settings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2};
-  LinuxFileSystem files(tmp.path.string() + "/");
-  FakePrompts prompts;
-  FakeClock clock;
-  FakePortIo io;
-  FakeRegional regional;
-  LinuxSerialPort port;
-  SerialChannel serial{port, files, prompts, clock};
-  Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-  serial.OpenSerialChannel(settings);
-  ASSERT_TRUE(serial.IsOpen()) << (prompts.messages.empty() ? "" : prompts.messages[0].text);
-  serial.SerialSend({0x0F, 9});
-  engine.ApplyLines({"Virtuel",
-                     "\xE9"
-                     "cran",
-                     "", ""},
-                    {"1", "1", "1", "1"});
-  engine.RefreshTick();
+  BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+  r.serial.OpenSerialChannel(r.settings);
+  ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
+  r.serial.SerialSend({0x0F, 9});
+  r.engine.ApplyLines({"Virtuel",
+                       "\xE9"
+                       "cran",
+                       "", ""},
+                      {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
   const std::string screen = "Virtuel         \nécran           \ncontrast 9  backlight -\n";
   EXPECT_TRUE(WaitFor([&] {
-    serial.Pump();
+    r.serial.Pump();
     return vlcd.Out().find(screen) != std::string::npos;
   })) << vlcd.Out();
 
@@ -205,9 +190,9 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
   EXPECT_EQ(vlcd.Wait(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(com1)));
   // Its pseudo-terminal went with it: the channel notices on the next frame.
-  engine.RefreshTick();
-  serial.Pump();
-  EXPECT_EQ(serial.State(), SerialChannel::Link::kLost);
+  r.engine.RefreshTick();
+  r.serial.Pump();
+  EXPECT_EQ(r.serial.State(), SerialChannel::Link::kLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LiveVlcd, ::testing::Values(SIGINT, SIGTERM),
