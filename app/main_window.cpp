@@ -28,47 +28,10 @@
 #include "common/numbers.h"
 #include "engine/bargraph.h"
 #include "sources/panel_helpers.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
-
-QString FromCp1252(const std::string& s) {
-  return QString::fromStdString(Cp1252ToUtf8(s));
-}
-std::string ToCp1252(const QString& s) {
-  return Utf8ToCp1252(s.toStdString());
-}
-
-// What a screen reader announces for a caption: the text without its access-key marks.
-QString WithoutAccessKey(QString caption) {
-  caption.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-  caption.remove(QLatin1Char('&'));
-  caption.replace(QStringLiteral("\x01"), QLatin1String("&"));
-  return caption.trimmed();
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
-                    const QString& tip = {}) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(WithoutAccessKey(caption));
-  if (!tip.isEmpty()) b->setToolTip(tip);
-  return b;
-}
-
-QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption) {
-  auto* o = new QRadioButton(caption, parent);
-  o->setObjectName(name);
-  o->setAccessibleName(WithoutAccessKey(caption));
-  return o;
-}
-
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
-  auto* f = new QGroupBox(title, parent);
-  f->setObjectName(QLatin1String(name));
-  f->setAccessibleName(WithoutAccessKey(title).remove(QLatin1Char(':')).trimmed());
-  return f;
-}
 
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {
   auto* c = new QComboBox(parent);

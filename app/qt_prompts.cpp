@@ -6,13 +6,10 @@
 #include <QMessageBox>
 
 #include "common/cp1252.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
-
-QString FromCp1252(const std::string& s) {
-  return QString::fromStdString(Cp1252ToUtf8(s));
-}
 
 QWidget* DialogParent() {
   return QApplication::activeWindow();

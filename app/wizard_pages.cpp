@@ -13,31 +13,13 @@
 
 #include "app/shell.h"
 #include "common/cp1252.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
 
-QString FromCp1252(const std::string& s) {
-  return QString::fromStdString(Cp1252ToUtf8(s));
-}
-
 // Outer size of every page, 2895 x 4215 twips.
 const QSize kPageSize(TwipsToPixels(2895), TwipsToPixels(4215));
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QLatin1String(name));
-  QString plain = caption;
-  b->setAccessibleName(plain.remove(QLatin1Char('&')));
-  return b;
-}
-
-QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption) {
-  auto* o = new QRadioButton(caption, parent);
-  o->setObjectName(name);
-  o->setAccessibleName(caption);
-  return o;
-}
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold = false) {
   auto* l = new QLabel(text, parent);
@@ -49,13 +31,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold 
     l->setFont(f);
   }
   return l;
-}
-
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
-  auto* f = new QGroupBox(title, parent);
-  f->setObjectName(QLatin1String(name));
-  f->setAccessibleName(QString(title).remove(QLatin1Char(':')).trimmed());
-  return f;
 }
 
 QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
