@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
-#include "common/cp1252.h"
 #include "common/numbers.h"
 #include "engine/bargraph.h"
 #include "sources/panel_helpers.h"

@@ -5,7 +5,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "common/cp1252.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -77,7 +76,7 @@ std::optional<std::string> QtPrompts::Input(const std::string& prompt, const std
   const QString value = QInputDialog::getText(DialogParent(), FromCp1252(title), PromptText(prompt),
                                               QLineEdit::Normal, FromCp1252(defaultText), &ok);
   if (!ok) return std::nullopt;
-  return Utf8ToCp1252(value.toStdString());
+  return ToCp1252(value);
 }
 
 std::optional<std::string> QtPrompts::OpenFile(const std::string& filter, int filterIndex) {

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "app/shell.h"
-#include "common/cp1252.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -180,7 +179,7 @@ WizardPageWindow* WizardFlow::BuildPort() {
   });
   connect(next, &QPushButton::clicked, this, [this, page, combo] {
     wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
-                         Utf8ToCp1252(combo->currentText().toStdString()));
+                         ToCp1252(combo->currentText()));
     Follow();
   });
   return page;
