@@ -6,6 +6,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang-format locales
+  clang libclang-rt-14-dev
+  libsensors-dev lm-sensors
+  libtag1-dev dbus dbus-bin mpv mpv-mpris lame
+  qt6-translations-l10n
+  lcdproc lcd4linux
+  dpkg-dev fakeroot lintian appstream desktop-file-utils file
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,6 +21,6 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build, then the sanitizer build.
 set -euo pipefail
+start=$SECONDS
+trap 'echo "=== test run took $((SECONDS - start)) s ==="' EXIT
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
