@@ -17,7 +17,9 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/shared_memory.h"
 #include "sources/disks.h"
+#include "sources/mbm.h"
 #include "sources/network.h"
 #include "sources/seti.h"
 
@@ -34,6 +36,8 @@ struct Services {
   MemoryStatus& memory;
   NetworkAdapters& adapters;
   Drives& drives;
+  // Motherboard Monitor's segments; null when the platform has none (the probe is skipped).
+  SharedMemory* sharedMemory = nullptr;
 };
 
 struct AppContext {
@@ -56,6 +60,10 @@ struct AppContext {
                   .network = &network,
                   .seti = &seti}) {
     engine.SetExpander(&expander);
+    if (s.sharedMemory) {
+      mbm.emplace(*s.sharedMemory, s.prompts);
+      expander.SetSensors(&*mbm);
+    }
   }
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
@@ -73,6 +81,7 @@ struct AppContext {
   NetworkAddressSource network;
   SetiSource seti;
   VariableExpander expander;
+  std::optional<MbmReader> mbm;
 };
 
 }  // namespace pixelune

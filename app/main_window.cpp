@@ -472,6 +472,7 @@ void MainWindow::BuildMbm() {
   row->addWidget(Button(mbm_, "mbm_charge", QStringLiteral("Charge CPU")));
   col->addLayout(row);
   col->addStretch(1);
+  ConnectMbmButtons();
 }
 
 void MainWindow::BuildWinamp() {

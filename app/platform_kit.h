@@ -8,6 +8,7 @@
 #include "linux_port_io.h"
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
+#include "linux_shared_memory.h"
 #include "platform/port_io.h"
 #include "qt_prompts.h"
 
@@ -41,6 +42,7 @@ class DesktopPlatform {
   LinuxDrives drives_;
   QtPrompts prompts_;
   LinuxPortIo portIo_;
+  LinuxSharedMemory sharedMemory_;
 };
 
 }  // namespace pixelune
