@@ -1,9 +1,10 @@
+#include "sources/mbm.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/variable_expander.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
-#include "sources/mbm.h"
 
 namespace pixelune {
 namespace {
@@ -99,8 +100,11 @@ TEST(MbmNames, TrimOnlyBlanksAndEndEntriesAtTheFirstNul) {
 
 TEST(MbmNames, FillsTheThreeListsFromTheirFields) {
   MbmRig r;
-  r.shm.segments[kNames] =
-      SegmentImage(352, ' ').TempName(10, "Chipset").FanName(1, "Boitier").FanName(10, "Alim").bytes;
+  r.shm.segments[kNames] = SegmentImage(352, ' ')
+                               .TempName(10, "Chipset")
+                               .FanName(1, "Boitier")
+                               .FanName(10, "Alim")
+                               .bytes;
   // Fields past the fans are not read.
   std::fill(r.shm.segments[kNames].begin() + 220, r.shm.segments[kNames].end(), 'X');
   const MbmLists lists = r.reader.FillMbmLists();
@@ -127,7 +131,8 @@ TEST(MbmProbe, MissingMonitorIsToldOnceAndLeavesItAbsent) {
   EXPECT_EQ(r.prompts.messages[0].title, "Pixelune");
   EXPECT_EQ(r.prompts.messages[0].text,
             "Vous n'avez pas lancer motherBoard Monitor.\n\r"
-            "Vous ne pourrais pas acc\xE9" "der aux variables de Mbm");
+            "Vous ne pourrais pas acc\xE9"
+            "der aux variables de Mbm");
   EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Information);
 
   MbmRig found;
