@@ -8,11 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "bridge.h"
 #include "engine/variable_expander.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 #include "platform/sensors_process.h"
-#include "bridge.h"
 #include "segments.h"
 #include "sources/mbm.h"
 
@@ -83,6 +83,27 @@ TEST(LinuxSharedMemory, AHeldSegmentKeepsTheLatestValuesAndARepublishedOneIsFoll
   w.Remove(kMbmDataSegment);
   EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 53);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(SegmentWriter, EachImageReplacesTheSegmentWholeAndNothingIsLeftBehind) {
+  const std::string prefix = UniqueShmPrefix();
+  const std::string object = "/" + prefix + kMbmDataSegment;
+  sensors::SegmentWriter writer(prefix);
+  ASSERT_EQ(writer.Publish(kMbmDataSegment, std::vector<std::uint8_t>(200, 1)), "");
+  const int old = ::shm_open(object.c_str(), O_RDONLY, 0);
+  ASSERT_GE(old, 0);
+  ASSERT_EQ(writer.Publish(kMbmDataSegment, std::vector<std::uint8_t>(200, 2)), "");
+  // A reader inside the old image never sees the new bytes arrive in it.
+  EXPECT_EQ(ReadSharedObject(old, 200), std::vector<std::uint8_t>(200, 1));
+  ::close(old);
+  const int now = ::shm_open(object.c_str(), O_RDONLY, 0);
+  ASSERT_GE(now, 0);
+  EXPECT_EQ(ReadSharedObject(now, 200), std::vector<std::uint8_t>(200, 2));
+  ::close(now);
+  writer.Remove(kMbmDataSegment);
+  EXPECT_FALSE(ShmExists(object));
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+    EXPECT_EQ(entry.path().filename().string().rfind(prefix, 0), std::string::npos) << entry.path();
 }
 
 #ifdef PIXELUNE_SENSORS
