@@ -43,6 +43,13 @@ TEST(BridgeSlots, EachKindFillsItsSlotsInLibsensorsOrder) {
             "temp1 temp2 temp3 temp4 temp5 temp6 temp7 temp8 temp9 temp10 - - "
             "volt1 fan1 - volt2 fan2");
   EXPECT_EQ(Keys(AssignSlots({}, std::nullopt)), "");
+  // --list shows where each one went, and the ones left without a slot.
+  const std::string list = ListText(Board(), AssignSlots(Board(), std::nullopt), 2400, 5);
+  EXPECT_NE(list.find("temp1   coretemp-isa-0000/Package id 0"), std::string::npos) << list;
+  EXPECT_NE(list.find("-       coretemp-isa-0000/Core 10"), std::string::npos) << list;
+  EXPECT_NE(list.find("fan2    nct6775-isa-0290/Chassis Fan"), std::string::npos) << list;
+  EXPECT_NE(list.find("freq    CPU speed"), std::string::npos) << list;
+  EXPECT_EQ(list.find("no sensor chips found"), std::string::npos) << list;
 }
 
 TEST(BridgeSlots, AMapPlacesOnlyTheSensorsItNames) {
