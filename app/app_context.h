@@ -17,9 +17,11 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/window_messages.h"
 #include "sources/disks.h"
 #include "sources/network.h"
 #include "sources/seti.h"
+#include "sources/winamp.h"
 
 namespace pixelune {
 
@@ -34,6 +36,7 @@ struct Services {
   MemoryStatus& memory;
   NetworkAdapters& adapters;
   Drives& drives;
+  WindowMessages& windows;
 };
 
 struct AppContext {
@@ -49,12 +52,14 @@ struct AppContext {
         disks(s.drives, s.regional),
         network(s.adapters),
         seti(s.fs, settings),
+        winamp(s.windows, s.fs, settings, s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
                   .disks = &disks,
                   .network = &network,
-                  .seti = &seti}) {
+                  .seti = &seti,
+                  .winamp = &winamp}) {
     engine.SetExpander(&expander);
   }
   AppContext(const AppContext&) = delete;
@@ -72,6 +77,7 @@ struct AppContext {
   DiskSource disks;
   NetworkAddressSource network;
   SetiSource seti;
+  WinampLink winamp;
   VariableExpander expander;
 };
 

@@ -5,7 +5,8 @@
 namespace pixelune {
 
 Services DesktopPlatform::Get() {
-  return Services{fs_, prompts_, serial_, portIo_, clock_, regional_, memory_, adapters_, drives_};
+  return Services{fs_, prompts_, serial_, portIo_, clock_, regional_, memory_, adapters_, drives_,
+                  windows_};
 }
 
 }  // namespace pixelune
