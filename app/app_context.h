@@ -18,10 +18,12 @@
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
+#include "platform/window_messages.h"
 #include "sources/disks.h"
 #include "sources/mbm.h"
 #include "sources/network.h"
 #include "sources/seti.h"
+#include "sources/winamp.h"
 
 namespace pixelune {
 
@@ -36,6 +38,7 @@ struct Services {
   MemoryStatus& memory;
   NetworkAdapters& adapters;
   Drives& drives;
+  WindowMessages& windows;
   // Motherboard Monitor's segments; null when the platform has none (the probe is skipped).
   SharedMemory* sharedMemory = nullptr;
 };
@@ -53,12 +56,14 @@ struct AppContext {
         disks(s.drives, s.regional),
         network(s.adapters),
         seti(s.fs, settings),
+        winamp(s.windows, s.fs, settings, s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
                   .disks = &disks,
                   .network = &network,
-                  .seti = &seti}) {
+                  .seti = &seti,
+                  .winamp = &winamp}) {
     engine.SetExpander(&expander);
     if (s.sharedMemory) {
       mbm.emplace(*s.sharedMemory, s.prompts);
@@ -80,6 +85,7 @@ struct AppContext {
   DiskSource disks;
   NetworkAddressSource network;
   SetiSource seti;
+  WinampLink winamp;
   VariableExpander expander;
   std::optional<MbmReader> mbm;
 };

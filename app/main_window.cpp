@@ -526,6 +526,7 @@ void MainWindow::BuildWinamp() {
   pathRow->addWidget(Button(winamp_, "Command2", QStringLiteral("Parcourir")));
   col->addLayout(pathRow);
   col->addStretch(1);
+  ConnectWinampPanel();
 }
 
 void MainWindow::BuildDivers() {

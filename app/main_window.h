@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow {
   void BuildSysteme();
   void BuildMbm();
   void BuildWinamp();
+  void ConnectWinampPanel();  // winamp_panel.cpp
   void BuildDivers();
   void BuildTextColumn(QWidget* central);
   void BuildStatusBar();

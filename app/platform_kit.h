@@ -10,6 +10,7 @@
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
 #include "platform/port_io.h"
+#include "platform/window_messages.h"
 #include "qt_prompts.h"
 
 namespace pixelune {
@@ -21,6 +22,15 @@ class NullPortIo : public PortIo {
  public:
   void WritePort(std::uint16_t, std::uint8_t) override {}
   std::uint8_t ReadPort(std::uint16_t) override { return 0; }
+};
+
+// Finds no window, so every media player query gives its default.
+class NoWindowMessages : public WindowMessages {
+ public:
+  bool FindWindow(const std::string&) override { return false; }
+  std::optional<std::int64_t> SendUserMessage(const std::string&, int, std::int64_t) override {
+    return std::nullopt;
+  }
 };
 
 class DesktopPlatform {
@@ -43,6 +53,7 @@ class DesktopPlatform {
   QtPrompts prompts_;
   LinuxPortIo portIo_;
   LinuxSharedMemory sharedMemory_;
+  NoWindowMessages windows_;
 };
 
 }  // namespace pixelune

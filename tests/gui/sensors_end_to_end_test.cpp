@@ -51,7 +51,8 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   FakeMemoryStatus memory;
   FakeNetworkAdapters adapters;
   FakeDrives drives;
-  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives};
+  FakeWindowMessages windows;
+  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
   services.sharedMemory = &shm;
   AppContext ctx(services);
   Startup startup(ctx);
