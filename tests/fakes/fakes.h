@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,14 +30,19 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;                     // extra folders, listed as such
 
   std::string ExecutableDir() override { return exeDir; }
-  std::optional<std::string> ReadFile(const std::string& path) override {
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override {
+    auto f = Whole(path);
+    if (f && f->size() > maxBytes) return std::nullopt;
+    return f;
+  }
+  std::optional<std::string> Whole(const std::string& path) const {
     if (unreadable.count(path)) return std::nullopt;
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override {
-    auto f = ReadFile(path);
+    auto f = Whole(path);
     if (!f) return f;
     return f->size() <= count ? *f : f->substr(f->size() - count);
   }
@@ -131,12 +136,25 @@ class FakeSerialPort : public SerialPort {
   bool gone = false;
   int closes = 0;
 
+  std::vector<std::string> reopened;
+  std::string reopenError;  // what a reopen after a loss meets, when set
+  int descriptor = -1;      // what the event loop would watch
+  std::int64_t hold = 0;
+
+  int WriteDescriptor() const override { return open ? descriptor : -1; }
+  std::int64_t HoldNs() const override { return hold; }
+
   std::string Open(const std::string& path) override {
     opened.push_back(path);
     if (gone) return "No such device";
     if (!openError.empty()) return openError;
     open = true;
     return {};
+  }
+  std::string Reopen(const std::string& path) override {
+    reopened.push_back(path);
+    if (!reopenError.empty() && !gone) return reopenError;
+    return Open(path);
   }
   void Close() override {
     if (open) ++closes;
