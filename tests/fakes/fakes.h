@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -196,6 +197,8 @@ class FakePortIo : public PortIo {
     log.push_back({true, a, regs[a]});
     return regs[a];
   }
+  bool restarted = false;  // what the next TakeRestart says
+  bool TakeRestart(std::uint16_t) override { return std::exchange(restarted, false); }
 };
 
 class FakeClock : public Clock {
