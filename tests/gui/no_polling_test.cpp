@@ -199,5 +199,33 @@ TEST(NoPolling, PreviewRepaintsOnlyForNewTextOrColours) {
   EXPECT_GE(count.paints[preview], 3);
 }
 
+// The retry timer runs while the device is lost, and only then.
+TEST(NoPolling, RetryTimerRunsOnlyWhileTheDeviceIsLost) {
+  PtyWindow w(1000);
+  ASSERT_TRUE(w.window->Load());
+  w.window->RefreshTimer()->stop();
+  w.Apply("perdu");
+  SerialPump* pump = w.window->Pump();
+  w.ctx->engine.RefreshTick();
+  EXPECT_FALSE(pump->Timer()->isActive());
+
+  w.pty.CloseMaster();  // the display goes away
+  w.ctx->engine.RefreshTick();
+  ASSERT_EQ(w.ctx->serial.State(), SerialChannel::Link::kLost);
+  EXPECT_TRUE(pump->Timer()->isActive());
+  EXPECT_TRUE(!pump->Notifier() || !pump->Notifier()->isEnabled());
+
+  // A display behind a new link, and the second gone by: the timer's next firing finds it.
+  Pty back;
+  ASSERT_TRUE(back.Ok());
+  fs::remove(w.dir / "com1");
+  fs::create_symlink(back.Slave(), w.dir / "com1");
+  w.clock.now += SerialChannel::kRetryIntervalNs;
+  EXPECT_TRUE(SpinUntil([&] { return w.ctx->serial.IsOpen(); }, 3000));
+  EXPECT_FALSE(pump->Timer()->isActive());
+  w.ctx->engine.RefreshTick();
+  EXPECT_FALSE(back.Read(4, 1000).empty());
+}
+
 }  // namespace
 }  // namespace pixelune
