@@ -26,6 +26,7 @@
 #include "about_box.h"
 #include "common/numbers.h"
 #include "engine/bargraph.h"
+#include "serial_pump.h"
 #include "sources/panel_helpers.h"
 #include "widget_kit.h"
 
@@ -161,11 +162,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   delaiParallele_ = new QTimer(this);
   delaiParallele_->setObjectName(QStringLiteral("delai_parallele"));
   delaiParallele_->setInterval(1000);
-  // Drains queued serial bytes and lets a lost device come back, without blocking the UI.
-  pump_ = new QTimer(this);
-  pump_->setObjectName(QStringLiteral("SerialPump"));
-  pump_->setInterval(15);
-  connect(pump_, &QTimer::timeout, this, [this] { ctx_.serial.Pump(); });
+  // Drains queued serial bytes as the port takes them and lets a lost device come back.
+  pump_ = new SerialPump(ctx_.serial, this);
 
   adjustSize();
   setFixedSize(sizeHint());
@@ -709,7 +707,6 @@ bool MainWindow::Load() {
   ctx_.settings.barFill = "#";
   ctx_.settings.barEmpty = " ";
   timer1_->start();
-  pump_->start();
   return true;
 }
 
@@ -802,10 +799,14 @@ void MainWindow::UpdateIndicators(const char* selector) {
 void MainWindow::SyncShell() {
   const auto& texts = ctx_.shell.StatusTexts();
   for (int i = 0; i < 8; ++i) panels_[i]->setText(FromCp1252(texts[i]));
+  const QColor text = ToColor(ctx_.shell.PreviewText());
+  const QColor back = ToColor(ctx_.shell.PreviewBack());
   QPalette p = lcdText_->palette();
-  p.setColor(QPalette::WindowText, ToColor(ctx_.shell.PreviewText()));
-  p.setColor(QPalette::Window, ToColor(ctx_.shell.PreviewBack()));
-  lcdText_->setPalette(p);
+  if (p.color(QPalette::WindowText) != text || p.color(QPalette::Window) != back) {
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, back);
+    lcdText_->setPalette(p);
+  }
   if (timer1_ && timer1_->interval() != ctx_.shell.TimerIntervalMs())
     timer1_->setInterval(ctx_.shell.TimerIntervalMs());
 }
@@ -857,9 +858,11 @@ void MainWindow::Tick() {
 }
 
 void MainWindow::ShowPreview() {
-  QString text = FromCp1252(ctx_.writer.Preview());
+  // Most ticks draw what is already shown: nothing to convert, nothing to repaint.
+  if (ctx_.writer.Preview() == shownPreview_) return;
+  shownPreview_ = ctx_.writer.Preview();
+  QString text = FromCp1252(shownPreview_);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  if (text == lcdText_->text()) return;
   lcdText_->setText(text);
   lcdText_->setAccessibleName(text);
 }
@@ -968,7 +971,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
   timer1_->stop();
-  pump_->stop();
   ctx_.serial.CloseSerialChannel();
   if (about_) about_->close();
   e->accept();

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace pixelune {
 
+class SerialPump;
+
 // A slider that reports every pointer movement over it, with or without a button held, and
 // every step made with the keyboard, so it also works without a mouse.
 class TrackingSlider : public QSlider {
@@ -58,6 +60,7 @@ class MainWindow : public QMainWindow {
   bool SetiEnabled() const { return setiEnabled_; }
   bool MbmPresent() const { return mbmPresent_; }
   QTimer* RefreshTimer() const { return timer1_; }
+  SerialPump* Pump() const { return pump_; }
   AboutBox* About() const { return about_; }
 
   // Panels in tab order (index 0 = tab 1); tabs 6 to 8 have none.
@@ -125,7 +128,8 @@ class MainWindow : public QMainWindow {
 
   QTimer* timer1_ = nullptr;
   QTimer* delaiParallele_ = nullptr;
-  QTimer* pump_ = nullptr;
+  SerialPump* pump_ = nullptr;
+  std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
   QTabBar* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   QWidget* zeLcd_ = nullptr;

@@ -39,6 +39,7 @@ class NowhereSerialPort : public SerialPort {
     open_ = true;
     return {};
   }
+  std::string Reopen(const std::string& path) override { return Open(path); }
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
   long Write(const std::uint8_t*, std::size_t size) override { return static_cast<long>(size); }

@@ -44,7 +44,7 @@ std::optional<Profile> ProfileStore::Open() {
   const auto path = prompts_.OpenFile(kProfileFilter, kProfileFilterIndex);
   if (!path || path->empty()) return std::nullopt;
   // Read and check the whole file before anything is touched.
-  const auto bytes = fs_.ReadFile(*path);
+  const auto bytes = fs_.ReadFile(*path, kMaxTextFileBytes);
   if (!bytes) {
     prompts_.Message("Profil", "Impossible d'ouvrir le profil " + Utf8ToCp1252(*path) + ".",
                      PromptIcon::Critical, PromptButtons::Ok);

@@ -83,7 +83,7 @@ bool SettingsStore::SettingsFilePresent() {
 }
 
 bool SettingsStore::LoadSettings(LcdSettings& s) {
-  const auto bytes = fs_.ReadFile(SettingsPath());
+  const auto bytes = fs_.ReadFile(SettingsPath(), kMaxTextFileBytes);
   const auto parsed = bytes ? ParseSettings(*bytes) : std::nullopt;
   if (!parsed) {
     prompts_.Message("Erreur lecture param\xE8tres.",
@@ -119,7 +119,7 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
 }
 
 std::vector<std::string> SettingsStore::LoadPortList() {
-  const auto bytes = fs_.ReadFile(fs_.ExecutableDir() + kPortListFileName);
+  const auto bytes = fs_.ReadFile(fs_.ExecutableDir() + kPortListFileName, kMaxTextFileBytes);
   return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
 }
 

@@ -20,7 +20,9 @@ std::string_view Window(std::string_view s, std::size_t start, std::size_t count
 
 }  // namespace
 
-std::int16_t ParseScrollMode(const std::string& text) { return ParseInt16(text).value_or(0); }
+std::int16_t ParseScrollMode(const std::string& text) {
+  return ParseInt16(text).value_or(0);
+}
 
 void DisplayEngine::ResetLines() {
   for (auto& line : lines_) line = DisplayLine{.text = {}, .pos = 0, .mode = 1, .live = 1};
@@ -74,7 +76,10 @@ void DisplayEngine::RefreshTick() {
   if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);
 
   const bool serial = settings_.TypeLCD != kHd44780;
-  if (serial) writer_.Serial().BeginFrame();
+  if (serial)
+    writer_.Serial().BeginFrame();
+  else
+    writer_.Parallel().ParallelInitIfRestarted();
   for (int i = 0; i < count; ++i) {
     if (serial)
       writer_.Serial().SerialSend({static_cast<std::uint8_t>(i == 0 ? 1 : 12)});
@@ -117,7 +122,8 @@ void DisplayEngine::DrawLine(DisplayLine& line) {
         doubled_.append(5, ' ');
         doubled_.append(line.text, 0, static_cast<std::size_t>(len));
         std::size_t start = static_cast<std::size_t>(std::max<int>(line.pos, 0));
-        if (m == kMarqueeRight) start = line.pos >= len + 5 ? 0 : static_cast<std::size_t>(len + 5 - line.pos);
+        if (m == kMarqueeRight)
+          start = line.pos >= len + 5 ? 0 : static_cast<std::size_t>(len + 5 - line.pos);
         writer_.WriteLine(Window(doubled_, start, columns));
         line.pos = static_cast<std::int16_t>((line.pos + 1) % (c + 12));
         return;

@@ -40,6 +40,10 @@ void Hd44780Driver::ParallelInit() {
   }
 }
 
+void Hd44780Driver::ParallelInitIfRestarted() {
+  if (io_.TakeRestart(DataRegister())) ParallelInit();
+}
+
 void Hd44780Driver::SendInstruction(std::uint8_t instruction) {
   io_.WritePort(ControlRegister(), 0x08);
   io_.WritePort(DataRegister(), instruction);

@@ -45,6 +45,8 @@ class Hd44780Driver {
   std::uint16_t ControlRegister() const { return static_cast<std::uint16_t>(DataRegister() + 2); }
 
   void ParallelInit();
+  // Initialises the module again when the port says it restarted; called before each frame.
+  void ParallelInitIfRestarted();
   void ParallelCursorOff();
   void ParallelCursorOn();
   void ParallelGotoLine(int column, int line);

@@ -5,18 +5,23 @@
 namespace pixelune {
 
 void LineWriter::WriteLine(std::string_view text) {
-  preview_ += text;
   if (settings_.TypeLCD == kHd44780) {
+    // Below 0x20 lie the module's user-defined characters: they go out as they are.
+    preview_ += text;
     parallel_.ParallelCursorOff();
     parallel_.ParallelWriteText(text);
     return;
   }
-  // Each character as 0x1E 0x01 ch, then the bare pair closes the line.
+  // On the serial types a byte below 0x20 is a control (0x0C starts a line): a form feed
+  // pasted into a template would push every line down. It goes out, and shows, as a blank.
   std::uint8_t group[3] = {0x1E, 0x01, 0};
   for (char c : text) {
-    group[2] = static_cast<std::uint8_t>(c);
+    const auto byte = static_cast<std::uint8_t>(c);
+    group[2] = byte < 0x20 ? std::uint8_t{' '} : byte;
+    preview_ += static_cast<char>(group[2]);
     serial_.SerialSend(group, 3);
   }
+  // Each character as 0x1E 0x01 ch, then the bare pair closes the line.
   serial_.SerialSend(group, 2);
 }
 

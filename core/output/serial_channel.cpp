@@ -15,9 +15,19 @@ std::string SerialDevicePath(FileSystem& fs, int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
+namespace {
+
+std::string OpenFailureText(int com, const std::string& device, const std::string& error) {
+  return "Impossible d'ouvrir le port COM" + std::to_string(com) + " (" + Utf8ToCp1252(device) +
+         ") : " + Utf8ToCp1252(error) + ".\n\rL'aper\xE7u continue sans l'afficheur.";
+}
+
+}  // namespace
+
 void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
   if (s.TypeLCD == kHd44780) return;
   if (port_.IsOpen()) return;
+  com_ = s.COM;
   device_ = SerialDevicePath(fs_, s.COM);
   const std::string error = port_.Open(device_);
   if (error.empty()) {
@@ -30,11 +40,9 @@ void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
   queue_.clear();
   headSent_ = 0;
   commandBytes_ = 0;
-  prompts_.Message("Port s\xE9rie",
-                   "Impossible d'ouvrir le port COM" + std::to_string(s.COM) + " (" +
-                       Utf8ToCp1252(device_) + ") : " + Utf8ToCp1252(error) +
-                       ".\n\rL'aper\xE7u continue sans l'afficheur.",
-                   PromptIcon::Critical, PromptButtons::Ok);
+  Changed();
+  prompts_.Message("Port s\xE9rie", OpenFailureText(s.COM, device_, error), PromptIcon::Critical,
+                   PromptButtons::Ok);
 }
 
 void SerialChannel::CloseSerialChannel() {
@@ -45,6 +53,7 @@ void SerialChannel::CloseSerialChannel() {
   commandBytes_ = 0;
   inFrame_ = false;
   frame_.clear();
+  Changed();
 }
 
 void SerialChannel::SerialSend(std::initializer_list<std::uint8_t> bytes) {
@@ -75,6 +84,8 @@ void SerialChannel::EndFrame() {
   inFrame_ = false;
   if (link_ != Link::kOpen || frame_.empty()) {
     frame_.clear();
+    // A lost device is tried again on the frame too, however the event loop is doing.
+    if (link_ == Link::kLost) Pump();
     return;
   }
   DropUnsentFrames();
@@ -84,6 +95,7 @@ void SerialChannel::EndFrame() {
     if (n < 0) {
       frame_.clear();
       Lose();
+      Changed();
       return;
     }
     const auto taken = std::min(static_cast<std::size_t>(n), frame_.size());
@@ -100,14 +112,40 @@ void SerialChannel::EndFrame() {
 }
 
 void SerialChannel::Pump() {
-  if (link_ == Link::kLost) {
-    if (clock_.MonotonicNs() < nextRetryNs_) return;
-    if (!port_.Open(device_).empty()) {
-      nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
-      return;
-    }
+  Drain();
+  Changed();
+}
+
+void SerialChannel::Retry() {
+  if (clock_.MonotonicNs() < nextRetryNs_) return;
+  const std::string error = port_.Reopen(device_);
+  if (error.empty()) {
     link_ = Link::kOpen;
+    sessionTerminalTold_ = false;
+    return;
   }
+  nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
+  if (error != kSessionTerminalRefused || sessionTerminalTold_) return;
+  sessionTerminalTold_ = true;
+  prompts_.Message("Port s\xE9rie", OpenFailureText(com_, device_, error), PromptIcon::Critical,
+                   PromptButtons::Ok);
+}
+
+SerialChannel::Wait SerialChannel::NextWait() const {
+  Wait w;
+  if (link_ == Link::kLost) {
+    w.afterNs = std::max<std::int64_t>(0, nextRetryNs_ - clock_.MonotonicNs());
+  } else if (link_ == Link::kOpen && !queue_.empty()) {
+    if (const std::int64_t hold = port_.HoldNs(); hold > 0)
+      w.afterNs = hold;
+    else if ((w.descriptor = port_.WriteDescriptor()) < 0)
+      w.afterNs = kNoDescriptorRetryNs;
+  }
+  return w;
+}
+
+void SerialChannel::Drain() {
+  if (link_ == Link::kLost) Retry();
   if (link_ != Link::kOpen) return;
   while (!queue_.empty()) {
     Chunk& head = queue_.front();
@@ -134,6 +172,7 @@ std::size_t SerialChannel::PendingBytes() const {
 void SerialChannel::Lose() {
   port_.Close();
   link_ = Link::kLost;
+  sessionTerminalTold_ = false;
   nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
   // Frames are stale by the time the device is back; the next tick sends a fresh one.
   // A command cut short goes again whole: the device may have restarted.

@@ -8,10 +8,16 @@
 // (contrast, backlight, set-up) are commands: never dropped, kept in order with the frames.
 //
 // A device that fails while open (a USB adapter pulled out) is closed once and then reopened
-// from Pump() every kRetryIntervalNs until it is back, without any message.
+// from Pump() every kRetryIntervalNs until it is back, without any message (but one, should
+// the device now be some session's terminal).
+//
+// Nothing here polls: NextWait() says what the event loop should wait for before the next
+// Pump() (the port's descriptor turning writable, or a delay), and the observer set with
+// OnWaitChanged() is told whenever that may have changed.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -37,6 +43,15 @@ class SerialChannel {
   };
 
   static constexpr std::int64_t kRetryIntervalNs = 1'000'000'000;
+  // For a port with no descriptor to watch, how soon to try again while bytes wait.
+  static constexpr std::int64_t kNoDescriptorRetryNs = 15'000'000;
+
+  // What the next Pump() waits for; both empty when nothing is to be done.
+  struct Wait {
+    int descriptor = -1;        // call Pump() when it turns writable
+    std::int64_t afterNs = -1;  // call Pump() after this delay
+    bool operator==(const Wait&) const = default;
+  };
   // Queued command bytes kept as sent; beyond this a newer command replaces an older one of
   // the same kind that has not gone out yet, so a stalled link cannot grow the queue.
   static constexpr std::size_t kCommandBudget = 512;
@@ -58,8 +73,11 @@ class SerialChannel {
   void EndFrame();
 
   // Hands queued bytes to the port as far as it takes them, and retries a lost device.
-  // Called by the event loop on a short timer.
+  // Called by the event loop as NextWait() says.
   void Pump();
+  Wait NextWait() const;
+  // Called after every change that may change NextWait().
+  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
   bool HasPending() const { return !queue_.empty(); }
   std::size_t PendingBytes() const;
 
@@ -75,6 +93,11 @@ class SerialChannel {
   };
 
   void Lose();
+  void Retry();
+  void Drain();
+  void Changed() const {
+    if (observer_) observer_();
+  }
   void DropUnsentFrames();
   void LimitCommands();
   bool HeadStarted() const { return headSent_ > 0; }
@@ -85,6 +108,7 @@ class SerialChannel {
   Clock& clock_;
   Link link_ = Link::kClosed;
   std::string device_;
+  int com_ = 0;
   std::int64_t nextRetryNs_ = 0;
   bool inFrame_ = false;
   std::vector<std::uint8_t> frame_;
@@ -92,6 +116,8 @@ class SerialChannel {
   std::size_t headSent_ = 0;  // bytes of queue_.front() already taken by the port
   std::size_t commandBytes_ = 0;
   std::uint64_t droppedFrames_ = 0;
+  bool sessionTerminalTold_ = false;  // once per loss
+  std::function<void()> observer_;
 };
 
 }  // namespace pixelune

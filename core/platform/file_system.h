@@ -6,6 +6,10 @@
 
 namespace pixelune {
 
+// The files read whole (settings, port list, profiles, SETI state) hold a few hundred bytes;
+// a bigger one is not what it should be, and reading it would hold the UI.
+inline constexpr std::size_t kMaxTextFileBytes = 1 << 20;
+
 struct DirEntry {
   std::string name;
   bool isDirectory = false;
@@ -17,8 +21,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The folder of the running executable, ending with "/".
   virtual std::string ExecutableDir() = 0;
-  // Whole file as bytes; nullopt when it cannot be read.
-  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // Whole file as bytes; nullopt when it cannot be read or holds more than maxBytes (then
+  // no more than maxBytes + 1 bytes of it are read).
+  virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
   // The last `count` bytes (fewer when the file is shorter); nullopt when unreadable.
   virtual std::optional<std::string> ReadTail(const std::string& path, std::size_t count) = 0;
   // Replaces the file atomically: the old content or the new one, never a mix.

@@ -5,6 +5,11 @@
 
 namespace pixelune {
 
+// The reason Open and Reopen give for a device that is some session's controlling terminal
+// (a pseudo-terminal number handed to a login after the display that had it died).
+inline constexpr char kSessionTerminalRefused[] =
+    "this is the terminal of a running session, not a display; it was left untouched";
+
 // One serial device, written one way. Writes never block.
 class SerialPort {
  public:
@@ -12,11 +17,22 @@ class SerialPort {
   // Opens the device at 9600 baud, 8N1, raw, no flow control.
   // Returns an empty text on success, otherwise the reason.
   virtual std::string Open(const std::string& devicePath) = 0;
+  // Opens the device again after it failed, with nobody asking. Stricter than Open: a
+  // pseudo-terminal is taken again only through a link re-created since it was opened, since
+  // its number may since have gone to someone's terminal.
+  virtual std::string Reopen(const std::string& devicePath) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Hands bytes to the device without waiting. Returns how many it took (0 when the
   // link is busy), or -1 when the device failed and the port is unusable.
   virtual long Write(const std::uint8_t* data, std::size_t size) = 0;
+
+  // After a Write took less than it was given: the descriptor that turns writable when the
+  // device takes more, or -1 when there is none to watch.
+  virtual int WriteDescriptor() const { return -1; }
+  // After a Write held bytes back on purpose (the port keeps the driver's queue short while
+  // the descriptor already reads as writable): how long until it takes more. 0: none.
+  virtual std::int64_t HoldNs() const { return 0; }
 };
 
 }  // namespace pixelune

@@ -112,7 +112,7 @@ std::string SetiSource::Folder() const { return Cp1252ToUtf8(settings_.rep_seti)
 std::int16_t SetiSource::SetiProgress() {
   const std::string path = Folder() + kSetiStateFile;
   if (!fs_.IsFile(path)) return 0;
-  const auto text = fs_.ReadFile(path);
+  const auto text = fs_.ReadFile(path, kMaxTextFileBytes);
   return text ? SetiPercentFromState(*text) : 0;
 }
 

@@ -166,7 +166,9 @@ std::string WinampLink::ReadWinampCurrentFile() {
   const auto index = Ask(kWinampWritePlaylist, 0);
   // A negative index names no entry (its line would be the header or nothing).
   if (!index || *index < 0) return {};
-  const auto text = fs_.ReadFile(PlaylistPath());
+  // A playlist is read whole each tick; past this size it is taken as unreadable.
+  constexpr std::size_t kMaxPlaylistBytes = 16u << 20;
+  const auto text = fs_.ReadFile(PlaylistPath(), kMaxPlaylistBytes);
   if (!text) return {};
   // One header line, then two lines per entry; the path of entry r is line 2r + 3.
   const long long wanted = 2LL * (*index + 1) + 1;

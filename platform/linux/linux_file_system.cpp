@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pixelune {
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
 
 // Writes all bytes to fd; returns an empty text or the reason.
 std::string WriteAll(int fd, const std::string& bytes) {
@@ -45,19 +49,23 @@ std::string RunningExecutableDir() {
 LinuxFileSystem::LinuxFileSystem(std::string exeDir)
     : exeDir_(exeDir.empty() ? RunningExecutableDir() : std::move(exeDir)) {}
 
-std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
+std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
+                                                     std::size_t maxBytes) {
   // Non-blocking, so a FIFO picked by mistake is refused below instead of hanging the UI.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return std::nullopt;
   }
+  // The size can grow while the file is read: one byte past the limit is enough to know.
   std::string out;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const std::size_t want = std::min(sizeof buf, maxBytes + 1 - out.size());
+    const ssize_t n = ::read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -65,6 +73,10 @@ std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > maxBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return out;
@@ -73,7 +85,7 @@ std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
 std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, std::size_t count) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
@@ -83,8 +95,8 @@ std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, st
   std::string out(want, '\0');
   std::size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::pread(fd, out.data() + done, want - done,
-                              static_cast<off_t>(size - want + done));
+    const ssize_t n =
+        ::pread(fd, out.data() + done, want - done, static_cast<off_t>(size - want + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
@@ -104,9 +116,11 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   if (fd < 0) return ErrnoText();
   std::string error = WriteAll(fd, bytes);
   if (error.empty() && ::fsync(fd) != 0) error = ErrnoText();
-  struct stat old{};
-  if (error.empty() && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  else if (error.empty()) ::fchmod(fd, 0644);
+  struct stat old {};
+  if (error.empty() && ::stat(path.c_str(), &old) == 0)
+    ::fchmod(fd, old.st_mode & 07777);
+  else if (error.empty())
+    ::fchmod(fd, 0644);
   if (::close(fd) != 0 && error.empty()) error = ErrnoText();
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText();
   if (!error.empty()) {
@@ -131,12 +145,12 @@ std::string LinuxFileSystem::WriteFile(const std::string& path, const std::strin
 }
 
 bool LinuxFileSystem::IsFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool LinuxFileSystem::EntryExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -147,8 +161,9 @@ std::vector<DirEntry> LinuxFileSystem::List(const std::string& dir) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st{};
-    const std::string full = (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
+    struct stat st {};
+    const std::string full =
+        (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
     const bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     entries.push_back({name, isDir});
   }

@@ -8,7 +8,7 @@ class LinuxFileSystem : public FileSystem {
   // exeDir overrides the executable's folder (tests); it must end with "/".
   explicit LinuxFileSystem(std::string exeDir = {});
   std::string ExecutableDir() override { return exeDir_; }
-  std::optional<std::string> ReadFile(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override;
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override;
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
   std::string WriteFile(const std::string& path, const std::string& bytes) override;

@@ -108,6 +108,7 @@ class VirtualLink : public ParportLink {
   void WriteControl(std::uint8_t value) override { Put(kRegisterLogControl, value); }
   std::uint8_t ReadData() override { return 0xFF; }
   std::uint8_t ReadStatus() override { return 0xFF; }
+  bool TakeRestart() override { return restarted_.exchange(false); }
 
  private:
   static constexpr std::size_t kMaxQueued = 64 * 1024;
@@ -137,7 +138,12 @@ class VirtualLink : public ParportLink {
       if (fd_ < 0) Connect();
       // Only whole records start a batch, so a batch dropped on a lost connection leaves the
       // stream aligned for the next one.
-      if (fd_ >= 0 && !SendAll(batch, stopping)) Disconnect();
+      if (fd_ < 0) {
+        lost_ = true;
+      } else if (!SendAll(batch, stopping)) {
+        Disconnect();
+        lost_ = true;
+      }
       batch.clear();
       lock.lock();
     }
@@ -183,6 +189,10 @@ class VirtualLink : public ParportLink {
       return;
     }
     fd_ = fd;
+    // A module reached after writes were lost (one started again, or first started after
+    // Pixelune) missed its initialisation: the driver runs it again before the next frame.
+    if (lost_) restarted_ = true;
+    lost_ = false;
   }
 
   void Disconnect() {
@@ -194,12 +204,14 @@ class VirtualLink : public ParportLink {
   // Used by the sending thread only.
   int fd_ = -1;
   bool tried_ = false;
+  bool lost_ = false;  // writes dropped since the last connection
   std::int64_t lastTry_ = 0;
   // Shared with the caller.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string queue_;
   std::atomic<bool> stop_ = false;
+  std::atomic<bool> restarted_ = false;
   std::thread sender_;  // last: starts once everything above exists
 };
 
@@ -372,6 +384,11 @@ void LinuxPortIo::WritePort(std::uint16_t address, std::uint8_t value) {
   } else if (port.link) {
     port.link->WriteData(value);
   }
+}
+
+bool LinuxPortIo::TakeRestart(std::uint16_t base) {
+  const auto it = ports_.find(static_cast<std::uint16_t>(base & ~3u));
+  return it != ports_.end() && it->second.link && it->second.link->TakeRestart();
 }
 
 std::uint8_t LinuxPortIo::ReadPort(std::uint16_t address) {

@@ -23,6 +23,8 @@ class ParportLink {
   virtual void WriteControl(std::uint8_t value) = 0;
   virtual std::uint8_t ReadData() = 0;
   virtual std::uint8_t ReadStatus() = 0;
+  // True once after the module behind the link may have lost its state.
+  virtual bool TakeRestart() { return false; }
 };
 
 // Opens the port at `base`; on failure returns null and says why (Windows-1252).
@@ -68,6 +70,7 @@ class LinuxPortIo : public PortIo {
   // control at +2.
   void WritePort(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t ReadPort(std::uint16_t address) override;
+  bool TakeRestart(std::uint16_t base) override;
 
  private:
   struct Port {

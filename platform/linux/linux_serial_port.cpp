@@ -1,14 +1,18 @@
 #include "linux_serial_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pixelune {
@@ -19,7 +23,75 @@ std::string Fail(int fd, const std::string& reason) {
   return reason;
 }
 
+// Reads a small file whole (a process's stat line); empty when it cannot.
+std::string ReadSmall(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Refuses a terminal that a session holds as its controlling terminal.
+bool SessionTerminal(dev_t rdev) {
+  return SessionOfTerminal(rdev) != 0;
+}
+
 }  // namespace
+
+LinkIdentity LinkIdentityOf(const std::string& path) {
+  LinkIdentity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return id;
+  char buf[4096];
+  const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+  if (n < 0) return id;
+  id.isLink = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.ctime = st.st_ctim;
+  id.target.assign(buf, static_cast<std::size_t>(n));
+  return id;
+}
+
+bool IsPseudoTerminal(dev_t rdev) {
+  // Unix98 slaves (/dev/pts/N) use majors 136 to 143; the old BSD ttyp* slaves major 3.
+  const unsigned m = major(rdev);
+  return (m >= 136 && m <= 143) || m == 3;
+}
+
+pid_t SessionOfTerminal(dev_t rdev, const std::string& procDir) {
+  DIR* dir = ::opendir(procDir.c_str());
+  if (!dir) return 0;
+  pid_t found = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    const std::string line = ReadSmall(procDir + "/" + e->d_name + "/stat");
+    // "pid (comm) state ppid pgrp session tty_nr ...": comm may hold blanks and brackets.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    const char* p = line.c_str() + close + 1;
+    char state = 0;
+    long ppid = 0, pgrp = 0, session = 0, ttyNr = 0;
+    if (std::sscanf(p, " %c %ld %ld %ld %ld", &state, &ppid, &pgrp, &session, &ttyNr) != 5)
+      continue;
+    if (ttyNr == 0 || session <= 0) continue;
+    const auto nr = static_cast<unsigned long>(ttyNr);
+    const unsigned ttyMajor = static_cast<unsigned>((nr >> 8) & 0xFFF);
+    const unsigned ttyMinor = static_cast<unsigned>((nr & 0xFF) | ((nr >> 12) & 0xFFF00));
+    if (ttyMajor == major(rdev) && ttyMinor == minor(rdev)) {
+      found = static_cast<pid_t>(session);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+bool MayReopenPseudoTerminal(const LinkIdentity& whenOpened, const LinkIdentity& now) {
+  return now.isLink && !(now == whenOpened);
+}
 
 LinuxSerialPort::~LinuxSerialPort() {
   Close();
@@ -27,6 +99,12 @@ LinuxSerialPort::~LinuxSerialPort() {
 
 std::string LinuxSerialPort::Open(const std::string& devicePath) {
   Close();
+  // Looked at before the open: a session's terminal is not even opened.
+  struct stat before {};
+  if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) &&
+      SessionTerminal(before.st_rdev))
+    return kSessionTerminalRefused;
+  const LinkIdentity link = LinkIdentityOf(devicePath);
   // O_NONBLOCK: neither the open (waiting for carrier) nor a write may hold the UI thread.
   const int fd =
       ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
@@ -36,9 +114,16 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   if (S_ISREG(st.st_mode)) {
     fd_ = fd;
     tty_ = false;
+    openedLink_ = link;
     return {};
   }
   if (!::isatty(fd)) return Fail(fd, "not a serial device");
+  // The link may have moved between the look and the open; and TIOCGSID answers when this is
+  // the terminal Pixelune itself was started from.
+  pid_t sid = 0;
+  if ((st.st_rdev != before.st_rdev && SessionTerminal(st.st_rdev)) ||
+      ::ioctl(fd, TIOCGSID, &sid) == 0)
+    return Fail(fd, kSessionTerminalRefused);
   // Two writers on one display would interleave their frames.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return Fail(fd, errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
@@ -54,28 +139,53 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   ::tcflush(fd, TCOFLUSH);  // nothing left over from an earlier writer
   fd_ = fd;
   tty_ = true;
+  openedLink_ = link;
   return {};
+}
+
+std::string LinuxSerialPort::Reopen(const std::string& devicePath) {
+  struct stat st {};
+  if (::stat(devicePath.c_str(), &st) != 0) return std::strerror(errno);
+  // A pseudo-terminal's number is free for the next terminal once its display died: only a
+  // link the display made anew says it is back. A real device (a USB adapter plugged in
+  // again) comes back by itself.
+  if (S_ISCHR(st.st_mode) && IsPseudoTerminal(st.st_rdev) &&
+      !MayReopenPseudoTerminal(openedLink_, LinkIdentityOf(devicePath)))
+    return "pseudo-terminal gone; waiting for its display to start again";
+  return Open(devicePath);
 }
 
 void LinuxSerialPort::Close() {
   if (fd_ >= 0) ::close(fd_);  // also releases the lock
   fd_ = -1;
   tty_ = false;
+  holdNs_ = 0;
 }
 
 long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0) return -1;
   if (size == 0) return 0;
-  if (tty_) {
-    int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
-      if (queued >= kMaxQueued) return 0;
-      size = std::min(size, static_cast<std::size_t>(kMaxQueued - queued));
+  holdNs_ = 0;
+  int queued = 0;
+  bool capped = false;
+  if (tty_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+    // The descriptor reads as writable long before the queue is this short, so the caller
+    // is told when to come back instead.
+    if (queued >= kMaxQueued) {
+      holdNs_ = (queued - kMaxQueued / 2) * kByteNs;
+      return 0;
     }
+    const auto room = static_cast<std::size_t>(kMaxQueued - queued);
+    capped = size > room;
+    size = std::min(size, room);
   }
   for (;;) {
     const ssize_t n = ::write(fd_, data, size);
-    if (n >= 0) return static_cast<long>(n);
+    if (n >= 0) {
+      if (capped && static_cast<std::size_t>(n) == size)
+        holdNs_ = (queued + n - kMaxQueued / 2) * kByteNs;
+      return static_cast<long>(n);
+    }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return -1;  // EIO, ENODEV, ENXIO...: the device is gone

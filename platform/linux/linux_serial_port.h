@@ -1,27 +1,67 @@
 #pragma once
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
 #include "platform/serial_port.h"
 
 namespace pixelune {
 
+// What stands at a device path when it is a symbolic link: enough to tell a link made anew
+// (by a virtual display that started again) from the one that was there before.
+struct LinkIdentity {
+  bool isLink = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::timespec ctime{};
+  std::string target;
+  bool operator==(const LinkIdentity& o) const {
+    return isLink == o.isLink && dev == o.dev && ino == o.ino && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec && target == o.target;
+  }
+};
+LinkIdentity LinkIdentityOf(const std::string& path);
+
+// Whether a character device number is a pseudo-terminal's slave side.
+bool IsPseudoTerminal(dev_t rdev);
+
+// The session whose controlling terminal is the device rdev, found through the processes'
+// stat files under procDir; 0 when no process has it as its terminal. (TIOCGSID answers only
+// for the caller's own terminal, so it cannot tell about other sessions.)
+pid_t SessionOfTerminal(dev_t rdev, const std::string& procDir = "/proc");
+
+// Whether a pseudo-terminal may be taken again after a loss without the user asking: only
+// through a link, and only one made since the device was opened.
+bool MayReopenPseudoTerminal(const LinkIdentity& whenOpened, const LinkIdentity& now);
+
 // A serial tty (or a pseudo-terminal standing in for one) in raw 9600 8N1 mode without flow
 // control, opened non-blocking and locked against a second writer. A regular file is
-// accepted too and receives the bytes as a capture.
+// accepted too and receives the bytes as a capture. A terminal that some session uses as its
+// controlling terminal is never opened.
 class LinuxSerialPort : public SerialPort {
  public:
   // Bytes allowed to wait in the driver's output queue: about 67 ms at 9600 baud. Without
   // a limit the kernel would take 4 KiB and the display would lag seconds behind.
   static constexpr int kMaxQueued = 64;
+  // One byte on the wire at 9600 baud, 8N1: ten bits.
+  static constexpr std::int64_t kByteNs = 1'041'667;
 
   ~LinuxSerialPort() override;
   std::string Open(const std::string& devicePath) override;
+  std::string Reopen(const std::string& devicePath) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   long Write(const std::uint8_t* data, std::size_t size) override;
+  int WriteDescriptor() const override { return fd_; }
+  std::int64_t HoldNs() const override { return holdNs_; }
   int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
   bool tty_ = false;
+  std::int64_t holdNs_ = 0;
+  LinkIdentity openedLink_;  // the device path as it stood at the last successful open
 };
 
 }  // namespace pixelune

@@ -58,5 +58,39 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
                                                    "CPU [##############]"}));
 }
 
+// A form feed pasted into a template (or held by a profile) is a line start to a serial
+// module: it would push the lines down and lose the last. On the serial types every byte
+// below 0x20 goes out and shows as a blank; the HD44780 keeps it, a user-defined character.
+TEST(EndToEnd, ControlBytesInATemplate) {
+  const std::string line1 = std::string(
+      "a\x0C"
+      "b\x01"
+      "c\x1E"
+      "d\x1F",
+      8);
+  for (const LcdType type : {kZarvik, kCrystalfontz}) {
+    EngineRig r({.TypeLCD = type, .COM = 1, .C = 16, .L = 4});
+    r.serial.OpenSerialChannel(r.settings);
+    r.engine.ApplyLines({line1, "deux", "trois", "quatre"}, {"1", "1", "1", "1"});
+    r.engine.RefreshTick();
+    SerialDecoder lcd(type, 16, 4);
+    lcd.Feed(r.port.written);
+    EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"a b c d         ", "deux            ",
+                                                     "trois           ", "quatre          "}))
+        << type;
+    EXPECT_EQ(r.writer.Preview().substr(0, 16), "a b c d         ") << type;
+  }
+
+  EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  r.engine.ApplyLines({line1, "", "", ""}, {"1", "1", "1", "1"});
+  r.io.log.clear();
+  r.engine.RefreshTick();
+  std::string data;
+  for (const PortWrite& w : r.io.log)
+    if (!w.isRead && w.address == kDefaultParallelBase) data += static_cast<char>(w.value);
+  EXPECT_NE(data.find(line1), std::string::npos);
+  EXPECT_EQ(r.writer.Preview().substr(0, 8), line1);
+}
+
 }  // namespace
 }  // namespace pixelune

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
 
@@ -189,6 +190,27 @@ TEST(Hd44780Driver, StartupInitialisesOnlyTheParallelType) {
       EXPECT_TRUE(io.log.empty()) << type;
     }
   }
+}
+
+// A module that lost its state (a virtual one started again) is initialised once more before
+// the next frame, without waiting for "Appliquer".
+TEST(Hd44780Driver, ModuleThatRestartedIsInitialisedBeforeTheNextFrame) {
+  testing::EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  r.engine.ApplyLines({"a", "b", "", ""}, {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
+  const auto frame = [&] {
+    r.io.log.clear();
+    r.engine.RefreshTick();
+    return Traffic(r.io);
+  };
+  const std::string plain = frame();
+  EXPECT_EQ(plain.substr(0, InstructionTraffic("80").size()), InstructionTraffic("80"));
+
+  r.io.restarted = true;
+  const std::string afterRestart = frame();
+  EXPECT_EQ(afterRestart.substr(0, 15), "CDF C08 D30 rC0");
+  EXPECT_EQ(afterRestart.substr(afterRestart.size() - plain.size()), plain);
+  EXPECT_EQ(frame(), plain);  // once
 }
 
 }  // namespace

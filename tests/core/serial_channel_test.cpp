@@ -278,3 +278,73 @@ TEST(SerialChannel, CloseStopsRetrying) {
 
 }  // namespace
 }  // namespace pixelune
+
+namespace pixelune {
+namespace {
+
+// A device found again after a loss that is now some session's terminal: refused (by the
+// port), said once for that loss, and the retries go on quietly until it is a display again.
+TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
+  Rig r;
+  for (int loss = 0; loss < 2; ++loss) {
+    r.port.gone = true;
+    r.Frame(1);
+    ASSERT_EQ(r.channel.State(), SerialChannel::Link::kLost);
+    r.port.gone = false;
+    r.port.reopenError = kSessionTerminalRefused;
+    r.Wait(3500 * kMs);
+    EXPECT_EQ(r.port.reopened.size(), 3u * static_cast<std::size_t>(loss + 1) + loss);
+    ASSERT_EQ(r.prompts.messages.size(), static_cast<std::size_t>(loss + 1));
+    const auto& m = r.prompts.messages.back();
+    EXPECT_EQ(m.title, "Port s\xE9rie");
+    EXPECT_NE(m.text.find("COM1"), std::string::npos);
+    EXPECT_NE(m.text.find(kSessionTerminalRefused), std::string::npos);
+    EXPECT_EQ(r.channel.State(), SerialChannel::Link::kLost);
+    r.port.reopenError.clear();
+    r.Wait(1000 * kMs);
+    ASSERT_EQ(r.channel.State(), SerialChannel::Link::kOpen);
+  }
+  // The user's own "Appliquer" never goes through the stricter reopen.
+  EXPECT_EQ(r.port.opened.front(), "/dev/ttyS0");
+}
+
+// What the event loop is asked to wait for: nothing when idle, the port's descriptor while
+// bytes wait, a delay while the port holds back or the device is lost.
+TEST(SerialChannel, SaysWhatToWaitForAndWhenThatChanges) {
+  Rig r;
+  int told = 0;
+  r.channel.OnWaitChanged([&] { ++told; });
+  using W = SerialChannel::Wait;
+  r.port.descriptor = 7;
+  EXPECT_EQ(r.channel.NextWait(), W{});
+
+  r.port.busy = true;
+  r.Contrast(3);
+  EXPECT_EQ(r.channel.NextWait(), (W{.descriptor = 7}));
+  EXPECT_GE(told, 1);
+
+  r.port.hold = 20 * kMs;
+  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = 20 * kMs}));
+  r.port.hold = 0;
+  r.port.descriptor = -1;  // nothing to watch: come back soon
+  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = SerialChannel::kNoDescriptorRetryNs}));
+  r.port.descriptor = 7;
+
+  r.port.busy = false;
+  told = 0;
+  r.channel.Pump();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(r.channel.NextWait(), W{});
+
+  r.port.gone = true;
+  r.Frame(1);
+  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = SerialChannel::kRetryIntervalNs}));
+  r.clock.now += 400 * kMs;
+  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = 600 * kMs}));
+
+  r.channel.CloseSerialChannel();
+  EXPECT_EQ(r.channel.NextWait(), W{});
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -32,14 +33,19 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;                     // extra folders, listed as such
 
   std::string ExecutableDir() override { return exeDir; }
-  std::optional<std::string> ReadFile(const std::string& path) override {
+  std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override {
+    auto f = Whole(path);
+    if (f && f->size() > maxBytes) return std::nullopt;
+    return f;
+  }
+  std::optional<std::string> Whole(const std::string& path) const {
     if (unreadable.count(path)) return std::nullopt;
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override {
-    auto f = ReadFile(path);
+    auto f = Whole(path);
     if (!f) return f;
     return f->size() <= count ? *f : f->substr(f->size() - count);
   }
@@ -133,12 +139,25 @@ class FakeSerialPort : public SerialPort {
   bool gone = false;
   int closes = 0;
 
+  std::vector<std::string> reopened;
+  std::string reopenError;  // what a reopen after a loss meets, when set
+  int descriptor = -1;      // what the event loop would watch
+  std::int64_t hold = 0;
+
+  int WriteDescriptor() const override { return open ? descriptor : -1; }
+  std::int64_t HoldNs() const override { return hold; }
+
   std::string Open(const std::string& path) override {
     opened.push_back(path);
     if (gone) return "No such device";
     if (!openError.empty()) return openError;
     open = true;
     return {};
+  }
+  std::string Reopen(const std::string& path) override {
+    reopened.push_back(path);
+    if (!reopenError.empty() && !gone) return reopenError;
+    return Open(path);
   }
   void Close() override {
     if (open) ++closes;
@@ -180,6 +199,8 @@ class FakePortIo : public PortIo {
     log.push_back({true, a, regs[a]});
     return regs[a];
   }
+  bool restarted = false;  // what the next TakeRestart says
+  bool TakeRestart(std::uint16_t) override { return std::exchange(restarted, false); }
 };
 
 class FakeClock : public Clock {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
@@ -101,6 +103,51 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   // With the tool gone the refresh goes on, its writes lost, and nobody is told.
   engine.RefreshTick();
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// The virtual module killed and started again: the port layer sees its socket connect anew
+// and the module is initialised again before the next frame, so the lines come back by
+// themselves.
+TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "parport-378";
+  const std::vector<std::string> args = {"--type",  "hd44780", "--cols", "16",
+                                         "--lines", "2",       "--link", link.string()};
+  auto first = std::make_unique<Vlcd>(tmp.path, args);
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << first->Err();
+
+  LcdSettings settings{.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2};
+  FakePrompts prompts;
+  FakeClock clock;
+  FakeFileSystem files;
+  FakeSerialPort serialPort;
+  FakeRegional regional;
+  ParportPaths paths{tmp.str() + "noproc", tmp.str() + "nodev", tmp.str(), false};
+  LinuxPortIo io(prompts, DefaultParportOpener(paths));
+  SerialChannel serial{serialPort, files, prompts, clock};
+  Hd44780Driver parallel{io, clock, settings};
+  LineWriter writer{settings, serial, parallel};
+  DisplayEngine engine{settings, writer, regional};
+  StartupDisplayInit(settings, parallel);
+  engine.ApplyLines({"premier", "module", "", ""}, {"1", "1", "1", "1"});
+  const std::string screen = "premier         \nmodule          \n";
+  ASSERT_TRUE(WaitFor([&] {
+    engine.RefreshTick();
+    return first->Out().find(screen) != std::string::npos;
+  })) << first->Out();
+
+  first->Signal(SIGKILL);
+  first.reset();
+  Vlcd second(tmp.path, args);
+  // The refresh goes on; within the link's retry time the new module shows the lines.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        engine.RefreshTick();
+        return second.Out().find(screen) != std::string::npos;
+      },
+      8000))
+      << second.Out() << second.Err();
   EXPECT_TRUE(prompts.messages.empty());
 }
 
