@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/settings_folder.h"
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text_lines.h"
@@ -16,7 +17,9 @@ std::string Swap(std::string text, char from, char to) {
   return text;
 }
 
-std::int16_t Clamp(std::int16_t v, LevelRange r) { return std::clamp(v, r.min, r.max); }
+std::int16_t Clamp(std::int16_t v, LevelRange r) {
+  return std::clamp(v, r.min, r.max);
+}
 
 }  // namespace
 
@@ -74,10 +77,12 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   return s;
 }
 
-std::string SettingsStore::SettingsPath() const { return fs_.ExecutableDir() + kSettingsFileName; }
+std::string SettingsStore::SettingsPath() const {
+  return fs_.SettingsDir() + kSettingsFileName;
+}
 
 bool SettingsStore::SettingsFilePresent() {
-  for (const auto& entry : fs_.List(fs_.ExecutableDir()))
+  for (const auto& entry : fs_.List(fs_.SettingsDir()))
     if (!entry.isDirectory && entry.name == kSettingsFileName) return true;
   return false;
 }
@@ -119,7 +124,9 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
 }
 
 std::vector<std::string> SettingsStore::LoadPortList() {
-  const auto bytes = fs_.ReadFile(fs_.ExecutableDir() + kPortListFileName);
+  const SettingsFolder folder{fs_.SettingsDir(), fs_.PortableSettings()};
+  const bool own = fs_.EntryExists(folder.dir + kPortListFileName);
+  const auto bytes = fs_.ReadFile(PortListPath(folder, own));
   return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
 }
 

@@ -2,16 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "app/settings.h"
 
 namespace pixelune {
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
 
 // Writes all bytes to fd; returns an empty text or the reason.
 std::string WriteAll(int fd, const std::string& bytes) {
@@ -42,14 +49,52 @@ std::string RunningExecutableDir() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-LinuxFileSystem::LinuxFileSystem(std::string exeDir)
-    : exeDir_(exeDir.empty() ? RunningExecutableDir() : std::move(exeDir)) {}
+FolderFacts ReadFolderFacts(const std::string& exeDir) {
+  FolderFacts facts;
+  facts.exeDir = exeDir;
+  struct stat st {};
+  const std::string settings = exeDir + kSettingsFileName;
+  facts.exeDirHoldsSettings = ::stat(settings.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  facts.exeDirWritable = ::access(exeDir.c_str(), W_OK | X_OK) == 0;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) facts.xdgConfigHome = xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    facts.home = home;
+  } else {
+    // A service started without HOME still has a home in the password database.
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir)
+      facts.home = found->pw_dir;
+  }
+  return facts;
+}
+
+SettingsFolder RunningSettingsFolder(const std::string& exeDir) {
+  SettingsFolder folder =
+      ChooseSettingsFolder(ReadFolderFacts(exeDir.empty() ? RunningExecutableDir() : exeDir));
+  if (!folder.portable) {
+    // Each missing level, ~/.config included, is made private; an existing one is left as is.
+    std::string path;
+    for (std::size_t from = 1; from < folder.dir.size();) {
+      const std::size_t slash = folder.dir.find('/', from);
+      if (slash == std::string::npos) break;
+      path = folder.dir.substr(0, slash);
+      ::mkdir(path.c_str(), 0700);
+      from = slash + 1;
+    }
+  }
+  return folder;
+}
+
+LinuxFileSystem::LinuxFileSystem(std::string exeDir) : folder_(RunningSettingsFolder(exeDir)) {}
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
   // Non-blocking, so a FIFO picked by mistake is refused below instead of hanging the UI.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
@@ -73,7 +118,7 @@ std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path) {
 std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, std::size_t count) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
@@ -83,8 +128,8 @@ std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, st
   std::string out(want, '\0');
   std::size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::pread(fd, out.data() + done, want - done,
-                              static_cast<off_t>(size - want + done));
+    const ssize_t n =
+        ::pread(fd, out.data() + done, want - done, static_cast<off_t>(size - want + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
@@ -104,9 +149,11 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   if (fd < 0) return ErrnoText();
   std::string error = WriteAll(fd, bytes);
   if (error.empty() && ::fsync(fd) != 0) error = ErrnoText();
-  struct stat old{};
-  if (error.empty() && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  else if (error.empty()) ::fchmod(fd, 0644);
+  struct stat old {};
+  if (error.empty() && ::stat(path.c_str(), &old) == 0)
+    ::fchmod(fd, old.st_mode & 07777);
+  else if (error.empty())
+    ::fchmod(fd, 0644);
   if (::close(fd) != 0 && error.empty()) error = ErrnoText();
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText();
   if (!error.empty()) {
@@ -131,12 +178,12 @@ std::string LinuxFileSystem::WriteFile(const std::string& path, const std::strin
 }
 
 bool LinuxFileSystem::IsFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool LinuxFileSystem::EntryExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -147,8 +194,9 @@ std::vector<DirEntry> LinuxFileSystem::List(const std::string& dir) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st{};
-    const std::string full = (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
+    struct stat st {};
+    const std::string full =
+        (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
     const bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     entries.push_back({name, isDir});
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +29,10 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unreadable;               // present, but reads fail
   std::set<std::string> dirs;                     // extra folders, listed as such
 
-  std::string ExecutableDir() override { return exeDir; }
+  bool portable = true;  // false: exeDir stands for the user's configuration folder
+
+  std::string SettingsDir() override { return exeDir; }
+  bool PortableSettings() override { return portable; }
   std::optional<std::string> ReadFile(const std::string& path) override {
     if (unreadable.count(path)) return std::nullopt;
     auto it = files.find(path);
