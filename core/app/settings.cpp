@@ -17,9 +17,7 @@ std::string Swap(std::string text, char from, char to) {
   return text;
 }
 
-std::int16_t Clamp(std::int16_t v, LevelRange r) {
-  return std::clamp(v, r.min, r.max);
-}
+std::int16_t Clamp(std::int16_t v, LevelRange r) { return std::clamp(v, r.min, r.max); }
 
 }  // namespace
 
@@ -77,9 +75,7 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   return s;
 }
 
-std::string SettingsStore::SettingsPath() const {
-  return fs_.SettingsDir() + kSettingsFileName;
-}
+std::string SettingsStore::SettingsPath() const { return fs_.SettingsDir() + kSettingsFileName; }
 
 bool SettingsStore::SettingsFilePresent() {
   for (const auto& entry : fs_.List(fs_.SettingsDir()))

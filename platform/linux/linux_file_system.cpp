@@ -16,9 +16,7 @@
 namespace pixelune {
 namespace {
 
-std::string ErrnoText() {
-  return std::strerror(errno);
-}
+std::string ErrnoText() { return std::strerror(errno); }
 
 // Writes all bytes to fd; returns an empty text or the reason.
 std::string WriteAll(int fd, const std::string& bytes) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
