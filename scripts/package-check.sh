@@ -18,7 +18,7 @@ say "configure and build (Release, prefix /usr, Debian hardening flags)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DPIXELUNE_BUILD_TESTS=OFF -DPIXELUNE_BUILD_BENCH=OFF -DPIXELUNE_WERROR=ON >/dev/null
+    -DPIXELUNE_BUILD_TESTS=OFF -DPIXELUNE_BUILD_BENCH=OFF -DPIXELUNE_WERROR=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -181,7 +181,9 @@ TEST(Headless, FailsWithItsMessageAndStatusTwo) {
     for (const auto& piece : c.expected)
       EXPECT_NE(err.find(piece), std::string::npos) << c.what << "\n" << err;
     // The folder is named so the user knows where to put the file.
-    if (!c.param) EXPECT_NE(err.find(tmp.str()), std::string::npos) << err;
+    if (!c.param) {
+      EXPECT_NE(err.find(tmp.str()), std::string::npos) << err;
+    }
     EXPECT_EQ(run.Out(), "") << c.what;
   }
 }
@@ -206,7 +208,9 @@ TEST(Headless, CommandLine) {
     EXPECT_EQ(run.Wait(), c.status) << c.args[0];
     EXPECT_NE(run.Out().find(c.out), std::string::npos) << c.args[0] << run.Out();
     EXPECT_NE(run.Err().find(c.err), std::string::npos) << c.args[0] << run.Err();
-    if (c.status == 1) EXPECT_NE(run.Err().find("usage:"), std::string::npos);
+    if (c.status == 1) {
+      EXPECT_NE(run.Err().find("usage:"), std::string::npos);
+    }
   }
 }
 

@@ -20,10 +20,7 @@ struct TempTree {
     char pattern[] = "/tmp/pixelune-folder-XXXXXX";
     root = ::mkdtemp(pattern);
   }
-  ~TempTree() {
-    fs::permissions(root / "ro", fs::perms::owner_all, std::error_code{});
-    fs::remove_all(root);
-  }
+  ~TempTree() { fs::remove_all(root); }
 };
 
 // Sets a variable for one test and puts back what was there.
