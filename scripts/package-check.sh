@@ -31,7 +31,8 @@ lintian --fail-on error "$deb" || fail "lintian reports an error"
 
 say "install"
 cleanup() {
-  dpkg -r pixelune >/dev/null 2>&1 || true
+  # Purged in the end, so not even the conffile stays behind.
+  dpkg -P pixelune >/dev/null 2>&1 || true
   rm -rf "${home:-}"
 }
 trap cleanup EXIT
