@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-60}
 headless="$build/tools/headless/pixelune-headless"
-vlcd="$build/tools/vlcd/pixelune-vlcd"
+vlcd="$build/tools/pixelune-vlcd"
 [ -x "$headless" ] && [ -x "$vlcd" ] || { echo "build $headless and $vlcd first" >&2; exit 1; }
 
 dir=$(mktemp -d /tmp/pixelune-cpu-XXXXXX)
