@@ -111,11 +111,17 @@ TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
         Profile({"ABCDEFGHIJKLMNOPQRS", "2", "Fixe", "0", "", "1", "", "1"}));
 
   Headless run(tmp.path, {});
-  // The marquee runs: its first window, then the next ones one character further each.
-  EXPECT_TRUE(WaitFor([&] { return Showed(vlcd, "ABCDEFGHIJKLMNOP\nFixe            "); }))
-      << vlcd.Out() << run.Err();
-  EXPECT_TRUE(WaitFor([&] { return Showed(vlcd, "CDEFGHIJKLMNOPQR\nFixe            "); }))
-      << vlcd.Out();
+  // The marquee runs: the display goes through several of its windows. The virtual LCD may
+  // draw two ticks as one, so which ones is not fixed.
+  const std::string text = "ABCDEFGHIJKLMNOPQRS", doubled = text + "     " + text;
+  auto windowsShown = [&] {
+    int shown = 0;
+    for (int pos = 0; pos < 16 + 12; ++pos)
+      shown +=
+          Showed(vlcd, doubled.substr(static_cast<std::size_t>(pos), 16) + "\nFixe            ");
+    return shown;
+  };
+  EXPECT_TRUE(WaitFor([&] { return windowsShown() >= 3; })) << vlcd.Out() << run.Err();
 
   // SIGHUP takes the new profile.
   Write(tmp.path / "lines.txt", Profile({"Nouveau", "0", "profil", "0", "", "1", "", "1"}));
