@@ -59,11 +59,11 @@ int HeadlessRun::Run() {
   }
   ::signal(SIGPIPE, SIG_IGN);  // a virtual module that went away must not end the run
   if (!Start()) return kExitFailed;
-  Loop();
+  const bool stopped = Loop();
   Stop();
   ::close(timerFd_);
   ::close(signalFd_);
-  return kExitOk;
+  return stopped ? kExitOk : kExitFailed;
 }
 
 bool HeadlessRun::Start() {
@@ -214,7 +214,7 @@ int HeadlessRun::SerialWaitMs() const {
   return static_cast<int>((over * kByteNs + 999'999) / 1'000'000);
 }
 
-void HeadlessRun::Loop() {
+bool HeadlessRun::Loop() {
   for (;;) {
     pollfd fds[3] = {{signalFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}, {-1, POLLOUT, 0}};
     if (SerialWantsWrite()) fds[2].fd = port_.Fd();
@@ -222,7 +222,7 @@ void HeadlessRun::Loop() {
     if (ready < 0) {
       if (errno == EINTR) continue;
       prompts_.Line(std::string("poll : ") + std::strerror(errno));
-      return;
+      return false;
     }
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
@@ -230,7 +230,7 @@ void HeadlessRun::Loop() {
         if (info.ssi_signo == SIGHUP) {
           Reload();
         } else {
-          return;
+          return true;
         }
       }
     }

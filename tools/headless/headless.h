@@ -30,7 +30,8 @@ class HeadlessRun {
  private:
   bool Start();
   void Reload();
-  void Loop();
+  // Until SIGINT or SIGTERM (true) or a failure of the loop itself (false).
+  bool Loop();
   void Stop();
   // Reads the profile; nullopt (and the reason on stderr) when it cannot be used.
   std::optional<Profile> ReadProfile();
