@@ -6,7 +6,8 @@
 
 namespace pixelune {
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const std::string& settingsDir, bool portable, QWidget* parent)
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("À propos de Pixelune"));
   setModal(false);
@@ -22,6 +23,14 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   auto* version =
       new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(PIXELUNE_VERSION)), this);
   version->setObjectName(QStringLiteral("lblVersion"));
+  const QString dir = QString::fromStdString(settingsDir);
+  auto* folder = new QLabel(portable ? QStringLiteral("Paramètres à côté du "
+                                                      "programme : %1")
+                                           .arg(dir)
+                                     : QStringLiteral("Paramètres : %1").arg(dir),
+                            this);
+  folder->setObjectName(QStringLiteral("lblSettingsDir"));
+  folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* close = new QPushButton(QStringLiteral("&Fermer"), this);
   close->setObjectName(QStringLiteral("cmdOK"));
   close->setAccessibleName(QStringLiteral("Fermer"));
@@ -30,6 +39,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 
   layout->addWidget(name, 0, Qt::AlignHCenter);
   layout->addWidget(version, 0, Qt::AlignHCenter);
+  layout->addWidget(folder, 0, Qt::AlignHCenter);
   layout->addWidget(close, 0, Qt::AlignHCenter);
   setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
 }

@@ -900,7 +900,9 @@ void MainWindow::SaveProfile() {
 }
 
 void MainWindow::ShowAbout() {
-  if (!about_) about_ = new AboutBox(this);
+  if (!about_)
+    about_ =
+        new AboutBox(ctx_.services.fs.SettingsDir(), ctx_.services.fs.PortableSettings(), this);
   about_->show();
   about_->raise();
   about_->activateWindow();

@@ -14,7 +14,7 @@ bool Startup::Begin() {
   wizard_ = std::make_unique<WizardFlow>(ctx_.settings, ctx_.store, ctx_.services.prompts);
   connect(wizard_.get(), &WizardFlow::ended, this, [this] { emit runEnded(0); });
   connect(wizard_.get(), &WizardFlow::completed, this, [this] {
-    if (!OpenMainWindow()) emit runEnded(1);
+    if (!OpenMainWindow()) emit runEnded(2);  // a failed run
   });
   wizard_->Start();
   return true;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 #include "app_context.h"
 #include "main_window.h"
@@ -68,11 +69,20 @@ void Write(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-    return 2;
+  constexpr const char* kUsage = "usage: pixelune-screenshots OUTPUT_DIR | --help | --version\n";
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("pixelune-screenshots %s\n", PIXELUNE_VERSION);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  QApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out);
   QTemporaryDir mainDir, wizardDir;
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
     LinuxFileSystem fs(mainDir.path().toStdString() + "/");
     AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives, windows});
     MainWindow window(ctx);
-    if (!window.Load()) return 1;
+    if (!window.Load()) return 2;
     window.show();
     const char* lines[] = {"Bonjour !", "Pixelune sous Linux", "Ecran 20 x 4", "Zarvik sur COM1"};
     for (int i = 0; i < 4; ++i)
@@ -134,5 +144,5 @@ int main(int argc, char** argv) {
     Settle();
     ok &= Save(flow.CurrentPage(), out, QStringLiteral("wizard-3-config_3.png"));
   }
-  return ok ? 0 : 1;
+  return ok ? 0 : 2;
 }

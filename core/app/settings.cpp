@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/settings_folder.h"
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text_lines.h"
@@ -74,10 +75,10 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   return s;
 }
 
-std::string SettingsStore::SettingsPath() const { return fs_.ExecutableDir() + kSettingsFileName; }
+std::string SettingsStore::SettingsPath() const { return fs_.SettingsDir() + kSettingsFileName; }
 
 bool SettingsStore::SettingsFilePresent() {
-  for (const auto& entry : fs_.List(fs_.ExecutableDir()))
+  for (const auto& entry : fs_.List(fs_.SettingsDir()))
     if (!entry.isDirectory && entry.name == kSettingsFileName) return true;
   return false;
 }
@@ -119,7 +120,9 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
 }
 
 std::vector<std::string> SettingsStore::LoadPortList() {
-  const auto bytes = fs_.ReadFile(fs_.ExecutableDir() + kPortListFileName, kMaxTextFileBytes);
+  const SettingsFolder folder{fs_.SettingsDir(), fs_.PortableSettings()};
+  const bool own = fs_.EntryExists(folder.dir + kPortListFileName);
+  const auto bytes = fs_.ReadFile(PortListPath(folder, own), kMaxTextFileBytes);
   return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
 }
 

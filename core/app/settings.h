@@ -1,5 +1,5 @@
 #pragma once
-// The one configuration record and its file "param.ini" beside the executable.
+// The one configuration record and its file "param.ini" in the settings folder.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +55,7 @@ class SettingsStore {
 
   std::string SettingsPath() const;
 
-  // Startup's choice: true when a file named exactly "param.ini" lies beside the executable.
+  // Startup's choice: true when a file named exactly "param.ini" lies in the settings folder.
   bool SettingsFilePresent();
 
   // On failure shows the loading message and returns false; the caller ends the run.

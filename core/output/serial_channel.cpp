@@ -8,7 +8,7 @@
 namespace pixelune {
 
 std::string SerialDevicePath(FileSystem& fs, int com) {
-  const std::string local = fs.ExecutableDir() + "com" + std::to_string(com);
+  const std::string local = fs.SettingsDir() + "com" + std::to_string(com);
   // A com<n> link that leads nowhere (a virtual LCD that died) must not send the stream to
   // the real port: the open then fails and says so.
   if (fs.EntryExists(local)) return local;

@@ -30,7 +30,7 @@
 
 namespace pixelune {
 
-// Device path for COM n: a file or link "com<n>" beside the executable when there is one,
+// Device path for COM n: a file or link "com<n>" in the settings folder when there is one,
 // otherwise /dev/ttyS<n-1>.
 std::string SerialDevicePath(FileSystem& fs, int com);
 

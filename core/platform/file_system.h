@@ -19,8 +19,12 @@ struct DirEntry {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The folder of the running executable, ending with "/".
-  virtual std::string ExecutableDir() = 0;
+  // The folder of "param.ini", "_port.ini" and the com<n> and parport-<hex> links, ending
+  // with "/": beside the executable or the user's configuration folder, as
+  // ChooseSettingsFolder (app/settings_folder.h) decided when the program started.
+  virtual std::string SettingsDir() = 0;
+  // True when that folder is the executable's own (portable use).
+  virtual bool PortableSettings() = 0;
   // Whole file as bytes; nullopt when it cannot be read or holds more than maxBytes (then
   // no more than maxBytes + 1 bytes of it are read).
   virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;

@@ -2,13 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "app/settings.h"
 
 namespace pixelune {
 namespace {
@@ -46,8 +51,46 @@ std::string RunningExecutableDir() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-LinuxFileSystem::LinuxFileSystem(std::string exeDir)
-    : exeDir_(exeDir.empty() ? RunningExecutableDir() : std::move(exeDir)) {}
+FolderFacts ReadFolderFacts(const std::string& exeDir) {
+  FolderFacts facts;
+  facts.exeDir = exeDir;
+  struct stat st {};
+  const std::string settings = exeDir + kSettingsFileName;
+  facts.exeDirHoldsSettings = ::stat(settings.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  facts.exeDirWritable = ::access(exeDir.c_str(), W_OK | X_OK) == 0;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) facts.xdgConfigHome = xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    facts.home = home;
+  } else {
+    // A service started without HOME still has a home in the password database.
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir)
+      facts.home = found->pw_dir;
+  }
+  return facts;
+}
+
+SettingsFolder RunningSettingsFolder(const std::string& exeDir) {
+  SettingsFolder folder =
+      ChooseSettingsFolder(ReadFolderFacts(exeDir.empty() ? RunningExecutableDir() : exeDir));
+  if (!folder.portable) {
+    // Each missing level, ~/.config included, is made private; an existing one is left as is.
+    std::string path;
+    for (std::size_t from = 1; from < folder.dir.size();) {
+      const std::size_t slash = folder.dir.find('/', from);
+      if (slash == std::string::npos) break;
+      path = folder.dir.substr(0, slash);
+      ::mkdir(path.c_str(), 0700);
+      from = slash + 1;
+    }
+  }
+  return folder;
+}
+
+LinuxFileSystem::LinuxFileSystem(std::string exeDir) : folder_(RunningSettingsFolder(exeDir)) {}
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
                                                      std::size_t maxBytes) {

@@ -1,13 +1,19 @@
 #pragma once
+#include "app/settings_folder.h"
 #include "platform/file_system.h"
 
 namespace pixelune {
 
 class LinuxFileSystem : public FileSystem {
  public:
-  // exeDir overrides the executable's folder (tests); it must end with "/".
+  // exeDir overrides the executable's folder (tests); it must end with "/". The settings
+  // folder is chosen from it once, here.
   explicit LinuxFileSystem(std::string exeDir = {});
-  std::string ExecutableDir() override { return exeDir_; }
+  // A settings folder decided elsewhere (tests).
+  explicit LinuxFileSystem(SettingsFolder folder) : folder_(std::move(folder)) {}
+  std::string SettingsDir() override { return folder_.dir; }
+  bool PortableSettings() override { return folder_.portable; }
+  const SettingsFolder& Folder() const { return folder_; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override;
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override;
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
@@ -17,10 +23,17 @@ class LinuxFileSystem : public FileSystem {
   std::vector<DirEntry> List(const std::string& dir) override;
 
  private:
-  std::string exeDir_;
+  SettingsFolder folder_;
 };
 
 // The folder of the running binary, ending with "/".
 std::string RunningExecutableDir();
+
+// The facts the folder rule needs, read from the system for an executable in exeDir.
+FolderFacts ReadFolderFacts(const std::string& exeDir);
+
+// The settings folder of a program in exeDir (default: this one). A configuration folder is
+// created on first use, readable by its owner only.
+SettingsFolder RunningSettingsFolder(const std::string& exeDir = {});
 
 }  // namespace pixelune

@@ -1,7 +1,7 @@
 #pragma once
 // Port I/O on Linux for the HD44780 on a parallel port. Each port base is reached, on its first
-// use, by the first route that works: the virtual module's socket "parport-<base>" beside the
-// executable, the kernel's ppdev device, or direct port I/O. When none works the user is told
+// use, by the first route that works: the virtual module's socket "parport-<base>" in the settings
+// folder, the kernel's ppdev device, or direct port I/O. When none works the user is told
 // once, naming the address, and that port's writes go nowhere.
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,8 @@ using ParportOpener =
 struct ParportPaths {
   std::string procDir = "/proc/sys/dev/parport";
   std::string devDir = "/dev";
-  // Folder searched for the virtual module's socket, ending with "/"; empty: the executable's.
+  // Folder searched for the virtual module's socket, ending with "/"; empty: the settings
+  // folder of this program.
   std::string virtualDir;
   // Direct port I/O (ioperm, outb) when ppdev cannot serve the port.
   bool directIo = true;

@@ -32,7 +32,10 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unreadable;               // present, but reads fail
   std::set<std::string> dirs;                     // extra folders, listed as such
 
-  std::string ExecutableDir() override { return exeDir; }
+  bool portable = true;  // false: exeDir stands for the user's configuration folder
+
+  std::string SettingsDir() override { return exeDir; }
+  bool PortableSettings() override { return portable; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override {
     auto f = Whole(path);
     if (f && f->size() > maxBytes) return std::nullopt;

@@ -408,6 +408,9 @@ TEST(MainWindowAbout, OpensWithoutWaiting) {
   for (auto* l : about->findChildren<QLabel*>()) texts << l->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("Pixelune")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Version " PIXELUNE_VERSION)));
+  // Where the settings live: the executable's folder in portable use.
+  EXPECT_TRUE(texts.contains(QStringLiteral("Paramètres à côté du programme : ") +
+                             QString::fromStdString(r.fs.exeDir)));
   auto* close = about->findChild<QAbstractButton*>(QStringLiteral("cmdOK"));
   ASSERT_TRUE(close);
   close->click();

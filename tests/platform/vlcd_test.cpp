@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"CPU 45°C  3,2 GH", "inamp : Café del", "contrast -  backlight -"}}));
 
-TEST(Vlcd, BadArgumentsGiveUsageAndStatusTwo) {
+TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
   TempDir tmp;
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -128,7 +128,7 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusTwo) {
     Vlcd vlcd(tmp.path, args);
     std::string joined;
     for (const auto& a : args) joined += a + " ";
-    EXPECT_EQ(vlcd.Wait(), 2) << joined;
+    EXPECT_EQ(vlcd.Wait(), 1) << joined;
     const std::string err = vlcd.Err();
     EXPECT_NE(err.find("usage: pixelune-vlcd --type "), std::string::npos) << joined;
     // Every type is offered, in whatever order the types registered.
@@ -138,11 +138,24 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusTwo) {
   }
 }
 
+TEST(Vlcd, HelpAndVersionGoToStdout) {
+  TempDir tmp;
+  {
+    Vlcd vlcd(tmp.path, {"--help"});
+    EXPECT_EQ(vlcd.Wait(), 0);
+    EXPECT_NE(vlcd.Out().find("usage: pixelune-vlcd --type "), std::string::npos);
+    EXPECT_EQ(vlcd.Err(), "");
+  }
+  Vlcd vlcd(tmp.path, {"--version"});
+  EXPECT_EQ(vlcd.Wait(), 0);
+  EXPECT_EQ(vlcd.Out(), "pixelune-vlcd " PIXELUNE_VERSION "\n");
+}
+
 TEST(Vlcd, UnreadableReplayFileFails) {
   TempDir tmp;
   Vlcd vlcd(tmp.path, {"--type", "zarvik", "--cols", "16", "--lines", "2", "--replay",
                        (tmp.path / "missing.bin").string()});
-  EXPECT_EQ(vlcd.Wait(), 1);
+  EXPECT_EQ(vlcd.Wait(), 2);
   EXPECT_NE(vlcd.Err().find("missing.bin"), std::string::npos);
 }
 
@@ -152,7 +165,7 @@ TEST(Vlcd, WillNotReplaceAFileWithItsLink) {
   std::ofstream(com1) << "mine";
   Vlcd vlcd(tmp.path,
             {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
-  EXPECT_EQ(vlcd.Wait(), 1);
+  EXPECT_EQ(vlcd.Wait(), 2);
   EXPECT_EQ(Slurp(com1), "mine");
 }
 

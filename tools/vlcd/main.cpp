@@ -1,5 +1,7 @@
 // pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--link PATH]
 // pixelune-vlcd --type T --cols 16|20 --lines 2|4 --replay FILE [--status]
+// pixelune-vlcd --help | --version
+// Exit codes: 0 done, 1 bad use, 2 failed run.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,7 +21,8 @@
 namespace pixelune::vlcd {
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int kBadUse = 1;
+constexpr int kFailed = 2;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
 
 volatile sig_atomic_t g_stop = 0;
@@ -33,19 +36,24 @@ std::string TypeNames() {
   return names;
 }
 
-int Usage(const std::string& problem) {
+void PrintUsage(std::FILE* out) {
   const std::string types = TypeNames();
-  std::fprintf(stderr,
-               "pixelune-vlcd: %s\n"
+  std::fprintf(out,
                "usage: pixelune-vlcd --type %s --cols 16|20 --lines 2|4 [--link PATH]\n"
                "       pixelune-vlcd --type %s --cols 16|20 --lines 2|4 --replay FILE [--status]\n"
                "  Live: makes a pseudo-terminal (hd44780: a socket) for Pixelune to write to\n"
                "  (--link PATH makes PATH a link to it, e.g. com1 or parport-378 beside the\n"
                "  pixelune binary) and draws the display.\n"
                "  --replay decodes a captured byte file (hd44780: a register-write log) and\n"
-               "  prints the final screen.\n",
-               problem.c_str(), types.c_str(), types.c_str());
-  return kUsageError;
+               "  prints the final screen.\n"
+               "       pixelune-vlcd --help | --version\n",
+               types.c_str(), types.c_str());
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "pixelune-vlcd: %s\n", problem.c_str());
+  PrintUsage(stderr);
+  return kBadUse;
 }
 
 const ScreenKind* FindKind(const std::string& name) {
@@ -108,7 +116,7 @@ int Replay(const Options& o, const ScreenKind& kind) {
   if (!in) {
     std::fprintf(stderr, "pixelune-vlcd: cannot read %s: %s\n", o.replay.c_str(),
                  std::strerror(errno));
-    return 1;
+    return kFailed;
   }
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   auto screen = kind.makeScreen(o);
@@ -195,12 +203,12 @@ int Live(const Options& o, const ScreenKind& kind) {
   auto input = kind.openLive(o, error);
   if (!input) {
     std::fprintf(stderr, "pixelune-vlcd: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   const std::string device = input->DevicePath();
   if (!o.link.empty() && !MakeLink(o.link, device, error)) {
     std::fprintf(stderr, "pixelune-vlcd: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   std::string title = "pixelune-vlcd  " + o.type + " " + std::to_string(o.columns) + "x" +
                       std::to_string(o.lines) + "  " + device;
@@ -231,7 +239,7 @@ int Live(const Options& o, const ScreenKind& kind) {
       const int ready = ::ppoll(&p, 1, timeout, &waitMask);
       if (ready < 0 && errno != EINTR) {
         std::fprintf(stderr, "pixelune-vlcd: %s\n", std::strerror(errno));
-        status = 1;
+        status = kFailed;
         break;
       }
       if (ready > 0) {
@@ -262,6 +270,14 @@ int Live(const Options& o, const ScreenKind& kind) {
 int main(int argc, char** argv) {
   using namespace pixelune::vlcd;
   Options o;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("pixelune-vlcd %s\n", PIXELUNE_VERSION);
+    return 0;
+  }
   if (auto problem = Parse(argc, argv, o)) return Usage(*problem);
   const ScreenKind& kind = *FindKind(o.type);
   return o.replay.empty() ? Live(o, kind) : Replay(o, kind);

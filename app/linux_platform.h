@@ -1,0 +1,62 @@
+#pragma once
+// The Linux platform objects of a run, Qt-free: the window and pixelune-headless build the
+// same set and differ only in how they ask the user (boxes or stderr).
+#include <string>
+
+#include "app_context.h"
+#include "linux_clock.h"
+#include "linux_drives.h"
+#include "linux_file_system.h"
+#include "linux_memory_status.h"
+#include "linux_network_adapters.h"
+#include "linux_port_io.h"
+#include "linux_regional_settings.h"
+#include "linux_serial_port.h"
+#include "linux_shared_memory.h"
+#include "platform/prompts.h"
+#include "platform/window_messages.h"
+
+namespace pixelune {
+
+// Finds no window, so every media player query gives its default.
+class NoWindowMessages : public WindowMessages {
+ public:
+  bool FindWindow(const std::string&) override { return false; }
+  std::optional<std::int64_t> SendUserMessage(const std::string&, int, std::int64_t) override {
+    return std::nullopt;
+  }
+};
+
+class LinuxPlatform {
+ public:
+  // exeDir overrides the folder of the executable; empty means the real one. The virtual
+  // module's socket is looked for in the settings folder, like com<n>.
+  explicit LinuxPlatform(Prompts& prompts, std::string exeDir = {})
+      : prompts_(prompts),
+        fs_(std::move(exeDir)),
+        portIo_(prompts_, DefaultParportOpener({.virtualDir = fs_.SettingsDir()})) {}
+
+  Services Get() {
+    Services s{fs_,      prompts_, serial_,   portIo_, clock_,
+               regional_, memory_, adapters_, drives_, windows_};
+    s.sharedMemory = &sharedMemory_;
+    return s;
+  }
+  LinuxFileSystem& Fs() { return fs_; }
+  LinuxSerialPort& Serial() { return serial_; }
+
+ private:
+  Prompts& prompts_;
+  LinuxFileSystem fs_;
+  LinuxClock clock_;
+  LinuxSerialPort serial_;
+  LinuxRegionalSettings regional_;
+  LinuxMemoryStatus memory_;
+  LinuxNetworkAdapters adapters_;
+  LinuxDrives drives_;
+  LinuxPortIo portIo_;
+  LinuxSharedMemory sharedMemory_;
+  NoWindowMessages windows_;
+};
+
+}  // namespace pixelune

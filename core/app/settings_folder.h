@@ -1,0 +1,42 @@
+#pragma once
+// Where the files that used to lie beside the executable live: "param.ini", "_port.ini",
+// the "com<n>" links and the "parport-<hex>" sockets.
+//
+// A folder the user owns (the build folder, a copied folder) keeps them beside the
+// executable, so it can be carried around as it is. An installed program (/usr/bin) keeps
+// them in the user's configuration folder instead.
+#include <string>
+
+namespace pixelune {
+
+inline constexpr const char* kSystemPortListPath = "/etc/pixelune/_port.ini";
+
+// What the choice depends on, as found when the program starts.
+struct FolderFacts {
+  std::string exeDir;                // folder of the executable, ending with "/"
+  bool exeDirHoldsSettings = false;  // a file named exactly "param.ini" is there
+  bool exeDirWritable = false;       // the user may create files there
+  std::string xdgConfigHome;         // $XDG_CONFIG_HOME as set, or empty
+  std::string home;                  // the user's home folder, or empty
+};
+
+struct SettingsFolder {
+  std::string dir;        // ending with "/"
+  bool portable = false;  // true: the executable's own folder
+};
+
+// True for the folders a package installs programs into; root may write there, but a
+// settings file does not belong beside /usr/bin/pixelune.
+bool IsSystemProgramDir(const std::string& dir);
+
+// Beside the executable when its folder holds "param.ini" or the user may write there (a
+// system program folder never counts as writable); otherwise $XDG_CONFIG_HOME/pixelune/ when
+// that variable is an absolute path, else ~/.config/pixelune/. Without any home the
+// executable's folder is all there is.
+SettingsFolder ChooseSettingsFolder(const FolderFacts& facts);
+
+// The "_port.ini" to read: the user's own when there is one; in the configuration folder,
+// the system-wide list otherwise.
+std::string PortListPath(const SettingsFolder& folder, bool userHasPortList);
+
+}  // namespace pixelune

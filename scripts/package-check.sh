@@ -1,0 +1,95 @@
+#!/bin/sh
+# Builds the Debian package, checks it with lintian, installs it, runs the installed
+# programs, checks that an installed Pixelune keeps its settings in ~/.config/pixelune, and
+# removes the package again. Needs root (dpkg -i): run it on a machine you can spare.
+#   scripts/package-check.sh
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build/package"
+jobs="${JOBS:-2}"
+
+say() { printf '== %s\n' "$*"; }
+fail() { printf 'package-check: %s\n' "$*" >&2; exit 1; }
+
+[ "$(id -u)" = 0 ] || fail "needs root for dpkg -i"
+
+say "configure and build (Release, prefix /usr, Debian hardening flags)"
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DPIXELUNE_BUILD_TESTS=OFF -DPIXELUNE_BUILD_BENCH=OFF -DPIXELUNE_WERROR=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+rm -f "$build"/package/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/package/pixelune_*.deb)
+say "$deb"
+dpkg-deb --info "$deb" | sed -n '/Depends/p'
+
+say "lintian"
+lintian --fail-on error "$deb" || fail "lintian reports an error"
+
+say "install"
+cleanup() {
+  # Purged in the end, so not even the conffile stays behind.
+  dpkg -P pixelune >/dev/null 2>&1 || true
+  rm -rf "${home:-}"
+}
+trap cleanup EXIT
+dpkg -i "$deb" >/dev/null
+
+say "programs from /usr/bin"
+/usr/bin/pixelune-headless --version
+/usr/bin/pixelune --version
+/usr/bin/pixelune-vlcd --version
+for p in /usr/share/applications/org.pixelune.Pixelune.desktop \
+         /usr/share/metainfo/org.pixelune.Pixelune.metainfo.xml \
+         /usr/share/icons/hicolor/48x48/apps/pixelune.png \
+         /usr/share/icons/hicolor/scalable/apps/pixelune.svg \
+         /lib/systemd/system/pixelune-headless.service \
+         /usr/lib/systemd/user/pixelune-headless.service \
+         /usr/share/doc/pixelune/examples/param.ini; do
+  [ -f "$p" ] || fail "$p missing"
+done
+[ "$(od -An -c /etc/pixelune/_port.ini | tr -d ' \n')" = '888\r\n632\r\n956\r\n' ] ||
+  fail "/etc/pixelune/_port.ini is not 888, 632, 956 with CR LF"
+appstreamcli validate --no-net /usr/share/metainfo/org.pixelune.Pixelune.metainfo.xml >/dev/null
+desktop-file-validate /usr/share/applications/org.pixelune.Pixelune.desktop
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /lib/systemd/system/pixelune-headless.service
+fi
+
+say "folder rule: an installed program uses ~/.config/pixelune"
+home=$(mktemp -d /tmp/pixelune-home-XXXXXX)
+set +e
+err=$(env -u XDG_CONFIG_HOME HOME="$home" /usr/bin/pixelune-headless 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" = 2 ] || fail "without param.ini the exit status is $status, not 2"
+case "$err" in
+  *"$home/.config/pixelune/param.ini est introuvable"*) ;;
+  *) fail "the message does not name $home/.config/pixelune/param.ini: $err" ;;
+esac
+[ "$(stat -c %a "$home/.config/pixelune")" = 700 ] || fail "~/.config/pixelune is not private"
+[ ! -e /usr/bin/param.ini ] || fail "something was written beside /usr/bin"
+
+conf="$home/.config/pixelune"
+cp /usr/share/doc/pixelune/examples/param.ini /usr/share/doc/pixelune/examples/lines.txt "$conf/"
+: >"$conf/capture.bin"
+ln -s "$conf/capture.bin" "$conf/com1"
+set +e
+env -u XDG_CONFIG_HOME HOME="$home" timeout --preserve-status -s TERM 2 \
+  /usr/bin/pixelune-headless 2>/dev/null
+status=$?
+set -e
+[ "$status" = 0 ] || fail "the run stopped by SIGTERM ended with $status"
+[ -s "$conf/capture.bin" ] || fail "nothing reached com1 in ~/.config/pixelune"
+say "the display got $(wc -c <"$conf/capture.bin") bytes through ~/.config/pixelune/com1"
+
+XDG_CONFIG_HOME="$home/xdg" /usr/bin/pixelune-headless 2>&1 | grep -q "$home/xdg/pixelune/param.ini" ||
+  fail "XDG_CONFIG_HOME is not followed"
+
+say "remove"
+dpkg -r pixelune >/dev/null
+[ ! -e /usr/bin/pixelune-headless ] || fail "pixelune-headless is still installed"
+say "package check passed"

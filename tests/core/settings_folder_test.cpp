@@ -1,0 +1,94 @@
+// Where "param.ini" and its companions live: beside the executable or in the user's
+// configuration folder.
+#include "app/settings_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "fakes/fakes.h"
+
+namespace pixelune {
+namespace {
+
+struct FolderCase {
+  const char* what;
+  FolderFacts facts;
+  SettingsFolder expected;
+};
+
+TEST(SettingsFolder, ChosenByTheRule) {
+  const FolderCase cases[] = {
+      {"build folder the user may write to",
+       {"/home/ana/pixelune/build/dev/app/", false, true, "", "/home/ana"},
+       {"/home/ana/pixelune/build/dev/app/", true}},
+      {"read-only copied folder that holds param.ini",
+       {"/media/cd/pixelune/", true, false, "", "/home/ana"},
+       {"/media/cd/pixelune/", true}},
+      {"installed layout, XDG_CONFIG_HOME unset",
+       {"/usr/bin/", false, false, "", "/home/ana"},
+       {"/home/ana/.config/pixelune/", false}},
+      {"installed layout, XDG_CONFIG_HOME set",
+       {"/usr/bin/", false, false, "/srv/conf", "/home/ana"},
+       {"/srv/conf/pixelune/", false}},
+      {"XDG_CONFIG_HOME ending with a slash",
+       {"/usr/bin/", false, false, "/srv/conf/", "/home/ana"},
+       {"/srv/conf/pixelune/", false}},
+      {"a relative XDG_CONFIG_HOME is ignored",
+       {"/usr/bin/", false, false, "conf", "/home/ana"},
+       {"/home/ana/.config/pixelune/", false}},
+      {"root may write to /usr/bin, but it is no place for settings",
+       {"/usr/bin/", false, true, "", "/root"},
+       {"/root/.config/pixelune/", false}},
+      {"root under /usr/local/bin as well",
+       {"/usr/local/bin/", false, true, "", "/root"},
+       {"/root/.config/pixelune/", false}},
+      {"a param.ini put beside an installed program is still used",
+       {"/usr/bin/", true, false, "", "/home/ana"},
+       {"/usr/bin/", true}},
+      {"a folder named like /usr but elsewhere is the user's",
+       {"/usrdata/pixelune/", false, true, "", "/home/ana"},
+       {"/usrdata/pixelune/", true}},
+      {"no home at all: the executable's folder is all there is",
+       {"/usr/bin/", false, false, "", ""},
+       {"/usr/bin/", true}},
+  };
+  for (const FolderCase& c : cases) {
+    const SettingsFolder got = ChooseSettingsFolder(c.facts);
+    EXPECT_EQ(got.dir, c.expected.dir) << c.what;
+    EXPECT_EQ(got.portable, c.expected.portable) << c.what;
+  }
+}
+
+TEST(SettingsFolder, PortListPath) {
+  const SettingsFolder portable{"/home/ana/px/", true};
+  const SettingsFolder config{"/home/ana/.config/pixelune/", false};
+  EXPECT_EQ(PortListPath(portable, true), "/home/ana/px/_port.ini");
+  EXPECT_EQ(PortListPath(portable, false), "/home/ana/px/_port.ini");
+  EXPECT_EQ(PortListPath(config, true), "/home/ana/.config/pixelune/_port.ini");
+  EXPECT_EQ(PortListPath(config, false), "/etc/pixelune/_port.ini");
+}
+
+// The store reads the list from the folder the rule chose, and the system-wide one only
+// when the user has none of his own in his configuration folder.
+TEST(SettingsFolder, StoreReadsThePortListOfItsFolder) {
+  testing::FakeFileSystem fs;
+  testing::FakePrompts prompts;
+  SettingsStore store(fs, prompts);
+  fs.files["/etc/pixelune/_port.ini"] = "888\r\n632\r\n956\r\n";
+
+  fs.portable = true;  // a build folder without a list: no system list either
+  EXPECT_TRUE(store.LoadPortList().empty());
+
+  fs.portable = false;
+  fs.exeDir = "/home/ana/.config/pixelune/";
+  EXPECT_EQ(store.LoadPortList(), (std::vector<std::string>{"888", "632", "956"}));
+  fs.files[fs.exeDir + "_port.ini"] = "";  // an empty list of his own still wins
+  EXPECT_TRUE(store.LoadPortList().empty());
+  fs.files[fs.exeDir + "_port.ini"] = "636\r\n";
+  EXPECT_EQ(store.LoadPortList(), (std::vector<std::string>{"636"}));
+  EXPECT_EQ(store.SettingsPath(), "/home/ana/.config/pixelune/param.ini");
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -1,0 +1,90 @@
+// The folder rule on the real file system: what it reads and the folder it makes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "linux_file_system.h"
+
+namespace pixelune {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempTree {
+  fs::path root;
+  TempTree() {
+    char pattern[] = "/tmp/pixelune-folder-XXXXXX";
+    root = ::mkdtemp(pattern);
+  }
+  ~TempTree() { fs::remove_all(root); }
+};
+
+// Sets a variable for one test and puts back what was there.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsFolderOnDisk, FactsOfAFolder) {
+  TempTree t;
+  const std::string dir = t.root.string() + "/";
+  EnvVar xdg("XDG_CONFIG_HOME", "/srv/conf");
+  EnvVar home("HOME", "/home/ana");
+  FolderFacts facts = ReadFolderFacts(dir);
+  EXPECT_FALSE(facts.exeDirHoldsSettings);
+  EXPECT_TRUE(facts.exeDirWritable);
+  EXPECT_EQ(facts.xdgConfigHome, "/srv/conf");
+  EXPECT_EQ(facts.home, "/home/ana");
+  fs::create_directory(t.root / "param.ini");  // a folder of that name is no settings file
+  EXPECT_FALSE(ReadFolderFacts(dir).exeDirHoldsSettings);
+  fs::remove(t.root / "param.ini");
+  std::ofstream(t.root / "param.ini") << "x";
+  EXPECT_TRUE(ReadFolderFacts(dir).exeDirHoldsSettings);
+}
+
+TEST(SettingsFolderOnDisk, HomeFromThePasswordDatabaseWithoutHOME) {
+  EnvVar home("HOME", nullptr);
+  EXPECT_FALSE(ReadFolderFacts("/usr/bin/").home.empty());
+}
+
+TEST(SettingsFolderOnDisk, ConfigurationFolderIsMadePrivate) {
+  TempTree t;
+  const fs::path conf = t.root / "conf";
+  EnvVar xdg("XDG_CONFIG_HOME", conf.c_str());
+  const SettingsFolder folder = RunningSettingsFolder("/usr/bin/");
+  EXPECT_FALSE(folder.portable);
+  EXPECT_EQ(folder.dir, conf.string() + "/pixelune/");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The file system object built for the same executable says the same.
+  LinuxFileSystem lfs(std::string("/usr/bin/"));
+  EXPECT_EQ(lfs.SettingsDir(), folder.dir);
+  EXPECT_FALSE(lfs.PortableSettings());
+}
+
+TEST(SettingsFolderOnDisk, WritableFolderStaysPortable) {
+  TempTree t;
+  const std::string dir = t.root.string() + "/";
+  EnvVar xdg("XDG_CONFIG_HOME", (t.root / "conf").c_str());
+  LinuxFileSystem lfs(dir);
+  EXPECT_EQ(lfs.SettingsDir(), dir);
+  EXPECT_TRUE(lfs.PortableSettings());
+  EXPECT_FALSE(fs::exists(t.root / "conf"));  // nothing made for nothing
+}
+
+}  // namespace
+}  // namespace pixelune

@@ -1,0 +1,58 @@
+#pragma once
+// pixelune-headless: the display driven from "param.ini" and a profile file, without a window.
+#include <optional>
+#include <string>
+
+#include "app/profiles.h"
+#include "app_context.h"
+#include "linux_serial_port.h"
+#include "stderr_prompts.h"
+
+namespace pixelune {
+
+inline constexpr const char* kDefaultProfileName = "lines.txt";
+
+// Exit codes shared by every program of the suite.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadUse = 1;
+inline constexpr int kExitFailed = 2;
+
+class HeadlessRun {
+ public:
+  // profilePath empty: "lines.txt" in the settings folder.
+  HeadlessRun(AppContext& ctx, LinuxSerialPort& port, StderrPrompts& prompts,
+              std::string profilePath);
+
+  // Opens the display and refreshes it until SIGINT or SIGTERM; SIGHUP rereads both files.
+  // Returns the exit code.
+  int Run();
+
+ private:
+  bool Start();
+  void Reload();
+  // Until SIGINT or SIGTERM (true) or a failure of the loop itself (false).
+  bool Loop();
+  void Stop();
+  // Reads the profile; nullopt (and the reason on stderr) when it cannot be used.
+  std::optional<Profile> ReadProfile();
+  std::optional<LcdSettings> ReadSettings();
+  void OpenDisplay();
+  void ApplyProfile();
+  int IntervalMs() const;
+  void ArmTimer();
+  // Queued serial bytes go out as the device takes them; waits at most until deadlineNs.
+  void Drain(std::int64_t deadlineNs);
+  // How long poll() may wait: -1 for ever, else milliseconds.
+  int SerialWaitMs() const;
+  bool SerialWantsWrite() const;
+
+  AppContext& ctx_;
+  LinuxSerialPort& port_;
+  StderrPrompts& prompts_;
+  std::string profilePath_;
+  Profile profile_;
+  int signalFd_ = -1;
+  int timerFd_ = -1;
+};
+
+}  // namespace pixelune
