@@ -5,6 +5,7 @@
 //   pixelune-driven [--line N TEXT]... [--mode N MODE]... [--minimised]
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -24,6 +25,16 @@ int main(int argc, char** argv) {
   pixelune::Startup startup(ctx);
   QObject::connect(&startup, &pixelune::Startup::runEnded, &app,
                    [](int code) { QCoreApplication::exit(code); });
+  // A message box at start (a folder not set, a port that cannot be opened) would hold the
+  // run: it is printed and answered instead.
+  auto* answer = new QTimer(&app);
+  QObject::connect(answer, &QTimer::timeout, &app, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::fprintf(stderr, "pixelune-driven: answered \"%s\"\n", qPrintable(box->text()));
+      box->accept();
+    }
+  });
+  answer->start(200);
   if (!startup.Begin()) return 1;
   pixelune::MainWindow* window = startup.Main();
   if (!window) {

@@ -51,16 +51,16 @@ rig_xvfb() {  # a private X server; sets DISPLAY
 }
 
 # A folder holding a copy of pixelune-driven, param.ini (Zarvik, COM 1, 20 x 4, the given
-# scrolling interval, which is the refresh timer in ms) and a SETI Commander folder.
+# scrolling interval, which is the refresh timer in ms) and SETI Commander and Winamp folders.
 rig_folder() {  # scrolling
   RIG_DIR=$(mktemp -d /tmp/pixelune-rig-XXXXXX)
   cp "$DRIVEN" "$RIG_DIR/"
-  mkdir -p "$RIG_DIR/seti/Work0" "$RIG_DIR/seti/Todo" "$RIG_DIR/seti/Done"
+  mkdir -p "$RIG_DIR/seti/Work0" "$RIG_DIR/seti/Todo" "$RIG_DIR/seti/Done" "$RIG_DIR/winamp"
   printf 'a\nb\nc\nd\nprog=0.4237\r\n' >"$RIG_DIR/seti/Work0/state.sah"
   : >"$RIG_DIR/seti/Todo/scmd_work_unit.1"
   : >"$RIG_DIR/seti/Done/scmd_work_unit.2"
   printf '%s\r\n' "[parametres]" "TypeLCD=1" "COM=1" "C=20" "L=4" "contrast=8" "backlight=15" \
-    "refresh=1" "scrolling=$1" "rep_winamp=" "rep_seti=$RIG_DIR/seti/" " " "#" "-" \
+    "refresh=1" "scrolling=$1" "rep_winamp=$RIG_DIR/winamp/" "rep_seti=$RIG_DIR/seti/" " " "#" "-" \
     >"$RIG_DIR/param.ini"
 }
 
