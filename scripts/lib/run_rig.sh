@@ -17,7 +17,7 @@ rig_cleanup() {
   for pid in "${RIG_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${RIG_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   RIG_PIDS=()
-  [[ -n ${RIG_DIR:-} && -d $RIG_DIR ]] && rm -rf "$RIG_DIR"
+  if [[ -n ${RIG_DIR:-} && -d $RIG_DIR ]]; then rm -rf "$RIG_DIR"; fi
 }
 
 rig_start() {  # command...: starts it in the background, records its pid in LAST_PID
