@@ -19,7 +19,8 @@ namespace pixelune::testing {
 
 namespace vlcdfs = std::filesystem;
 
-inline const vlcdfs::path kTestData = vlcdfs::path(__FILE__).parent_path().parent_path() / "data";
+// From the build, not from __FILE__: a compiler cache with a base folder makes that relative.
+inline const vlcdfs::path kTestData = PIXELUNE_TEST_DATA;
 
 struct VlcdTempDir {
   vlcdfs::path path;
