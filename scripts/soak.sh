@@ -46,17 +46,22 @@ for ((i = 0; i <= samples; i++)); do
   printf '%6d %10d %5d %8s\n' "$t" "$r" "$f" "$cpu"
 done
 
-# Growth: least-squares slope after the first minute (start-up allocations settle first).
+# Growth: least-squares slope of RSS after the first minute (start-up allocations settle
+# first). Open files are compared by their lowest count in each half: a file open for a moment
+# (a /proc read during a tick) is no leak, a leak raises the floor.
 report=$(paste <(printf '%s\n' "${ts[@]}") <(printf '%s\n' "${rss[@]}") <(printf '%s\n' "${fds[@]}") |
   awk -v warm=60 -v hz="$hz" -v ticks=$((prev_ticks - first_ticks)) -v total=$((SECONDS - start)) '
-    $1 >= warm || NR == 1 && 0 {}
-    $1 >= warm { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; if (n == 1) f0 = $3; f1 = $3 }
+    $1 >= warm { n++; t[n] = $1; r[n] = $2; f[n] = $3 }
     END {
-      if (n < 3) { print "too short to measure: run at least 2 minutes"; exit }
+      if (n < 4) { print "too short to measure: run at least 2 minutes"; exit }
+      for (i = 1; i <= n; i++) { sx += t[i]; sy += r[i]; sxx += t[i] * t[i]; sxy += t[i] * r[i] }
       slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)  # kB per second
       mbh = slope * 3600 / 1024
-      printf "RSS growth %.2f MB/h (goal <= 1): %s\n", mbh, (mbh <= 1 ? "met" : "MISSED")
-      printf "open files %d -> %d after the first minute (goal: no growth): %s\n", f0, f1, (f1 <= f0 ? "met" : "MISSED")
+      half = int(n / 2); lo1 = f[1]; lo2 = f[half + 1]
+      for (i = 1; i <= half; i++) if (f[i] < lo1) lo1 = f[i]
+      for (i = half + 1; i <= n; i++) if (f[i] < lo2) lo2 = f[i]
+      printf "RSS %d -> %d kB, growth %.2f MB/h (goal <= 1): %s\n", r[1], r[n], mbh, (mbh <= 1 ? "met" : "MISSED")
+      printf "open files, lowest in each half: %d -> %d (goal: no growth): %s\n", lo1, lo2, (lo2 <= lo1 ? "met" : "MISSED")
       printf "CPU %.1f %% of one core on average\n", 100 * ticks / hz / total
     }')
 echo "$report"
