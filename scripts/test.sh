@@ -13,3 +13,6 @@ for preset in ci asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# A short turn of every fuzz target (clang, libFuzzer); scripts/fuzz.sh SECONDS for longer runs.
+echo "=== fuzz ==="
+JOBS=$jobs scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Mount {
-  std::string majorMinor, mountPoint, fsType, source;
-};
-
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> out;
   while (!line.empty()) {
@@ -29,21 +25,27 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return out;
 }
 
-std::vector<Mount> ParseMountinfo(std::string_view text) {
-  std::vector<Mount> mounts;
+}  // namespace
+
+std::vector<MountinfoEntry> ParseMountinfo(std::string_view text) {
+  std::vector<MountinfoEntry> mounts;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const auto f = Fields(line);
     // id parent maj:min root mountpoint options [optional...] - fstype source superoptions
-    const auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 6 || dash == f.end() || f.end() - dash < 3) continue;
+    // The separator comes after the six fixed fields; one before them is a broken line.
+    if (f.size() < 9) continue;
+    const auto dash = std::find(f.begin() + 6, f.end(), "-");
+    if (dash == f.end() || f.end() - dash < 3) continue;
     mounts.push_back(
         {std::string(f[2]), UnescapeOctal(f[4]), UnescapeOctal(dash[1]), UnescapeOctal(dash[2])});
   }
   return mounts;
 }
+
+namespace {
 
 bool LocalFsType(const std::string& type) {
   static const char* const kNotLocal[] = {"iso9660", "udf", "squashfs", "tmpfs", "ramfs",
@@ -147,7 +149,7 @@ std::vector<FixedVolume> LinuxDrives::FixedVolumes() {
     std::string mountPoint;
   };
   std::vector<Candidate> found;
-  for (const Mount& m : ParseMountinfo(ReadSmallFile(roots_.mountinfo))) {
+  for (const MountinfoEntry& m : ParseMountinfo(ReadSmallFile(roots_.mountinfo))) {
     if (!m.source.starts_with("/dev/") || !LocalFsType(m.fsType)) continue;
     const std::string device = DeviceName(m.majorMinor, m.source);
     if (device.empty() || VirtualDevice(device) || Removable(device)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/drives.h"
 
@@ -31,6 +32,15 @@ class LinuxDrives : public Drives {
 
   DriveRoots roots_;
 };
+
+// One line of /proc/self/mountinfo, its escapes undone.
+struct MountinfoEntry {
+  std::string majorMinor, mountPoint, fsType, source;
+  bool operator==(const MountinfoEntry&) const = default;
+};
+
+// The well-formed lines of a mountinfo text, in order; others are skipped.
+std::vector<MountinfoEntry> ParseMountinfo(std::string_view text);
 
 // "\040" and the like in /proc/self/mountinfo fields.
 std::string UnescapeOctal(std::string_view field);

@@ -133,5 +133,17 @@ TEST(LinuxDrives, UnescapesMountAndLabelNames) {
   EXPECT_EQ(UnescapeHex("a\\xZZ"), "a\\xZZ");
 }
 
+// A separator before the six fixed fields would read the mount point from the fstype.
+TEST(LinuxDrives, MountinfoLinesOutOfShapeAreSkipped) {
+  const auto mounts = ParseMountinfo(
+      "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "23 1 8:2 - btrfs /dev/sdb1 rw,s/sn\n"
+      "24 1 8:3 / /x rw - ext4\n"
+      "25 22 8:17 / /mnt/my\\040disk rw shared:9 master:2 - ext4 /dev/sdb1 rw");
+  ASSERT_EQ(mounts.size(), 2u);
+  EXPECT_EQ(mounts[0], (MountinfoEntry{"8:1", "/", "ext4", "/dev/sda1"}));
+  EXPECT_EQ(mounts[1], (MountinfoEntry{"8:17", "/mnt/my disk", "ext4", "/dev/sdb1"}));
+}
+
 }  // namespace
 }  // namespace pixelune

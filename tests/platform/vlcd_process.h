@@ -19,12 +19,8 @@ namespace pixelune::testing {
 
 namespace vlcdfs = std::filesystem;
 
-// Given by the build: __FILE__ may be relative to a compiler cache's base folder.
-#ifdef PIXELUNE_TEST_DATA
+// From the build, not from __FILE__: a compiler cache with a base folder makes that relative.
 inline const vlcdfs::path kTestData = PIXELUNE_TEST_DATA;
-#else
-inline const vlcdfs::path kTestData = vlcdfs::path(__FILE__).parent_path().parent_path() / "data";
-#endif
 
 struct VlcdTempDir {
   vlcdfs::path path;

@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# bench/peers.sh [--duration SECONDS] [--runs N]
+# Pixelune side by side with its peers on the same 4 x 20 content at the same rate (8 Hz),
+# each writing to a pseudo-terminal that counts the bytes on the wire:
+#   - the Pixelune window under Xvfb, shown, then minimised;
+#   - pixelune-headless, when that program has been built;
+#   - LCDd (CFontz driver) with the lcdproc client;
+#   - lcd4linux (Crystalfontz 634 driver).
+# Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
+# the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
+# lcd4linux. Not part of the test suite: figures depend on the machine and its load.
+set -euo pipefail
+duration=20 runs=3 warmup=3
+while (($#)); do
+  case $1 in
+    --duration) duration=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) echo "usage: bench/peers.sh [--duration SECONDS] [--runs N]" >&2; exit 2 ;;
+  esac
+done
+source "$(dirname "$0")/../scripts/lib/run_rig.sh"
+trap rig_cleanup EXIT
+WIRE=$ROOT/bench/wire.py
+PYTHON=$(command -v /usr/bin/python3 || command -v python3)
+hz=$(getconf CLK_TCK)
+rig_build
+rig_xvfb
+
+lines=(--line 0 'Mem %%mem_u/%%mem_t Mo' --mode 0 0 --line 1 '%%date %%time' --mode 1 0
+  --line 2 'Swap %%memp_u/%%memp_t Mo' --mode 2 0 --line 3 'IP %%ipext' --mode 3 0)
+iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
+iface=${iface:-lo}
+
+start_wire() {  # link
+  rig_start "$PYTHON" "$WIRE" "$1" "$RIG_DIR/count"
+  WIRE_PID=$LAST_PID
+  for _ in $(seq 600); do [[ -L $1 && -f $RIG_DIR/count ]] && break; sleep 0.05; done
+}
+
+# Measures the given pids for $duration seconds after the warm-up; sets CPU_MS (per minute)
+# and BPS (bytes per second on the wire).
+measure() {
+  sleep "$warmup"
+  local t0=0 t1=0 p b0 b1
+  for p in "$@"; do kill -0 "$p" || { echo "a peer ended early" >&2; return 1; }; done
+  for p in "$@"; do t0=$((t0 + $(proc_ticks "$p"))); done
+  b0=$(cat "$RIG_DIR/count")
+  sleep "$duration"
+  for p in "$@"; do t1=$((t1 + $(proc_ticks "$p"))); done
+  sleep 0.6  # the counter is written twice a second
+  b1=$(cat "$RIG_DIR/count")
+  CPU_MS=$(((t1 - t0) * 1000 * 60 / hz / duration))
+  BPS=$(((b1 - b0) / duration))
+}
+
+run_window() {  # extra driver options
+  rig_folder 125  # the scrolling interval is the refresh timer: 125 ms, 8 Hz
+  start_wire "$RIG_DIR/com1"
+  rig_start "$RIG_DIR/pixelune-driven" "${lines[@]}" "$@" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+HEADLESS=$(find "$ROOT/build/release" -name pixelune-headless -type f -perm -u+x 2>/dev/null | head -n1)
+run_headless() {
+  rig_folder 125
+  cp "$HEADLESS" "$RIG_DIR/"
+  start_wire "$RIG_DIR/com1"
+  rig_start "$RIG_DIR/pixelune-headless" "${lines[@]}" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+run_lcdproc() {
+  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
+  local port=$((20000 + RANDOM % 20000))
+  start_wire "$RIG_DIR/lcd"
+  cat >"$RIG_DIR/LCDd.conf" <<CONF
+[server]
+DriverPath=/usr/lib/x86_64-linux-gnu/lcdproc/
+Driver=CFontz
+Bind=127.0.0.1
+Port=$port
+User=$(id -un)
+ReportLevel=1
+ReportToSyslog=no
+Foreground=yes
+ServerScreen=no
+Backlight=open
+Heartbeat=off
+WaitTime=5
+FrameInterval=125000
+
+[CFontz]
+Device=$RIG_DIR/lcd
+Size=20x4
+Contrast=560
+Brightness=1000
+OffBrightness=0
+Speed=9600
+NewFirmware=no
+Reboot=no
+CONF
+  cat >"$RIG_DIR/lcdproc.conf" <<CONF
+[lcdproc]
+Server=127.0.0.1
+Port=$port
+ReportLevel=1
+ReportToSyslog=false
+Foreground=true
+
+[Memory]
+Active=True
+OnTime=1
+OffTime=1
+
+[TimeDate]
+Active=True
+OnTime=1
+OffTime=1
+TimeFormat="%H:%M:%S"
+DateFormat="%d/%m/%Y"
+CONF
+  rig_start LCDd -f -c "$RIG_DIR/LCDd.conf" 2>"$RIG_DIR/LCDd.err"
+  local server=$LAST_PID
+  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+  rig_start lcdproc -f -s 127.0.0.1 -p "$port" -c "$RIG_DIR/lcdproc.conf" M T 2>"$RIG_DIR/lcdproc.err"
+  local client=$LAST_PID
+  measure "$server" "$client"
+  rig_stop "$client"
+  rig_stop "$server"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+run_lcd4linux() {
+  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
+  start_wire "$RIG_DIR/lcd"
+  cat >"$RIG_DIR/lcd4linux.conf" <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+Widget Mem {
+    class 'Text'
+    prefix 'Mem '
+    expression (meminfo('MemTotal') - meminfo('MemAvailable')) / 1024
+    postfix ' Mo'
+    precision 0
+    width 20
+    align 'L'
+    update 125
+}
+Widget Time {
+    class 'Text'
+    expression strftime('%d/%m/%Y %H:%M:%S', time())
+    width 20
+    align 'L'
+    update 125
+}
+Widget Swap {
+    class 'Text'
+    prefix 'Swap '
+    expression (meminfo('SwapTotal') - meminfo('SwapFree')) / 1024
+    postfix ' Mo'
+    precision 0
+    width 20
+    align 'L'
+    update 125
+}
+Widget IP {
+    class 'Text'
+    prefix 'IP '
+    expression netinfo::ipaddr('$iface')
+    width 20
+    align 'L'
+    update 125
+}
+Layout L {
+    Row1 {
+        Col1 'Mem'
+    }
+    Row2 {
+        Col1 'Time'
+    }
+    Row3 {
+        Col1 'Swap'
+    }
+    Row4 {
+        Col1 'IP'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
+  chmod 600 "$RIG_DIR/lcd4linux.conf"  # lcd4linux refuses a config others can read
+  rig_start lcd4linux -F -q -f "$RIG_DIR/lcd4linux.conf" >"$RIG_DIR/lcd4linux.out" 2>&1
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+declare -A cpu bps
+peer() {  # key label function [options]
+  local key=$1 label=$2 fn=$3 c=() b=() i
+  shift 3
+  for ((i = 0; i < runs; i++)); do
+    if ! "$fn" "$@"; then
+      echo "$label: did not run (see above)"
+      return 0
+    fi
+    c+=("$CPU_MS") b+=("$BPS")
+  done
+  cpu[$key]=$(median "${c[@]}") bps[$key]=$(median "${b[@]}")
+  printf '%-28s %8s CPU ms/min (runs: %s) %8s B/s\n' "$label" "${cpu[$key]}" "${c[*]}" "${bps[$key]}"
+}
+
+echo "each figure: median of $runs runs of ${duration} s, after ${warmup} s to settle; 8 Hz, 4 x 20"
+peer shown "Pixelune window, shown" run_window
+peer hidden "Pixelune window, minimised" run_window --minimised
+if [[ -n $HEADLESS ]]; then
+  peer headless "pixelune-headless" run_headless
+else
+  echo "pixelune-headless: not built here, skipped"
+fi
+peer lcdproc "LCDd + lcdproc (CFontz)" run_lcdproc
+peer lcd4linux "lcd4linux (Crystalfontz)" run_lcd4linux
+
+ratio() {  # label a b goal
+  if [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]]; then
+    awk -v a="${cpu[$2]}" -v b="${cpu[$3]}" -v g="$4" -v l="$1" \
+      'BEGIN {r = a / b; printf "%-44s %5.2fx (goal <= %.1fx): %s\n", l, r, g, (r <= g ? "met" : "missed")}'
+  else
+    echo "$1: not measured"
+  fi
+}
+ratio "window shown / LCDd+lcdproc" shown lcdproc 1.0
+ratio "window minimised / LCDd+lcdproc" hidden lcdproc 0.5
+ratio "pixelune-headless / lcd4linux" headless lcd4linux 0.5

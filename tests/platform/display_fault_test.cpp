@@ -1,0 +1,84 @@
+// The serial display vanishing and coming back, many times over, with the real virtual LCD as
+// the display: killed (as by a crash or an unplugged adapter) or stopped cleanly, then started
+// again, which makes a new pseudo-terminal and a new link.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "fakes/engine_rig.h"
+#include "linux_file_system.h"
+#include "linux_serial_port.h"
+#include "platform/vlcd_process.h"
+
+#ifdef PIXELUNE_VLCD
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
+  VlcdTempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
+                                         "--lines", "2",      "--link", com1.string()};
+  // The tool names its link on stderr once the link is made.
+  const std::string linked = "<- " + com1.string();
+  auto vlcd = std::make_unique<Vlcd>(tmp.path, args);
+  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
+      << vlcd->Err();
+
+  BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+  r.serial.OpenSerialChannel(r.settings);
+  ASSERT_TRUE(r.serial.IsOpen());
+  const auto shows = [&](const std::string& text) {
+    return WaitFor([&] {
+      r.serial.Pump();
+      return vlcd->Out().find(text) != std::string::npos;
+    });
+  };
+  r.engine.ApplyLines({"Cycle 0", "", "", ""}, {"0", "0", "0", "0"});
+  r.engine.RefreshTick();
+  ASSERT_TRUE(shows("Cycle 0")) << vlcd->Out();
+
+  for (int cycle = 1; cycle <= 30; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    vlcd->Signal(cycle % 2 ? SIGKILL : SIGTERM);
+    vlcd->Wait();
+    // The next frame finds the display gone.
+    r.engine.RefreshTick();
+    r.serial.Pump();
+    ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+    // Nothing to reconnect to: a dangling link after a kill, no link after a clean stop.
+    r.clock.now += SerialChannel::kRetryIntervalNs;
+    r.serial.Pump();
+    ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+
+    vlcd = std::make_unique<Vlcd>(tmp.path, args);
+    ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
+        << vlcd->Err();
+    // Back within the second, but the channel waits for its next retry.
+    r.clock.now += SerialChannel::kRetryIntervalNs / 2;
+    r.serial.Pump();
+    ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+    r.clock.now += SerialChannel::kRetryIntervalNs / 2;
+    r.serial.Pump();
+    ASSERT_EQ(r.serial.State(), SerialChannel::Link::kOpen);
+
+    const std::string text = "Cycle " + std::to_string(cycle);
+    r.engine.ApplyLines({text, "", "", ""}, {"0", "0", "0", "0"});
+    r.engine.RefreshTick();
+    ASSERT_TRUE(shows(text + std::string(16 - text.size(), ' ') + "\n")) << vlcd->Out();
+  }
+  // A display that comes and goes is no news for the user.
+  EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+}  // namespace
+}  // namespace pixelune
+
+#endif

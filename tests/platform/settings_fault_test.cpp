@@ -1,0 +1,219 @@
+// Saving param.ini when the disk says no, and when the program dies in the middle of a save.
+// Real file systems and real processes: a full tmpfs and a read-only one in a private mount
+// namespace, an immutable file, and a saving process killed with SIGKILL.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/settings.h"
+#include "common/cp1252.h"
+#include "fakes/fakes.h"
+#include "helpers/save_loop_settings.h"
+#include "linux_file_system.h"
+#include "platform/vlcd_process.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+const LcdSettings kOld{.TypeLCD = kZarvik,
+                       .COM = 1,
+                       .C = 20,
+                       .L = 4,
+                       .contrast = 8,
+                       .backlight = 15,
+                       .refresh = 10,
+                       .scrolling = 200};
+const LcdSettings kNew{.TypeLCD = kHd44780,
+                       .COM = 888,
+                       .C = 16,
+                       .L = 2,
+                       .contrast = 3,
+                       .backlight = 4,
+                       .refresh = 30,
+                       .scrolling = 5,
+                       .rep_seti = std::string(8000, 's') + "/"};
+
+enum class Fault { kDiskFull, kReadOnly, kImmutable };
+
+// Runs in a child process (it changes its mount namespace): makes a folder with the old
+// param.ini, sets up the fault, saves the new settings twice (the second time as a box that
+// saves on every keystroke does) and reports what it saw on one line, or "skip: why".
+std::string SaveUnderFault(Fault fault, const std::string& dir) {
+  if (::unshare(CLONE_NEWNS) != 0)
+    return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("skip: cannot make mounts private: ") + std::strerror(errno);
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+    return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+
+  LinuxFileSystem files(dir + "/");
+  FakePrompts prompts;
+  SettingsStore store(files, prompts);
+  if (!store.SaveSettings(kOld)) return "cannot write the old file";
+  const std::string path = store.SettingsPath();
+  const auto before = files.ReadFile(path, kMaxTextFileBytes);
+
+  switch (fault) {
+    case Fault::kDiskFull: {
+      // Fill every page that is left.
+      const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+      const std::string block(4096, 'x');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      while (::write(fd, block.data(), 1) > 0) {
+      }
+      ::close(fd);
+      break;
+    }
+    case Fault::kReadOnly:
+      if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return std::string("skip: cannot remount read-only: ") + std::strerror(errno);
+      break;
+    case Fault::kImmutable: {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      int flags = 0;
+      if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return "skip: no file flags here";
+      flags |= FS_IMMUTABLE_FL;
+      const int set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      ::close(fd);
+      if (set != 0)
+        return std::string("skip: cannot make a file immutable: ") + std::strerror(errno);
+      break;
+    }
+  }
+
+  const bool first = store.SaveSettings(kNew);
+  const bool second = store.SaveSettings(kNew, /*quietRepeat=*/true);
+  const auto after = files.ReadFile(path, kMaxTextFileBytes);
+  std::string leftovers;
+  for (const auto& e : files.List(dir + "/"))
+    if (e.name != kSettingsFileName && e.name != "filler") leftovers += e.name + " ";
+  std::string report = std::string(first || second ? "saved " : "") +
+                       (before && after && *before == *after ? "" : "changed ") +
+                       "messages=" + std::to_string(prompts.messages.size()) +
+                       (leftovers.empty() ? "" : " leftovers=" + leftovers);
+  if (!prompts.messages.empty()) report += " | " + Cp1252ToUtf8(prompts.messages[0].text);
+  return report;
+}
+
+std::string InChild(Fault fault, const std::string& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "skip: no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string report = SaveUnderFault(fault, dir);
+    const ssize_t written = ::write(fds[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return report;
+}
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  const char* reason;  // strerror's text, which the message quotes
+};
+
+class SaveFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SaveFault, KeepsTheOldFileByteForByteAndSaysSoOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
+  VlcdTempDir tmp;
+  const std::string report = InChild(GetParam().fault, tmp.path.string());
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+  EXPECT_TRUE(report.starts_with("messages=1 | Impossible d'enregistrer les paramètres dans " +
+                                 tmp.path.string() + "/param.ini : " + GetParam().reason))
+      << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveFault,
+    ::testing::Values(FaultCase{"DiskFull", Fault::kDiskFull, "No space left on device"},
+                      FaultCase{"ReadOnly", Fault::kReadOnly, "Read-only file system"},
+                      FaultCase{"Immutable", Fault::kImmutable, "Operation not permitted"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// A process saving in a loop, killed at random points: the file is always one of the two
+// complete versions, never a mix or a cut.
+TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {
+  // In memory when it can be: a kill loses no page cache, so the disk adds only fsync time.
+  struct ShmDir {
+    fs::path path;
+    ShmDir() {
+      char pattern[] = "/dev/shm/pixelune-save-XXXXXX";
+      char fallback[] = "/tmp/pixelune-save-XXXXXX";
+      const char* made = ::mkdtemp(pattern);
+      path = made ? made : ::mkdtemp(fallback);
+    }
+    ~ShmDir() { fs::remove_all(path); }
+  } tmp;
+  const std::string a = SettingsFileText(SaveLoopSettings(0));
+  const std::string b = SettingsFileText(SaveLoopSettings(1));
+  const fs::path file = tmp.path / kSettingsFileName;
+  std::mt19937 random(12345);
+  int sawA = 0, sawB = 0;
+  for (int round = 0; round < 200; ++round) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string dir = tmp.path.string();
+    char* argv[] = {const_cast<char*>(PIXELUNE_SAVE_LOOP), dir.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, PIXELUNE_SAVE_LOOP, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // Once a few saves went by, wait a random part of a save or two, then kill.
+    pollfd p{out[0], POLLIN, 0};
+    char byte;
+    for (int saves = 0; saves < 2 && ::poll(&p, 1, 5000) == 1 && ::read(out[0], &byte, 1) == 1;)
+      ++saves;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the loop stopped by itself: " << status;
+
+    const std::string now = Slurp(file);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    (now == a ? sawA : sawB)++;
+    // Temporary files a kill left behind are the program's to ignore, not ours to keep.
+    for (const auto& e : fs::directory_iterator(tmp.path))
+      if (e.path().filename() != kSettingsFileName) fs::remove(e.path());
+  }
+  // Both versions were seen, so the kills did land between and during saves.
+  EXPECT_GT(sawA, 0);
+  EXPECT_GT(sawB, 0);
+}
+
+}  // namespace
+}  // namespace pixelune
