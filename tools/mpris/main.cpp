@@ -16,9 +16,9 @@
 #include <string>
 
 #include "mpris_follower.h"
+#include "winamp_answers.h"
 #include "window_message_server.h"
 #include "window_message_wire.h"
-#include "winamp_answers.h"
 
 namespace {
 

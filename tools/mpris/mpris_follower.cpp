@@ -140,8 +140,8 @@ void MprisFollower::Start() {
                SLOT(OnPropertiesChanged(QDBusMessage)));
   bus_.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this,
                SLOT(OnSeeked(QDBusMessage)));
-  for (const char* name : {"TrackListReplaced", "TrackAdded", "TrackRemoved",
-                           "TrackMetadataChanged"})
+  for (const char* name :
+       {"TrackListReplaced", "TrackAdded", "TrackRemoved", "TrackMetadataChanged"})
     bus_.connect(QString(), kPath, kTrackList, QString::fromLatin1(name), this,
                  SLOT(OnTrackListSignal(QDBusMessage)));
 
@@ -223,8 +223,7 @@ void MprisFollower::Call(const QString& service, const QString& interface, const
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(msg, kCallTimeoutMs), this);
   const quint64 gen = it->generation;
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, watcher, service, gen, onReply = std::move(onReply),
-           onFail = std::move(onFail)] {
+          [this, watcher, service, gen, onReply = std::move(onReply), onFail = std::move(onFail)] {
             watcher->deleteLater();
             const QDBusMessage reply = watcher->reply();
             auto p = players_.find(service);
@@ -319,7 +318,10 @@ void MprisFollower::OnSeeked(const QDBusMessage& message) {
 
 void MprisFollower::OnTrackListSignal(const QDBusMessage& message) {
   QString service;
-  if (ByOwner(message.service(), &service) != nullptr) RefreshTrackList(service);
+  Player* p = ByOwner(message.service(), &service);
+  if (p == nullptr) return;
+  p->hasTrackList = true;  // it just spoke of its track list
+  RefreshTrackList(service);
 }
 
 void MprisFollower::RefreshTrackList(const QString& service) {
@@ -342,7 +344,8 @@ void MprisFollower::RefreshTrackList(const QString& service) {
   Call(
       service, kProps, QStringLiteral("Get"), {kTrackList, QStringLiteral("Tracks")},
       [this, service, done, fail](Player& p, const QVariantList& args) {
-        QList<QDBusObjectPath> ids = args.isEmpty() ? QList<QDBusObjectPath>() : PathsFrom(args.first());
+        QList<QDBusObjectPath> ids =
+            args.isEmpty() ? QList<QDBusObjectPath>() : PathsFrom(args.first());
         if (ids.size() > kMaxTracks) ids.resize(kMaxTracks);
         if (ids.isEmpty()) {
           p.trackIds.clear();
@@ -350,8 +353,7 @@ void MprisFollower::RefreshTrackList(const QString& service) {
           return done(p);
         }
         Call(
-            service, kTrackList, QStringLiteral("GetTracksMetadata"),
-            {QVariant::fromValue(ids)},
+            service, kTrackList, QStringLiteral("GetTracksMetadata"), {QVariant::fromValue(ids)},
             [ids, done](Player& q, const QVariantList& reply) {
               QMap<QString, QVariantMap> byId;
               for (const QVariantMap& m : MapsFrom(reply.isEmpty() ? QVariant() : reply.first()))
@@ -395,20 +397,17 @@ void MprisFollower::PollPosition() {
 }
 
 void MprisFollower::Choose() {
+  // The player that started playing last; while none plays, the one followed so far, then one
+  // that is paused, then any.
   QString best;
-  auto current = players_.find(followed_);
-  if (current != players_.end() && current->status == QLatin1String("Playing")) {
-    best = followed_;
-  } else {
-    quint64 latest = 0;
-    for (auto it = players_.cbegin(); it != players_.cend(); ++it)
-      if (it->status == QLatin1String("Playing") && it->playingSince >= latest)
-        latest = it->playingSince, best = it.key();
-    if (best.isEmpty() && current != players_.end()) best = followed_;
-    for (auto it = players_.cbegin(); best.isEmpty() && it != players_.cend(); ++it)
-      if (it->status == QLatin1String("Paused")) best = it.key();
-    if (best.isEmpty() && !players_.isEmpty()) best = players_.firstKey();
-  }
+  quint64 latest = 0;
+  for (auto it = players_.cbegin(); it != players_.cend(); ++it)
+    if (it->status == QLatin1String("Playing") && it->playingSince >= latest)
+      latest = it->playingSince, best = it.key();
+  if (best.isEmpty() && players_.contains(followed_)) best = followed_;
+  for (auto it = players_.cbegin(); best.isEmpty() && it != players_.cend(); ++it)
+    if (it->status == QLatin1String("Paused")) best = it.key();
+  if (best.isEmpty() && !players_.isEmpty()) best = players_.firstKey();
   if (best != followed_) {
     followed_ = best;
     if (!best.isEmpty()) FetchAll(best);

@@ -38,13 +38,17 @@ std::int32_t Clamp32(std::int64_t v) {
 }
 
 // Whole seconds, halves up; -1 stays "unknown".
-std::int64_t Seconds(std::int64_t us) { return us < 0 ? -1 : (us + kMicro / 2) / kMicro; }
+std::int64_t Seconds(std::int64_t us) {
+  return us < 0 ? -1 : (us + kMicro / 2) / kMicro;
+}
 
 std::string OneLine(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\r' || c == '\n') out += ' ';
-    else if (c != '\0') out += c;
+    if (c == '\r' || c == '\n')
+      out += ' ';
+    else if (c != '\0')
+      out += c;
   }
   return out;
 }
@@ -78,10 +82,14 @@ std::string PlaylistPathLine(const std::string& url) {
   if (auto local = LocalPathFromFileUrl(url)) return *local;
   std::string out;
   for (char c : url) {
-    if (c == '\r') out += "%0D";
-    else if (c == '\n') out += "%0A";
-    else if (c == '\0') out += "%00";
-    else out += c;
+    if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else if (c == '\0')
+      out += "%00";
+    else
+      out += c;
   }
   return out;
 }
@@ -150,9 +158,8 @@ std::int32_t WinampAnswers::Answer(const wire::Request& request) {
   const PlayerView& v = view_;
   const bool loaded = !v.entries.empty();
   const int current =
-      loaded && v.current >= 0 && static_cast<std::size_t>(v.current) < v.entries.size()
-          ? v.current
-          : 0;
+      loaded && v.current >= 0 && static_cast<std::size_t>(v.current) < v.entries.size() ? v.current
+                                                                                         : 0;
   const Track* track = loaded ? &v.entries[static_cast<std::size_t>(current)] : nullptr;
   switch (request.lParam) {
     case 105:
