@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "window_peer.h"
 
 namespace pixelune::testing {
 
@@ -138,10 +139,5 @@ class PrivateBus {
   std::string address_;
   pid_t pid_ = -1;
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 }  // namespace pixelune::testing

@@ -243,6 +243,66 @@ TEST_F(Bridge, OddMetadataAndHungPlayersDoNotStopIt) {
   EXPECT_TRUE(bridge->Running());
 }
 
+// Three seconds of a 440 Hz tone as a 128 kbit/s mono MP3 (lame), with an ID3v1 tag.
+std::string MakeTaggedMp3(const std::string& dir) {
+  const std::string raw = dir + "/tone.raw", mp3 = dir + "/Tone test.mp3";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 44100 * 3; ++i) {
+      const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+      out.put(static_cast<char>(v & 0xff)).put(static_cast<char>((v >> 8) & 0xff));
+    }
+  }
+  Spawned lame({"lame", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m",
+                "m", "-b", "128", "--quiet", raw, mp3},
+               {});
+  if (!lame.Running() || lame.Wait(30000) != 0) return {};
+  auto field = [](const std::string& text, std::size_t size) {
+    std::string f = text;
+    f.resize(size, ' ');
+    return f;
+  };
+  std::ofstream out(mp3, std::ios::binary | std::ios::app);
+  out << "TAG" << field("  My Song ", 30) << field(" The Who", 30) << field("Album", 30)
+      << field("2001", 4) << field("", 30) << static_cast<char>(17);
+  return mp3;
+}
+
+std::string MprisPlugin() {
+  for (const char* p : {"/usr/lib/mpv-mpris/mpris.so", "/etc/mpv/scripts/mpris.so",
+                        "/usr/lib/x86_64-linux-gnu/mpv/scripts/mpris.so"})
+    if (fs::exists(p)) return p;
+  return {};
+}
+
+bool OnPath(const std::string& program) {
+  Spawned which({"sh", "-c", "command -v " + program}, {});
+  return which.Wait() == 0;
+}
+
+TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
+  const std::string plugin = MprisPlugin();
+  if (plugin.empty() || !OnPath("mpv") || !OnPath("lame"))
+    GTEST_SKIP() << "needs mpv, Debian's mpv-mpris plugin and lame";
+  const std::string mp3 = MakeTaggedMp3(dir_.str());
+  ASSERT_FALSE(mp3.empty());
+  auto bridge = StartBridge(dir_.str());
+  Spawned mpv({"mpv", "--no-config", "--script=" + plugin, "--no-video", "--ao=null", "--pause",
+               "--start=2", "--idle=no", mp3},
+              {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}}, dir_.str() + "/mpv.log");
+  ASSERT_TRUE(Becomes(124, 0, 1)) << ReadFile(dir_.str() + "/mpv.log");
+  EXPECT_TRUE(Eventually([&] {
+    const auto pos = Ask(105, 0).value_or(-1);
+    return pos >= 1950 && pos <= 2050;
+  })) << Ask(105, 0).value_or(-1);
+  EXPECT_TRUE(Becomes(105, 1, 3));  // 3.03 s; mpv tells the length once it has read it
+  EXPECT_EQ(Ask(125), 0);
+  EXPECT_EQ(CurrentPath(), mp3);
+  EXPECT_TRUE(Becomes(126, 0, 44100));
+  // TagLib averages over the whole stream, lame's information frame included.
+  EXPECT_NEAR(static_cast<double>(Ask(126, 1).value_or(0)), 128, 2);
+}
+
 TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
   PrivateTempDir dir;
   const std::string file = dir.str() + "/plain";
