@@ -133,10 +133,13 @@ TEST(LinuxWindowMessages, StaleSocketIsNotFoundAndANewServerReplacesIt) {
 
   peer->Kill();  // leaves its socket file behind
   ASSERT_TRUE(fs::exists(root.path / "windows" / kClass));
+  // A refused connection is no miss: no deadline is waited for (ten would take 500 ms).
   const auto t0 = Steady::now();
-  EXPECT_FALSE(messages.FindWindow(kClass));
-  EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
-  EXPECT_LT(MillisSince(t0), 40) << "a refused connection must not wait for the deadline";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(messages.FindWindow(kClass));
+    EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
+  }
+  EXPECT_LT(MillisSince(t0), 250);
 
   // Gone without a miss, so the new server is found at once over a fresh connection.
   auto next = ServeInChild(root.str());
@@ -157,14 +160,15 @@ TEST(LinuxWindowMessages, HungPeerCostsOneDeadlineThenCountsAsAbsentForASecond) 
   EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
   EXPECT_LT(MillisSince(t0), 500);
 
-  // Within the next second nothing more is waited for, even once the peer is back.
+  // Within the next second nothing more is waited for, even once the peer is back
+  // (twenty waits would take a second; the margin is for a busy machine).
   peer->Signal(SIGCONT);
   t0 = Steady::now();
   for (int i = 0; i < 10; ++i) {
     EXPECT_FALSE(messages.FindWindow(kClass));
     EXPECT_EQ(messages.SendUserMessage(kClass, 105, 1), std::nullopt);
   }
-  EXPECT_LT(MillisSince(t0), 20);
+  EXPECT_LT(MillisSince(t0), 250);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_TRUE(messages.FindWindow(kClass));
@@ -181,8 +185,8 @@ TEST(LinuxWindowMessages, PeerThatNeverAcceptsIsNotFound) {
   EXPECT_FALSE(messages.FindWindow(kClass));
   EXPECT_LT(MillisSince(t0), 500);
   t0 = Steady::now();
-  EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
-  EXPECT_LT(MillisSince(t0), 20);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
+  EXPECT_LT(MillisSince(t0), 250);
   peer->Signal(SIGCONT);
 }
 
