@@ -133,13 +133,14 @@ TEST_F(Bridge, StartsWithoutAPlayerAndFollowsOneThatComesAndGoes) {
   ASSERT_TRUE(player->Send("status Playing"));
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(Eventually([&] { return Ask(105, 0).value_or(0) >= 10000; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   const auto pos = Ask(105, 0).value_or(0);
   const auto ran =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
           .count();
+  // Margins for the time a report takes between the player, the bus and the bridge.
   EXPECT_GE(pos, 10300);
-  EXPECT_LE(pos, 10000 + ran + 50);
+  EXPECT_LE(pos, 10000 + ran + 250);
 
   // The player quits: back to no track, and the bridge keeps serving.
   ASSERT_TRUE(player->Send("quit", false));

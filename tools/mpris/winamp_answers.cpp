@@ -148,6 +148,7 @@ PlayerView WinampAnswers::View() const {
 
 std::string WinampAnswers::TakeWriteError() {
   std::lock_guard lock(mutex_);
+  if (writeError_.empty()) lastReported_.clear();  // a later failure is news again
   if (writeError_ == lastReported_) return {};
   lastReported_ = writeError_;
   return writeError_;
