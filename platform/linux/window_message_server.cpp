@@ -189,6 +189,7 @@ void WindowMessageServer::Run() {
           ::close(fd);
           continue;
         }
+        accepted_.fetch_add(1);
         clients.push_back({fd, {}, {}});
       }
     }

@@ -35,7 +35,9 @@ class WindowMessageServer {
   WindowMessageServer& operator=(const WindowMessageServer&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Messages answered and connections refused so far (for tests and diagnostics).
+  // Connections taken, messages answered and connections refused so far (for tests and
+  // diagnostics).
+  std::uint64_t Accepted() const { return accepted_.load(); }
   std::uint64_t Answered() const { return answered_.load(); }
   std::uint64_t Refused() const { return refused_.load(); }
 
@@ -51,7 +53,7 @@ class WindowMessageServer {
   ino_t ino_ = 0;
   Handler handler_;
   int maxClients_;
-  std::atomic<std::uint64_t> answered_{0}, refused_{0};
+  std::atomic<std::uint64_t> accepted_{0}, answered_{0}, refused_{0};
   std::thread thread_;
 };
 

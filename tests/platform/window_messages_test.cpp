@@ -121,6 +121,7 @@ TEST(LinuxWindowMessages, KeepsOneConnectionAndServesSeveralClients) {
     ASSERT_EQ(second.SendUserMessage(kClass, 125, i), 125000 + i);
   }
   EXPECT_EQ(server->Answered(), 100u);
+  EXPECT_EQ(server->Accepted(), 3u) << "each client keeps its one connection";
   ::close(idle);
 }
 
