@@ -244,12 +244,12 @@ TEST_F(Bridge, OddMetadataAndHungPlayersDoNotStopIt) {
   EXPECT_TRUE(bridge->Running());
 }
 
-// Three seconds of a 440 Hz tone as a 128 kbit/s mono MP3 (lame), with an ID3v1 tag.
+// Ten seconds of a 440 Hz tone as a 128 kbit/s mono MP3 (lame), with an ID3v1 tag.
 std::string MakeTaggedMp3(const std::string& dir) {
   const std::string raw = dir + "/tone.raw", mp3 = dir + "/Tone test.mp3";
   {
     std::ofstream out(raw, std::ios::binary);
-    for (int i = 0; i < 44100 * 3; ++i) {
+    for (int i = 0; i < 44100 * 10; ++i) {
       const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
       out.put(static_cast<char>(v & 0xff)).put(static_cast<char>((v >> 8) & 0xff));
     }
@@ -296,12 +296,11 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
     const auto pos = Ask(105, 0).value_or(-1);
     return pos >= 1950 && pos <= 2050;
   })) << Ask(105, 0).value_or(-1);
-  EXPECT_TRUE(Becomes(105, 1, 3));  // 3.03 s; mpv tells the length once it has read it
+  EXPECT_TRUE(Becomes(105, 1, 10));  // 10.03 s; mpv tells the length once it has read it
   EXPECT_EQ(Ask(125), 0);
   EXPECT_EQ(CurrentPath(), mp3);
   EXPECT_TRUE(Becomes(126, 0, 44100));
-  // TagLib averages over the whole stream, lame's information frame included.
-  EXPECT_NEAR(static_cast<double>(Ask(126, 1).value_or(0)), 128, 2);
+  EXPECT_EQ(Ask(126, 1), 128);
 }
 
 TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
