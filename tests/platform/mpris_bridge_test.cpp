@@ -337,6 +337,26 @@ TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
   }
 }
 
+TEST_F(Bridge, TheDefaultFolderIsPrivate) {
+  const std::map<std::string, std::string> env{{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()},
+                                               {"XDG_RUNTIME_DIR", dir_.str()}};
+  const std::string folder = dir_.str() + "/pixelune/winamp";
+  {
+    Spawned bridge({PIXELUNE_MPRIS}, env);
+    ASSERT_TRUE(Eventually([&] { return messages_.FindWindow(kClass); }));
+    EXPECT_EQ(Ask(120), 0);
+    EXPECT_EQ(ReadFile(folder + "/winamp.m3u"), "#EXTM3U\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  // Opened to others (or replaced by someone else's folder), it is refused.
+  ::chmod(folder.c_str(), 0755);
+  Spawned refused({PIXELUNE_MPRIS}, env, dir_.str() + "/refused.log");
+  EXPECT_EQ(refused.Wait(), 2);
+  EXPECT_NE(ReadFile(dir_.str() + "/refused.log").find("open to other users"), std::string::npos);
+}
+
 TEST_F(Bridge, OnlyOneBridgeAnswersAsWinamp) {
   auto bridge = StartBridge(dir_.str());
   Spawned second({PIXELUNE_MPRIS, "--folder", Folder()},
