@@ -213,6 +213,13 @@ TEST_F(Bridge, ATrackListIsThePlaylist) {
   ASSERT_TRUE(player->Send("replaced /t/3"));
   EXPECT_TRUE(Becomes(125, 0, 2));
   EXPECT_EQ(CurrentPath(), "file:///m/a%0Ab.mp3");
+
+  // A current track missing from the list: the playlist is that track alone, so the path
+  // read for it is its own.
+  ASSERT_TRUE(player->Send("track /t/x 5000000 file:///solo.mp3 Solo"));
+  EXPECT_TRUE(Becomes(124, 0, 1));
+  EXPECT_EQ(Ask(125), 0);
+  EXPECT_EQ(CurrentPath(), "/solo.mp3");
 }
 
 TEST_F(Bridge, OddMetadataAndHungPlayersDoNotStopIt) {
