@@ -17,9 +17,13 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/shared_memory.h"
+#include "platform/window_messages.h"
 #include "sources/disks.h"
+#include "sources/mbm.h"
 #include "sources/network.h"
 #include "sources/seti.h"
+#include "sources/winamp.h"
 
 namespace pixelune {
 
@@ -34,6 +38,9 @@ struct Services {
   MemoryStatus& memory;
   NetworkAdapters& adapters;
   Drives& drives;
+  WindowMessages& windows;
+  // Motherboard Monitor's segments; null when the platform has none (the probe is skipped).
+  SharedMemory* sharedMemory = nullptr;
 };
 
 struct AppContext {
@@ -49,13 +56,19 @@ struct AppContext {
         disks(s.drives, s.regional),
         network(s.adapters),
         seti(s.fs, settings),
+        winamp(s.windows, s.fs, settings, s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
                   .disks = &disks,
                   .network = &network,
-                  .seti = &seti}) {
+                  .seti = &seti,
+                  .winamp = &winamp}) {
     engine.SetExpander(&expander);
+    if (s.sharedMemory) {
+      mbm.emplace(*s.sharedMemory, s.prompts);
+      expander.SetSensors(&*mbm);
+    }
   }
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
@@ -72,7 +85,9 @@ struct AppContext {
   DiskSource disks;
   NetworkAddressSource network;
   SetiSource seti;
+  WinampLink winamp;
   VariableExpander expander;
+  std::optional<MbmReader> mbm;
 };
 
 }  // namespace pixelune

@@ -472,6 +472,7 @@ void MainWindow::BuildMbm() {
   row->addWidget(Button(mbm_, "mbm_charge", QStringLiteral("Charge CPU")));
   col->addLayout(row);
   col->addStretch(1);
+  ConnectMbmButtons();
 }
 
 void MainWindow::BuildWinamp() {
@@ -525,6 +526,7 @@ void MainWindow::BuildWinamp() {
   pathRow->addWidget(Button(winamp_, "Command2", QStringLiteral("Parcourir")));
   col->addLayout(pathRow);
   col->addStretch(1);
+  ConnectWinampPanel();
 }
 
 void MainWindow::BuildDivers() {

@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow {
   void BuildSysteme();
   void BuildMbm();
   void BuildWinamp();
+  void ConnectWinampPanel();  // winamp_panel.cpp
   void BuildDivers();
   void BuildTextColumn(QWidget* central);
   void BuildStatusBar();
@@ -97,8 +98,11 @@ class MainWindow : public QMainWindow {
   void SaveProfile();
   void ShowAbout();
 
-  // The sensor reader is not wired yet: no sensors, so their tokens stay as typed.
-  bool ProbeMbm() { return false; }
+  // The MBM panel (mbm_panel.cpp): the probe, which fills the lists when it succeeds, and
+  // the panel's insert buttons.
+  bool ProbeMbm();
+  void ConnectMbmButtons();
+  void MbmInsertClicked(const char* list, const char* kind);
   void FillDriveList();
 
   // Appends a token to the template box of the current line; withPrefix when the text

@@ -5,7 +5,10 @@
 namespace pixelune {
 
 Services DesktopPlatform::Get() {
-  return Services{fs_, prompts_, serial_, portIo_, clock_, regional_, memory_, adapters_, drives_};
+  Services s{fs_, prompts_, serial_, portIo_, clock_, regional_, memory_, adapters_, drives_,
+             windows_};
+  s.sharedMemory = &sharedMemory_;
+  return s;
 }
 
 }  // namespace pixelune

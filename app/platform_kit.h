@@ -8,7 +8,10 @@
 #include "linux_port_io.h"
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
+#include "linux_shared_memory.h"
+#include "linux_window_messages.h"
 #include "platform/port_io.h"
+#include "platform/window_messages.h"
 #include "qt_prompts.h"
 
 namespace pixelune {
@@ -20,6 +23,15 @@ class NullPortIo : public PortIo {
  public:
   void WritePort(std::uint16_t, std::uint8_t) override {}
   std::uint8_t ReadPort(std::uint16_t) override { return 0; }
+};
+
+// Finds no window, so every media player query gives its default (screenshots).
+class NoWindowMessages : public WindowMessages {
+ public:
+  bool FindWindow(const std::string&) override { return false; }
+  std::optional<std::int64_t> SendUserMessage(const std::string&, int, std::int64_t) override {
+    return std::nullopt;
+  }
 };
 
 class DesktopPlatform {
@@ -41,6 +53,8 @@ class DesktopPlatform {
   LinuxDrives drives_;
   QtPrompts prompts_;
   LinuxPortIo portIo_;
+  LinuxSharedMemory sharedMemory_;
+  LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
 };
 
 }  // namespace pixelune

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   LinuxMemoryStatus memory;
   LinuxNetworkAdapters adapters;
   LinuxDrives drives;
+  NoWindowMessages windows;
 
   {
     Write(mainDir.filePath(QStringLiteral("param.ini")),
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
           "10\r\nrefresh=10\r\n"
           "scrolling=150\r\nrep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n");
     LinuxFileSystem fs(mainDir.path().toStdString() + "/");
-    AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives});
+    AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives, windows});
     MainWindow window(ctx);
     if (!window.Load()) return 1;
     window.show();

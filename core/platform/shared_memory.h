@@ -11,8 +11,12 @@ namespace pixelune {
 class SharedMemory {
  public:
   virtual ~SharedMemory() = default;
-  virtual bool Exists(const std::string& name) = 0;
-  // Copies the first `size` bytes; nullopt when the segment is missing or shorter.
+  // Opens the segment and keeps it open for the rest of the run, so its last contents stay
+  // readable after the writer has quit and removed the name. False when it cannot be opened.
+  virtual bool Hold(const std::string& name) = 0;
+  // Copies the first `size` bytes; a shorter segment gives zeros for the missing bytes.
+  // Reads the segment published under the name now; when the name is gone, a held segment
+  // (the latest one read) answers instead. nullopt when neither can be read.
   virtual std::optional<std::vector<std::uint8_t>> Read(const std::string& name,
                                                         std::size_t size) = 0;
 };

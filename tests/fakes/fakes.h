@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/window_messages.h"
 
 namespace pixelune::testing {
 
@@ -243,6 +245,37 @@ class FakeDrives : public Drives {
     auto it = space.find(mountPoint);
     if (it == space.end()) return std::nullopt;
     return it->second;
+  }
+};
+
+// Windows by class name, each answering (command, argument) from a table; a message the table
+// lacks gets 0, as an unknown command would. Every lookup and message is logged.
+class FakeWindowMessages : public WindowMessages {
+ public:
+  struct Sent {
+    std::string windowClass;
+    int command;
+    std::int64_t argument;
+    bool operator==(const Sent&) const = default;
+  };
+  std::set<std::string> windows;
+  std::map<std::pair<int, std::int64_t>, std::int64_t> answers;
+  std::set<std::pair<int, std::int64_t>> unanswered;  // these time out (nullopt)
+  std::vector<std::string> lookups;
+  std::vector<Sent> sent;
+  std::function<void(int command, std::int64_t argument)> onMessage;  // runs before answering
+
+  bool FindWindow(const std::string& windowClass) override {
+    lookups.push_back(windowClass);
+    return windows.count(windowClass) != 0;
+  }
+  std::optional<std::int64_t> SendUserMessage(const std::string& windowClass, int command,
+                                              std::int64_t argument) override {
+    sent.push_back({windowClass, command, argument});
+    if (!windows.count(windowClass) || unanswered.count({command, argument})) return std::nullopt;
+    if (onMessage) onMessage(command, argument);
+    auto it = answers.find({command, argument});
+    return it == answers.end() ? 0 : it->second;
   }
 };
 

@@ -51,7 +51,8 @@ struct GuiRig {
   FakeMemoryStatus memory;
   FakeNetworkAdapters adapters;
   FakeDrives drives;
-  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives};
+  FakeWindowMessages windows;
+  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
   std::unique_ptr<AppContext> ctx;
   std::unique_ptr<MainWindow> window;
   std::string param = fs.exeDir + "param.ini";

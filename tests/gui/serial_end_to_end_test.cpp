@@ -45,7 +45,8 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   FakeMemoryStatus memory;
   FakeNetworkAdapters adapters;
   FakeDrives drives;
-  AppContext ctx(Services{fs, prompts, port, io, clock, regional, memory, adapters, drives});
+  FakeWindowMessages windows;
+  AppContext ctx(Services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows});
   Startup startup(ctx);
   ASSERT_TRUE(startup.Begin());
   ASSERT_TRUE(startup.Main());

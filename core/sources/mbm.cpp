@@ -1,0 +1,145 @@
+#include "sources/mbm.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/numbers.h"
+#include "engine/number_format.h"
+
+namespace pixelune {
+namespace {
+
+constexpr const char* kTitle = "Pixelune";
+
+bool ValidSensor(int n) {
+  return n >= 1 && n <= 10;
+}
+
+// Only blanks go, at both ends; a NUL is kept.
+std::string TrimSpaces(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// A list entry ends at the first NUL of its text.
+std::string UpToNul(const std::string& text) {
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+std::int32_t MbmData::Int32At(int offset) const {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[static_cast<std::size_t>(offset + i)];
+  return static_cast<std::int32_t>(v);
+}
+
+double MbmData::DoubleAt(int offset) const {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[static_cast<std::size_t>(offset + i)];
+  return std::bit_cast<double>(v);
+}
+
+bool MbmReader::ProbeMbm() {
+  present_ = memory_.Hold(kMbmDataSegment);
+  if (!present_)
+    prompts_.Message(kTitle,
+                     "Vous n'avez pas lancer motherBoard Monitor.\n\r"
+                     "Vous ne pourrais pas acc\xE9"
+                     "der aux variables de Mbm",
+                     PromptIcon::Information, PromptButtons::Ok);
+  return present_;
+}
+
+MbmData MbmReader::ReadMbmData() {
+  MbmData data;
+  const auto bytes = memory_.Read(kMbmDataSegment, kMbmDataCopy);
+  if (!bytes) {
+    if (!dataWarned_)
+      prompts_.Message(kTitle, "MBM Data File/Mem could not be opened. Sorry.", PromptIcon::None,
+                       PromptButtons::Ok);
+    dataWarned_ = true;
+    return data;
+  }
+  dataWarned_ = false;
+  std::copy_n(bytes->begin(), std::min(bytes->size(), kMbmDataCopy), data.bytes.begin());
+  return data;
+}
+
+MbmNames MbmReader::ReadMbmNames() {
+  MbmNames names;
+  const auto bytes = memory_.Read(kMbmNamesSegment, kMbmNamesSize);
+  if (!bytes) {
+    if (!namesWarned_)
+      prompts_.Message(
+          kTitle, "Impossible de lire les infos de MBM. V\xE9rifier que MBM est bien lanc\xE9.",
+          PromptIcon::None, PromptButtons::Ok);
+    namesWarned_ = true;
+  } else {
+    namesWarned_ = false;
+  }
+  std::vector<std::uint8_t> image(kMbmNamesSize, 0);
+  if (bytes) std::copy_n(bytes->begin(), std::min(bytes->size(), kMbmNamesSize), image.begin());
+  for (std::size_t i = 0; i < names.fields.size(); ++i)
+    names.fields[i].assign(reinterpret_cast<const char*>(image.data()) + i * kMbmNameLength,
+                           kMbmNameLength);
+  return names;
+}
+
+double MbmReader::MbmSensorValue(int n, std::string_view kind) {
+  const bool numbered = kind == "temp" || kind == "fan" || kind == "volt";
+  if (numbered && !ValidSensor(n)) return 0;
+  if (!numbered && kind != "freq" && kind != "charge") return 0;
+  const MbmData data = ReadMbmData();
+  if (kind == "temp") {
+    const std::int32_t t = data.Temperature(n);
+    return t == 255 ? 0 : t;
+  }
+  if (kind == "fan") {
+    const std::int32_t f = data.Fan(n);
+    return f == 255 ? 0 : f;
+  }
+  if (kind == "volt") {
+    const double v = data.Voltage(n);
+    return v == 255.0 ? 0 : RoundHalfEven2(v);
+  }
+  if (kind == "freq") return data.CpuSpeed();
+  return data.CpuLoad();
+}
+
+std::string MbmReader::MbmSensorName(int n, std::string_view kind) {
+  if ((kind != "temp" && kind != "fan") || !ValidSensor(n)) return {};
+  const MbmNames names = ReadMbmNames();
+  const std::string trimmed = TrimSpaces(kind == "temp" ? names.Temperature(n) : names.Fan(n));
+  return trimmed.empty() ? "-1" : trimmed;
+}
+
+MbmLists MbmReader::FillMbmLists() {
+  const std::string prompt = "S\xE9lectionnez une variable";
+  MbmLists lists;
+  lists.temp.push_back(prompt);
+  for (int n = 1; n <= 10; ++n)
+    lists.temp.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, "temp")));
+  lists.volt.push_back(prompt);
+  for (int n = 1; n <= 10; ++n) lists.volt.push_back(IntText(n));
+  lists.fan.push_back(prompt);
+  for (int n = 1; n <= 10; ++n)
+    lists.fan.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, "fan")));
+  return lists;
+}
+
+std::optional<std::string> MbmInsertName(std::string_view kind, int selected,
+                                         std::string_view text) {
+  if (selected == 0) return std::nullopt;
+  // An empty edit field has no sensor number; a bare "%%temp" would only stay as typed.
+  if (text.empty()) return std::nullopt;
+  const std::string_view number = text.substr(0, 2) == "10" ? text.substr(0, 2) : text.substr(0, 1);
+  std::string name(kind);
+  name += number;
+  return name;
+}
+
+}  // namespace pixelune

@@ -1,0 +1,132 @@
+#pragma once
+// The media player link: Winamp's window asked by messages, its playlist file and the ID3v1
+// tag of the track it plays. Nothing is cached; every value is asked for again.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "engine/variable_expander.h"
+#include "platform/file_system.h"
+#include "platform/prompts.h"
+#include "platform/regional_settings.h"
+#include "platform/window_messages.h"
+
+namespace pixelune {
+
+inline constexpr const char* kWinampWindowClass = "Winamp v1.x";
+inline constexpr const char* kWinampPlaylistFile = "winamp.m3u";
+inline constexpr const char* kWinampBrowseFilter = "Executable de winamp (winamp.exe)|winamp.exe";
+
+// Winamp's command numbers (the message's lParam).
+enum WinampCommand : int {
+  kWinampGetTime = 105,        // wParam 0: position in ms; 1: length in s
+  kWinampWritePlaylist = 120,  // writes the playlist file, answers the current index
+  kWinampPlaylistLength = 124,
+  kWinampPlaylistPosition = 125,
+  kWinampGetInfo = 126,  // wParam 0: sample rate; 1: bitrate
+};
+
+// The six tag texts, Windows-1252, in the order they are handed over.
+struct TrackTags {
+  enum Index { kTitle, kArtist, kAlbum, kYear, kGenre, kComment };
+  std::array<std::string, 6> texts;
+
+  static TrackTags AllOf(std::string_view text) {
+    TrackTags t;
+    t.texts.fill(std::string(text));
+    return t;
+  }
+  bool operator==(const TrackTags&) const = default;
+};
+
+// The 148 genre names, "|" between them.
+extern const char* const kId3v1Genres;
+
+// The name of genre g, or the empty text beyond the list.
+std::string Id3v1GenreName(int g);
+
+enum class TagStatus { Tagged, Untagged, Unreadable };
+
+struct TagRead {
+  TagStatus status = TagStatus::Unreadable;
+  TrackTags tags;  // six empty texts unless Tagged
+};
+
+// The tag of a file, telling an untagged file from one that cannot be read (missing, not a
+// regular file, no permission). The file is opened read-only and never waited on.
+TagRead ReadId3v1TagStatus(FileSystem& fs, const std::string& path);
+
+// The tag of a file; six empty texts when it has none or cannot be read.
+TrackTags ReadId3v1Tag(FileSystem& fs, const std::string& path);
+
+// Seconds as mm:ss: halves to even, minutes cut to their last two digits, a negative count
+// keeps its sign in each field ("00:-1").
+std::string FormatMinSec(double seconds);
+
+// What a track without a tag shows (the three options under the tag frame).
+enum class EmptyTagChoice { Nothing = 0, FileName = 1, FullPath = 2 };
+
+// The Winamp folder from the path box: the text up to and including its last "/", or empty.
+std::string WinampFolderFromPath(std::string_view path);
+
+// Enter in the path box or a file chosen by "Parcourir": the folder follows the text and the
+// user is reminded to save. Nothing is written here.
+void ApplyWinampPath(std::string_view pathBoxText, LcdSettings& settings, Prompts& prompts);
+
+class WinampLink : public WinampValues {
+ public:
+  // The folder is read from the settings on every call, so a new folder counts at once.
+  WinampLink(WindowMessages& windows, FileSystem& fs, const LcdSettings& settings,
+             const RegionalSettings& regional)
+      : windows_(windows), fs_(fs), settings_(settings), regional_(regional) {}
+
+  void SetEmptyTagChoice(EmptyTagChoice choice) { emptyTag_ = choice; }
+  EmptyTagChoice GetEmptyTagChoice() const { return emptyTag_; }
+
+  // Looks up Winamp's window; every query below runs against the latest answer.
+  bool FindWinampWindow();
+  bool WindowFound() const { return windowFound_; }
+
+  // The path of the current playlist entry, as file-system bytes; empty without a window,
+  // without the playlist file or when the file has no such line.
+  std::string ReadWinampCurrentFile();
+
+  // FindWinampWindow, then the current track's tags: six "0" without a playlist file, six
+  // empty texts when the track cannot be read, the empty-tag choice for an untagged track.
+  void LoadWinampTrackInfo() override;
+  const TrackTags& Tags() const { return tags_; }
+
+  std::string Value(WinampField field) override;
+
+  std::string WinampPlaylistLength();
+  std::string WinampPlaylistPosition();
+  std::string WinampSampleRate();
+  std::string WinampBitrate();
+  std::string WinampTotalTime();
+  std::string WinampElapsedTime();
+  std::string WinampRemainingTime();
+  std::string WinampTotalSeconds();
+  std::string WinampElapsedSeconds();
+  std::string WinampRemainingSeconds();
+
+  // The playlist file: the folder (Windows-1252 in the settings) followed by "winamp.m3u".
+  std::string PlaylistPath() const;
+
+ private:
+  // One message; nullopt without a window or when it went unanswered.
+  std::optional<std::int32_t> Ask(int command, int wParam);
+  std::string AskDecimal(int command, int wParam, long long add, const char* fallback);
+
+  WindowMessages& windows_;
+  FileSystem& fs_;
+  const LcdSettings& settings_;
+  const RegionalSettings& regional_;
+  EmptyTagChoice emptyTag_ = EmptyTagChoice::Nothing;
+  bool windowFound_ = false;
+  TrackTags tags_;
+};
+
+}  // namespace pixelune

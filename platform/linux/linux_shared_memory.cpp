@@ -1,0 +1,66 @@
+#include "linux_shared_memory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pixelune {
+namespace {
+
+int OpenReadOnly(const std::string& object) {
+  return ::shm_open(object.c_str(), O_RDONLY | O_CLOEXEC, 0);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadSharedObject(int fd, std::size_t size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  std::vector<std::uint8_t> out(size, 0);
+  const std::size_t want = std::min(size, static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, out.data() + got, want - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // shrunk since fstat: the rest stays zero
+    got += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+LinuxSharedMemory::~LinuxSharedMemory() {
+  for (const auto& [name, fd] : held_) ::close(fd);
+}
+
+bool LinuxSharedMemory::Hold(const std::string& name) {
+  const int fd = OpenReadOnly(ObjectName(name));
+  if (fd < 0) return false;
+  if (auto it = held_.find(name); it != held_.end()) ::close(it->second);
+  held_[name] = fd;
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> LinuxSharedMemory::Read(const std::string& name,
+                                                                 std::size_t size) {
+  const auto held = held_.find(name);
+  const int fd = OpenReadOnly(ObjectName(name));
+  if (fd < 0) {
+    if (held == held_.end()) return std::nullopt;
+    return ReadSharedObject(held->second, size);
+  }
+  auto bytes = ReadSharedObject(fd, size);
+  if (held != held_.end() && bytes) {
+    ::close(held->second);
+    held->second = fd;
+  } else {
+    ::close(fd);
+  }
+  return bytes;
+}
+
+}  // namespace pixelune

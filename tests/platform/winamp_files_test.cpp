@@ -1,0 +1,90 @@
+// The tag reader and the playlist on the real file system: special files never block and
+// paths reach the file system as the playlist holds them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "engine/variable_expander.h"
+#include "fakes/fakes.h"
+#include "linux_file_system.h"
+#include "sources/winamp.h"
+
+namespace pixelune {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/pixelune-winamp-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string str() const { return path.string() + "/"; }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    fs::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel, std::ios::binary) << bytes;
+  }
+};
+
+std::string Tagged(const std::string& title) {
+  std::string tag = "TAG" + title;
+  tag.resize(127, ' ');
+  tag += '\x11';  // Rock
+  return std::string(2048, '\0') + tag;
+}
+
+TEST(WinampFiles, AFifoADeviceAFolderOrAMissingFileGiveSixEmptyTexts) {
+  TempDir dir;
+  const std::string fifo = dir.str() + "pipe.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir.path / "folder.mp3");
+  LinuxFileSystem files;
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"),
+                                  dir.str() + "folder.mp3", dir.str() + "missing.mp3"}) {
+    // A reader that blocked on the FIFO would wait for a writer forever.
+    auto read = std::async(std::launch::async, [&] { return ReadId3v1TagStatus(files, path); });
+    if (read.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+      const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (release >= 0) ::close(release);
+      FAIL() << path << " blocked";
+    }
+    const TagRead result = read.get();
+    EXPECT_EQ(result.status, TagStatus::Unreadable) << path;
+    EXPECT_EQ(result.tags, TrackTags{}) << path;
+  }
+}
+
+TEST(WinampFiles, PlaylistPathsReachTheFileSystemAsBytes) {
+  TempDir dir;
+  // The folder setting is Windows-1252; on disk the folder's name is UTF-8.
+  dir.Write("Musique \xC3\xA9t\xC3\xA9/winamp.m3u", "");
+  const std::string latin1Name = dir.str() + "caf\xE9.mp3";  // not UTF-8: kept as bytes
+  dir.Write("caf\xE9.mp3", Tagged("Latin"));
+  dir.Write("Musique \xC3\xA9t\xC3\xA9/winamp.m3u",
+            "#EXTM3U\r\n#EXTINF:1,a\r\n" + latin1Name + "\r\n");
+
+  testing::FakeWindowMessages windows;
+  windows.windows.insert(kWinampWindowClass);
+  testing::FakeRegional regional;
+  LinuxFileSystem files;
+  LcdSettings settings;
+  settings.rep_winamp = dir.str() + "Musique \xE9t\xE9/";
+  WinampLink link(windows, files, settings, regional);
+  link.LoadWinampTrackInfo();
+  EXPECT_EQ(link.Tags().texts[TrackTags::kTitle], "Latin");
+  EXPECT_EQ(link.Tags().texts[TrackTags::kGenre], "Rock");
+}
+
+}  // namespace
+}  // namespace pixelune

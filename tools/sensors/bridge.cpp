@@ -1,0 +1,441 @@
+#include "bridge.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "common/cp1252.h"
+
+namespace pixelune::sensors {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::optional<long long> ParseWhole(std::string_view s) {
+  long long v = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseReal(std::string_view s) {
+  double v = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+std::int32_t ToInt32(double v) {
+  if (!std::isfinite(v)) return kUnused;
+  const double r = std::round(v);
+  if (r < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
+}
+
+void PutInt32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+void PutDouble(std::vector<std::uint8_t>& out, std::size_t at, double v) {
+  const auto u = std::bit_cast<std::uint64_t>(v);
+  for (std::size_t i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+void PutName(std::vector<std::uint8_t>& out, std::size_t field, const std::string& name) {
+  const std::size_t at = field * kNameLength;
+  for (std::size_t i = 0; i < kNameLength; ++i)
+    out[at + i] = static_cast<std::uint8_t>(i < name.size() ? name[i] : ' ');
+}
+
+bool Matches(const Reading& r, std::string_view sensor) {
+  return SensorId(r) == sensor || r.label == sensor;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace
+
+std::string SensorId(const Reading& r) {
+  return r.chip + "/" + r.label;
+}
+
+const char* KindKey(Kind kind) {
+  return kind == Kind::Temp ? "temp" : kind == Kind::Volt ? "volt" : "fan";
+}
+
+std::optional<Slot> ParseSlot(std::string_view key) {
+  for (Kind kind : {Kind::Temp, Kind::Volt, Kind::Fan}) {
+    const std::string_view prefix = KindKey(kind);
+    if (key.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view digits = key.substr(prefix.size());
+    if (digits.empty() || digits[0] == '0' || digits.size() > 2) return std::nullopt;
+    const auto n = ParseWhole(digits);
+    if (!n || *n < 1 || *n > kSlots) return std::nullopt;
+    return Slot{kind, static_cast<int>(*n)};
+  }
+  return std::nullopt;
+}
+
+std::string SlotKey(const Slot& slot) {
+  return KindKey(slot.first) + std::to_string(slot.second);
+}
+
+std::variant<SensorMap, std::string> ParseMap(std::string_view text) {
+  SensorMap map;
+  std::map<Slot, int> seen;
+  int lineNo = 0;
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    ++lineNo;
+    const std::string where = "line " + std::to_string(lineNo) + ": ";
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+      return where + "expected SLOT = SENSOR, e.g. temp1 = coretemp-isa-0000/Package id 0";
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view sensor = Trim(line.substr(eq + 1));
+    const auto slot = ParseSlot(key);
+    if (!slot)
+      return where + "unknown slot \"" + std::string(key) +
+             "\" (temp1 to temp10, volt1 to volt10, fan1 to fan10)";
+    if (sensor.empty()) return where + "no sensor given for " + std::string(key);
+    if (auto it = seen.find(*slot); it != seen.end())
+      return where + std::string(key) + " is already given on line " + std::to_string(it->second);
+    seen[*slot] = lineNo;
+    map.push_back({*slot, std::string(sensor)});
+  }
+  return map;
+}
+
+std::vector<std::optional<Slot>> AssignSlots(const std::vector<Reading>& readings,
+                                             const std::optional<SensorMap>& map) {
+  std::vector<std::optional<Slot>> slots(readings.size());
+  if (!map) {
+    std::map<Kind, int> next;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      int& n = next[readings[i].kind];
+      if (n < kSlots) slots[i] = Slot{readings[i].kind, ++n};
+    }
+    return slots;
+  }
+  for (const MapEntry& e : *map) {
+    // The first sensor of the slot's kind that fits and has no slot yet.
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      if (readings[i].kind != e.slot.first || slots[i] || !Matches(readings[i], e.sensor)) continue;
+      slots[i] = e.slot;
+      break;
+    }
+  }
+  return slots;
+}
+
+std::vector<MapEntry> UnmatchedEntries(const std::vector<Reading>& readings, const SensorMap& map) {
+  const auto slots = AssignSlots(readings, map);
+  std::vector<MapEntry> out;
+  for (const MapEntry& e : map)
+    if (std::find(slots.begin(), slots.end(), std::optional<Slot>(e.slot)) == slots.end())
+      out.push_back(e);
+  return out;
+}
+
+Published::Published() {
+  temp.fill(kUnused);
+  fan.fill(kUnused);
+  volt.fill(static_cast<double>(kUnused));
+}
+
+std::string NameField(std::string_view utf8) {
+  std::string name = Utf8ToCp1252(utf8);
+  if (name.size() > kNameLength) name.resize(kNameLength);
+  return name;
+}
+
+Published Compose(const std::vector<Reading>& readings,
+                  const std::vector<std::optional<Slot>>& slots, const Overrides& overrides,
+                  std::optional<std::int32_t> cpuMhz, double cpuLoad) {
+  Published p;
+  const auto put = [&p](const Slot& slot, double value) {
+    const auto i = static_cast<std::size_t>(slot.second - 1);
+    switch (slot.first) {
+      case Kind::Temp:
+        p.temp[i] = ToInt32(value);
+        break;
+      case Kind::Fan:
+        p.fan[i] = ToInt32(value);
+        break;
+      case Kind::Volt:
+        p.volt[i] = std::isfinite(value) ? value : kUnused;
+        break;
+    }
+  };
+  const auto name = [&p](const Slot& slot) -> std::string* {
+    const auto i = static_cast<std::size_t>(slot.second - 1);
+    return slot.first == Kind::Temp  ? &p.tempNames[i]
+           : slot.first == Kind::Fan ? &p.fanNames[i]
+                                     : nullptr;
+  };
+  for (std::size_t i = 0; i < readings.size() && i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    put(*slots[i], readings[i].value);
+    if (std::string* n = name(*slots[i])) *n = NameField(readings[i].label);
+  }
+  for (const auto& [slot, value] : overrides.values) put(slot, value);
+  for (const auto& [slot, text] : overrides.names)
+    if (std::string* n = name(slot)) *n = text;
+  p.freq = overrides.freq ? *overrides.freq : cpuMhz.value_or(0);
+  p.charge = overrides.charge ? *overrides.charge : cpuLoad;
+  return p;
+}
+
+std::vector<std::uint8_t> DataImage(const Published& p) {
+  std::vector<std::uint8_t> out(kDataImageSize, 0);
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    PutInt32(out, 4 * i, p.temp[i]);
+    PutDouble(out, 40 + 8 * i, p.volt[i]);
+    PutInt32(out, 120 + 4 * i, p.fan[i]);
+  }
+  PutInt32(out, 160, p.freq);
+  PutDouble(out, 168, p.charge);
+  return out;
+}
+
+std::vector<std::uint8_t> NamesImage(const Published& p) {
+  std::vector<std::uint8_t> out(kNamesImageSize, ' ');
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    PutName(out, i, p.tempNames[i]);
+    PutName(out, kSlots + i, p.fanNames[i]);
+  }
+  return out;
+}
+
+std::optional<CpuTimes> ParseProcStat(std::string_view text) {
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    if (line.substr(0, 4) != "cpu ") continue;
+    // user nice system idle iowait irq softirq steal; guest time is already in user.
+    std::uint64_t field[8] = {};
+    std::size_t count = 0;
+    std::string_view rest = line.substr(4);
+    while (count < 8) {
+      rest = Trim(rest);
+      if (rest.empty()) break;
+      const auto end = rest.find(' ');
+      const auto v = ParseWhole(rest.substr(0, end));
+      if (!v || *v < 0) return std::nullopt;
+      field[count++] = static_cast<std::uint64_t>(*v);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    }
+    if (count < 4) return std::nullopt;
+    CpuTimes t;
+    for (std::size_t i = 0; i < count; ++i) t.total += field[i];
+    t.idle = field[3] + field[4];
+    return t;
+  }
+  return std::nullopt;
+}
+
+double LoadPercent(const CpuTimes& before, const CpuTimes& after) {
+  if (after.total <= before.total || after.idle < before.idle) return 0;
+  const double total = static_cast<double>(after.total - before.total);
+  const double idle = static_cast<double>(after.idle - before.idle);
+  return std::clamp(100.0 * (total - idle) / total, 0.0, 100.0);
+}
+
+std::optional<std::int32_t> MhzFromCpufreq(std::string_view text) {
+  const auto khz = ParseWhole(Trim(text));
+  if (!khz || *khz <= 0) return std::nullopt;
+  return ToInt32(static_cast<double>(*khz) / 1000.0);
+}
+
+std::optional<std::int32_t> MhzFromCpuinfo(std::string_view text) {
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || Trim(line.substr(0, colon)) != "cpu MHz") continue;
+    const auto mhz = ParseReal(Trim(line.substr(colon + 1)));
+    if (!mhz || *mhz <= 0) return std::nullopt;
+    return ToInt32(*mhz);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> ParseSet(std::string_view arg, Overrides& o) {
+  const auto eq = arg.find('=');
+  if (eq == std::string_view::npos) return "--set takes KEY=VALUE, e.g. --set temp1=45";
+  const std::string key(arg.substr(0, eq));
+  const std::string_view value = arg.substr(eq + 1);
+  const std::string bad = "--set " + std::string(arg) + ": ";
+  if (key == "freq") {
+    const auto v = ParseWhole(value);
+    if (!v || *v < 0 || *v > std::numeric_limits<std::int32_t>::max())
+      return bad + "freq takes a whole number of MHz";
+    o.freq = static_cast<std::int32_t>(*v);
+    return std::nullopt;
+  }
+  if (key == "charge") {
+    const auto v = ParseReal(value);
+    if (!v) return bad + "charge takes a number (a percentage, e.g. 12.5)";
+    o.charge = *v;
+    return std::nullopt;
+  }
+  const auto slot = ParseSlot(key);
+  if (!slot)
+    return bad + "unknown key \"" + key +
+           "\" (temp1 to temp10, volt1 to volt10, fan1 to fan10, freq, charge)";
+  if (slot->first == Kind::Volt) {
+    const auto v = ParseReal(value);
+    if (!v) return bad + "a voltage is a number with a dot, e.g. 1.125";
+    o.values[*slot] = *v;
+  } else {
+    const auto v = ParseWhole(value);
+    if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
+        *v > std::numeric_limits<std::int32_t>::max())
+      return bad + std::string(KindKey(slot->first)) + " takes a whole number";
+    o.values[*slot] = static_cast<double>(*v);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseName(std::string_view arg, Overrides& o) {
+  const auto eq = arg.find('=');
+  if (eq == std::string_view::npos) return "--name takes KEY=NAME, e.g. --name temp1=CPU";
+  const std::string key(arg.substr(0, eq));
+  const auto slot = ParseSlot(key);
+  if (!slot || slot->first == Kind::Volt)
+    return "--name " + std::string(arg) + ": unknown key \"" + key +
+           "\" (temp1 to temp10, fan1 to fan10; voltages have no names)";
+  o.names[*slot] = NameField(arg.substr(eq + 1));
+  return std::nullopt;
+}
+
+bool ValidPrefix(std::string_view p) {
+  if (p.size() > 64) return false;
+  return std::all_of(p.begin(), p.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  bool seenInterval = false, seenMap = false, seenPrefix = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (arg == "--list") {
+      o.list = true;
+      continue;
+    }
+    const bool takesValue = arg == "--interval" || arg == "--map" || arg == "--set" ||
+                            arg == "--name" || arg == "--shm-prefix";
+    if (!takesValue) return "unknown option \"" + arg + "\"";
+    if (i + 1 >= args.size()) return arg + " needs a value";
+    const std::string& value = args[++i];
+    if (arg == "--interval") {
+      if (seenInterval) return "--interval is given twice";
+      seenInterval = true;
+      const auto ms = ParseWhole(value);
+      if (!ms || *ms < 100 || *ms > 3600000)
+        return "--interval " + value + ": give milliseconds from 100 to 3600000";
+      o.intervalMs = static_cast<int>(*ms);
+    } else if (arg == "--map") {
+      if (seenMap) return "--map is given twice";
+      seenMap = true;
+      if (value.empty()) return "--map needs a file name";
+      o.mapFile = value;
+    } else if (arg == "--shm-prefix") {
+      if (seenPrefix) return "--shm-prefix is given twice";
+      seenPrefix = true;
+      if (!ValidPrefix(value))
+        return "--shm-prefix " + value + ": use at most 64 letters, digits, '.', '_' or '-'";
+      o.prefix = value;
+    } else if (arg == "--set") {
+      if (auto problem = ParseSet(value, o.overrides)) return *problem;
+    } else if (auto problem = ParseName(value, o.overrides)) {
+      return *problem;
+    }
+  }
+  return o;
+}
+
+std::string Usage() {
+  return "usage: pixelune-sensors [--interval MS] [--map FILE] [--set KEY=VALUE]...\n"
+         "                        [--name KEY=NAME]... [--shm-prefix PREFIX]\n"
+         "       pixelune-sensors --list [--map FILE]\n"
+         "Publishes this machine's sensors (lm-sensors), CPU speed and CPU load in Motherboard\n"
+         "Monitor's shared-memory layout, so that Pixelune shows them. Runs until SIGINT or\n"
+         "SIGTERM, then removes what it published.\n"
+         "  --interval MS      rewrite every MS milliseconds (100 to 3600000; default 1000)\n"
+         "  --list             print every sensor found with the slot it goes to, and exit\n"
+         "  --map FILE         choose the slots: lines \"SLOT = SENSOR\", SLOT temp1-10,\n"
+         "                     volt1-10 or fan1-10, SENSOR \"chip/label\" as --list prints\n"
+         "                     it or a label alone; '#' starts a comment\n"
+         "  --set KEY=VALUE    fix a value: temp1-10 (whole degrees), volt1-10 (volts),\n"
+         "                     fan1-10 (RPM), freq (MHz), charge (percent)\n"
+         "  --name KEY=NAME    fix a name: temp1-10, fan1-10 (11 characters at most)\n"
+         "  --shm-prefix P     publish under P-prefixed names (tests; Pixelune reads the\n"
+         "                     plain names)\n"
+         "  --help, --version\n"
+         "Exit status: 0 done, 1 bad options or map file, 2 the sensors or the shared memory\n"
+         "failed.\n";
+}
+
+std::string ListText(const std::vector<Reading>& readings,
+                     const std::vector<std::optional<Slot>>& slots,
+                     std::optional<std::int32_t> cpuMhz, double cpuLoad) {
+  std::string out;
+  const auto row = [&out](const std::string& slot, const std::string& sensor,
+                          const std::string& value) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%-7s %-40s %s\n", slot.c_str(), sensor.c_str(), value.c_str());
+    out += buf;
+  };
+  if (readings.empty()) out += "no sensor chips found\n";
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const Reading& r = readings[i];
+    const std::string value = r.kind == Kind::Temp ? Fixed(r.value, 1) +
+                                                         " \xC2\xB0"
+                                                         "C"
+                              : r.kind == Kind::Volt ? Fixed(r.value, 3) + " V"
+                                                     : Fixed(r.value, 0) + " RPM";
+    row(i < slots.size() && slots[i] ? SlotKey(*slots[i]) : "-", SensorId(r), value);
+  }
+  row("freq", "CPU speed", cpuMhz ? std::to_string(*cpuMhz) + " MHz" : "unknown");
+  row("charge", "CPU load", Fixed(cpuLoad, 1) + " %");
+  return out;
+}
+
+}  // namespace pixelune::sensors

@@ -1,0 +1,116 @@
+#pragma once
+// pixelune-sensors: everything but libsensors and the signals, so it can be tested with a
+// fake sensor list. Images follow Motherboard Monitor's data and names layouts.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace pixelune::sensors {
+
+inline constexpr int kSlots = 10;
+inline constexpr std::int32_t kUnused = 255;
+inline constexpr std::size_t kDataImageSize = 200;
+inline constexpr std::size_t kNamesImageSize = 352;
+inline constexpr std::size_t kNameLength = 11;
+
+enum class Kind { Temp, Volt, Fan };
+
+// One sensor as libsensors reports it (after the user's sensors.conf).
+struct Reading {
+  Kind kind;
+  std::string chip;   // e.g. "coretemp-isa-0000"
+  std::string label;  // e.g. "Package id 0" (UTF-8)
+  double value = 0;   // °C, volts or RPM
+};
+
+// "chip/label", as --list prints it and a map file names it.
+std::string SensorId(const Reading& r);
+const char* KindKey(Kind kind);  // "temp", "volt", "fan"
+
+// A slot: kind and number 1 to 10.
+using Slot = std::pair<Kind, int>;
+
+// "temp3" -> {Temp, 3}; nullopt for anything else.
+std::optional<Slot> ParseSlot(std::string_view key);
+std::string SlotKey(const Slot& slot);
+
+// The map file: "SLOT = SENSOR" per line, SENSOR being "chip/label" or a label alone.
+struct MapEntry {
+  Slot slot;
+  std::string sensor;
+};
+using SensorMap = std::vector<MapEntry>;
+// The map, or the problem with the first bad line.
+std::variant<SensorMap, std::string> ParseMap(std::string_view text);
+
+// Which reading goes to which slot: readings[i] to slots[i], nullopt for none. Without a
+// map, each kind fills its slots in libsensors order; with one, only the mapped sensors go.
+std::vector<std::optional<Slot>> AssignSlots(const std::vector<Reading>& readings,
+                                             const std::optional<SensorMap>& map);
+// Map entries that name no sensor found, for a warning.
+std::vector<MapEntry> UnmatchedEntries(const std::vector<Reading>& readings, const SensorMap& map);
+
+// Values and names fixed on the command line.
+struct Overrides {
+  std::map<Slot, double> values;
+  std::map<Slot, std::string> names;  // Windows-1252, at most 11 bytes
+  std::optional<std::int32_t> freq;
+  std::optional<double> charge;
+};
+
+// What one rewrite publishes.
+struct Published {
+  std::array<std::int32_t, kSlots> temp{}, fan{};
+  std::array<double, kSlots> volt{};
+  std::int32_t freq = 0;                                // MHz
+  double charge = 0;                                    // percent
+  std::array<std::string, kSlots> tempNames, fanNames;  // Windows-1252
+  Published();
+};
+
+Published Compose(const std::vector<Reading>& readings,
+                  const std::vector<std::optional<Slot>>& slots, const Overrides& overrides,
+                  std::optional<std::int32_t> cpuMhz, double cpuLoad);
+
+std::vector<std::uint8_t> DataImage(const Published& p);
+std::vector<std::uint8_t> NamesImage(const Published& p);
+
+// Cut to 11 bytes of Windows-1252.
+std::string NameField(std::string_view utf8);
+
+// CPU times from /proc/stat's "cpu" line.
+struct CpuTimes {
+  std::uint64_t total = 0, idle = 0;
+};
+std::optional<CpuTimes> ParseProcStat(std::string_view text);
+// Percentage of the time busy between two samples.
+double LoadPercent(const CpuTimes& before, const CpuTimes& after);
+// MHz from cpufreq's scaling_cur_freq (kHz), or from /proc/cpuinfo's first "cpu MHz".
+std::optional<std::int32_t> MhzFromCpufreq(std::string_view text);
+std::optional<std::int32_t> MhzFromCpuinfo(std::string_view text);
+
+struct Options {
+  int intervalMs = 1000;
+  bool list = false;
+  std::string mapFile;
+  Overrides overrides;
+  std::string prefix;  // before the segment names (tests, side-by-side runs)
+  bool help = false, version = false;
+};
+// The options, or the problem with them.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+
+std::string Usage();
+
+// --list: one line per sensor with its slot, then CPU speed and load.
+std::string ListText(const std::vector<Reading>& readings,
+                     const std::vector<std::optional<Slot>>& slots,
+                     std::optional<std::int32_t> cpuMhz, double cpuLoad);
+
+}  // namespace pixelune::sensors

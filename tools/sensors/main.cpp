@@ -1,0 +1,144 @@
+// pixelune-sensors: publishes lm-sensors readings, CPU speed and CPU load in Motherboard
+// Monitor's two shared-memory layouts until SIGINT or SIGTERM.
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "bridge.h"
+#include "chips.h"
+#include "segments.h"
+
+namespace pixelune::sensors {
+namespace {
+
+constexpr int kBadUse = 1;
+constexpr int kFailed = 2;
+constexpr const char* kData = "$M$B$M$5$D$";
+constexpr const char* kNames = "$M$B$M$5$N$";
+
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+int BadUse(const std::string& problem) {
+  std::fprintf(stderr, "pixelune-sensors: %s\nTry 'pixelune-sensors --help'.\n", problem.c_str());
+  return kBadUse;
+}
+
+// CPU speed and the load since the previous sample.
+class Cpu {
+ public:
+  std::optional<std::int32_t> Mhz() const {
+    if (auto text = ReadText("/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq"))
+      if (auto mhz = MhzFromCpufreq(*text)) return mhz;
+    if (auto text = ReadText("/proc/cpuinfo")) return MhzFromCpuinfo(*text);
+    return std::nullopt;
+  }
+  double Load() {
+    const CpuTimes now = Times();
+    const double load = LoadPercent(last_, now);
+    last_ = now;
+    return load;
+  }
+
+ private:
+  static CpuTimes Times() {
+    const auto text = ReadText("/proc/stat");
+    return text ? ParseProcStat(*text).value_or(CpuTimes{}) : CpuTimes{};
+  }
+  CpuTimes last_;  // zero at first: the first load is the average since boot
+};
+
+int Run(const Options& o) {
+  std::optional<SensorMap> map;
+  if (!o.mapFile.empty()) {
+    const auto text = ReadText(o.mapFile);
+    if (!text) return BadUse("cannot read the map file " + o.mapFile + ": " + std::strerror(errno));
+    auto parsed = ParseMap(*text);
+    if (auto* problem = std::get_if<std::string>(&parsed))
+      return BadUse(o.mapFile + ": " + *problem);
+    map = std::get<SensorMap>(std::move(parsed));
+  }
+
+  Chips chips;
+  if (const std::string error = chips.Init(); !error.empty()) {
+    std::fprintf(stderr, "pixelune-sensors: %s\n", error.c_str());
+    return kFailed;
+  }
+  std::vector<Reading> readings = chips.Read();
+  const auto slots = AssignSlots(readings, map);
+  Cpu cpu;
+  if (o.list) {
+    std::fputs(ListText(readings, slots, cpu.Mhz(), cpu.Load()).c_str(), stdout);
+    return 0;
+  }
+  if (readings.empty())
+    std::fprintf(stderr,
+                 "pixelune-sensors: no sensor chips found (run sensors-detect as root); "
+                 "publishing CPU speed and load only\n");
+  if (map)
+    for (const MapEntry& e : UnmatchedEntries(readings, *map))
+      std::fprintf(stderr,
+                   "pixelune-sensors: %s: no %s sensor \"%s\" found; the slot stays unused\n",
+                   o.mapFile.c_str(), KindKey(e.slot.first), e.sensor.c_str());
+
+  // The stop signals are taken only while waiting, so a rewrite is never cut in half.
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+
+  SegmentWriter writer(o.prefix);
+  std::fprintf(stderr, "pixelune-sensors: publishing %s and %s every %d ms\n",
+               writer.ObjectName(kData).c_str(), writer.ObjectName(kNames).c_str(), o.intervalMs);
+  const timespec wait{o.intervalMs / 1000, static_cast<long>(o.intervalMs % 1000) * 1000000L};
+  int status = 0;
+  for (bool first = true;; first = false) {
+    if (!first) readings = chips.Read();
+    const Published p = Compose(readings, slots, o.overrides, cpu.Mhz(), cpu.Load());
+    // Names first: a reader that finds the data segment finds the names too.
+    std::string error = writer.Publish(kNames, NamesImage(p));
+    if (error.empty()) error = writer.Publish(kData, DataImage(p));
+    if (!error.empty()) {
+      std::fprintf(stderr, "pixelune-sensors: %s\n", error.c_str());
+      status = kFailed;
+      break;
+    }
+    const int sig = sigtimedwait(&stop, nullptr, &wait);
+    if (sig > 0) break;
+    if (sig < 0 && errno != EAGAIN && errno != EINTR) {
+      std::fprintf(stderr, "pixelune-sensors: %s\n", std::strerror(errno));
+      status = kFailed;
+      break;
+    }
+  }
+  writer.Remove(kData);
+  writer.Remove(kNames);
+  return status;
+}
+
+}  // namespace
+}  // namespace pixelune::sensors
+
+int main(int argc, char** argv) {
+  using namespace pixelune::sensors;
+  auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* problem = std::get_if<std::string>(&parsed)) return BadUse(*problem);
+  const Options& o = std::get<Options>(parsed);
+  if (o.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("pixelune-sensors %s\n", PIXELUNE_VERSION);
+    return 0;
+  }
+  return Run(o);
+}
