@@ -90,6 +90,13 @@ class Spawned {
   void Signal(int sig) const {
     if (pid_ > 0) ::kill(pid_, sig);
   }
+  // Returns once the program is really stopped.
+  void Stop() const {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    ::waitpid(pid_, &status, WUNTRACED);
+  }
   // Exit status, or -1 when it did not end normally within the time.
   int Wait(int timeoutMs = 5000) {
     for (int waited = 0; pid_ > 0 && waited <= timeoutMs; waited += 5) {

@@ -12,8 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/settings.h"
 #include "bus_peers.h"
+#include "engine/variable_expander.h"
+#include "fakes/fakes.h"
+#include "linux_file_system.h"
 #include "linux_window_messages.h"
+#include "sources/winamp.h"
 #include "window_peer.h"
 
 namespace pixelune {
@@ -308,6 +313,36 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   EXPECT_EQ(CurrentPath(), mp3);
   EXPECT_TRUE(Becomes(126, 0, 44100));
   EXPECT_EQ(Ask(126, 1), 128);
+
+  // What Pixelune shows for it: its own link and expansion, as in a refresh tick.
+  LcdSettings settings;
+  settings.rep_winamp = Folder() + "/";
+  LinuxFileSystem files;
+  testing::FakeRegional regional;
+  WinampLink link(messages_, files, settings, regional);
+  VariableExpander expander({.regional = &regional, .winamp = &link});
+  const std::string lines[] = {
+      "%%winamp_titre|%%winamp_artiste|%%winamp_album|%%winamp_annee|%%winamp_genre",
+      "%%winamp_sample Hz %%winamp_bit kb/s %%winamp_position/%%winamp_total",
+      "%%winamp_t_ecoule/%%winamp_t_total -%%winamp_t_restant %%winamp_s_ecoule/%%winamp_s_total"};
+  EXPECT_EQ(expander.Expand(lines[0]), "My Song|TheWho|Album|2001|Rock");
+  EXPECT_EQ(expander.Expand(lines[1]), "44100 Hz 128 kb/s 1/1");
+  EXPECT_EQ(expander.Expand(lines[2]), "00:02/00:10 -00:08 2/10");
+
+  // A bridge that hangs costs the tick one deadline, and the values fall back to their
+  // defaults; within the next second it costs nothing.
+  bridge->Stop();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(expander.Expand(lines[0]), "||||");
+  EXPECT_EQ(expander.Expand(lines[1]), "0 Hz 0 kb/s 0/0");
+  EXPECT_EQ(expander.Expand(lines[2]), "00:00/00:00 -00:00 1/1");
+  EXPECT_LT(testing::MillisSince(t0), 250);
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) expander.Expand(lines[2]);
+  EXPECT_LT(testing::MillisSince(t0), 100);
+  bridge->Signal(SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(expander.Expand(lines[0]), "My Song|TheWho|Album|2001|Rock");
 }
 
 TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
