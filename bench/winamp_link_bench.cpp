@@ -1,15 +1,18 @@
-// The media player link as one refresh tick sees it: window messages to the bridge's answers
-// served from another thread over the real socket, the playlist rewritten and read back, and
-// the current track's last 128 bytes read.
+// The media player link as one refresh tick sees it: window messages to the bridge's answers,
+// served from another thread over the real socket.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/settings.h"
+#include "engine/variable_expander.h"
+#include "fakes/fakes.h"
+#include "linux_file_system.h"
 #include "linux_window_messages.h"
+#include "sources/winamp.h"
 #include "winamp_answers.h"
 #include "window_message_server.h"
 
@@ -58,36 +61,27 @@ void BM_WindowMessageRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowMessageRoundTrip);
 
-// One line holding every Winamp token: the window looked up, the playlist rewritten and read
-// to the current entry, the tag read, and the twelve messages of the eleven tokens.
+// One line holding every Winamp token through Pixelune's own link and expansion: the window
+// looked up, the playlist rewritten by the bridge and read to the current entry, the tag read,
+// and one message per token.
 void BM_WinampLineRound(benchmark::State& state) {
   Link link;
-  const std::string playlist = link.root + "/winamp.m3u";
-  for (auto _ : state) {
-    link.messages->FindWindow(kClass);
-    const auto r = link.messages->SendUserMessage(kClass, 120, 0).value_or(0);
-    std::ifstream in(playlist, std::ios::binary);
-    std::string line;
-    for (std::int64_t i = 0; i < 2 * r + 3; ++i) std::getline(in, line, '\n');
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    char tag[128];
-    const int fd = ::open(line.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    benchmark::DoNotOptimize(::pread(fd, tag, sizeof tag, 4096));
-    ::close(fd);
-    for (auto [command, w] : {std::pair{124, 0},
-                              {125, 0},
-                              {126, 0},
-                              {126, 1},
-                              {105, 1},
-                              {105, 0},
-                              {105, 0},
-                              {105, 1},
-                              {105, 1},
-                              {105, 0},
-                              {105, 0},
-                              {105, 1}})
-      benchmark::DoNotOptimize(link.messages->SendUserMessage(kClass, command, w));
+  LcdSettings settings;
+  settings.rep_winamp = link.root + "/";
+  LinuxFileSystem files;
+  testing::FakeRegional regional;
+  WinampLink winamp(*link.messages, files, settings, regional);
+  VariableExpander expander({.regional = &regional, .winamp = &winamp});
+  const std::string line =
+      "%%winamp_total %%winamp_position %%winamp_sample %%winamp_bit %%winamp_t_total "
+      "%%winamp_t_ecoule %%winamp_t_restant %%winamp_titre %%winamp_artiste %%winamp_album "
+      "%%winamp_annee %%winamp_genre %%winamp_comment %%winamp_s_total %%winamp_s_ecoule "
+      "%%winamp_s_restant";
+  if (expander.Expand("%%winamp_sample %%winamp_position %%winamp_t_ecoule") != "44100 2 01:05") {
+    state.SkipWithError("the link does not answer");
+    return;
   }
+  for (auto _ : state) benchmark::DoNotOptimize(expander.Expand(line));
 }
 BENCHMARK(BM_WinampLineRound);
 
