@@ -13,6 +13,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_window_messages.h"
 #include "platform/prompts.h"
 #include "platform/window_messages.h"
 
@@ -56,7 +57,7 @@ class LinuxPlatform {
   LinuxDrives drives_;
   LinuxPortIo portIo_;
   LinuxSharedMemory sharedMemory_;
-  NoWindowMessages windows_;
+  LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
 };
 
 }  // namespace pixelune

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release --target pixelune pixelune-vlcd
+cmake --build --preset release --target pixelune pixelune-vlcd pixelune-mpris
 exec build/release/app/pixelune "$@"
