@@ -19,10 +19,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTabBar;
 class QTimer;
 
 namespace pixelune {
+
+class TabStrip;
 
 // A slider that reports every pointer movement over it, with or without a button held, and
 // every step made with the keyboard, so it also works without a mouse.
@@ -122,7 +123,7 @@ class MainWindow : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* delaiParallele_ = nullptr;
   QTimer* pump_ = nullptr;
-  QTabBar* tabs_ = nullptr;
+  TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   QWidget* zeLcd_ = nullptr;
   QWidget* reglages_ = nullptr;

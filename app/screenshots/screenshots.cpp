@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app_context.h"
 #include "main_window.h"
 #include "platform_kit.h"
+#include "tab_strip.h"
 #include "wizard_pages.h"
 
 namespace {
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
           ->setText(QString::fromUtf8(lines[i]));
     window.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
     QMetaObject::invokeMethod(window.RefreshTimer(), "timeout");
-    auto* tabs = window.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    auto* tabs = window.findChild<TabStrip*>(QStringLiteral("TabStrip1"));
     const char* slugs[] = {"lcd",    "reglages", "systeme", "mbm",   "winamp",
                            "unreal", "counter",  "quake",   "divers"};
     for (int i = 0; i < tabs->count(); ++i) {
