@@ -2,10 +2,12 @@
 
 #include "app_context.h"
 #include "platform_kit.h"
+#include "qt_french.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   pixelune::DesktopPlatform platform;
