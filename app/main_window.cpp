@@ -696,6 +696,7 @@ void MainWindow::BuildStatusBar() {
     panels_[i] = new QLabel(FromCp1252(texts[i]), row);
     panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
     panels_[i]->setContentsMargins(kStatusTextMargin, 0, 0, 0);
+    panels_[i]->setIndent(0);  // a framed label would indent by half an "x" besides the margin
     panels_[i]->setFrameShape(QFrame::StyledPanel);
     panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setMinimumWidth(10);

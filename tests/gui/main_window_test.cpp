@@ -220,8 +220,8 @@ TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
   EXPECT_EQ(r.Panel(5), QStringLiteral("Refresh : 1000 ms"));
   for (int i = 1; i <= 8; ++i) {
     auto* panel = r.window->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
-    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
-        << panel->text().toStdString();
+    // What the label needs for its text, frame, margin and indent included.
+    EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
     EXPECT_GE(panel->font().pointSizeF(), 6.5);
   }
 }
