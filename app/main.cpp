@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "platform_kit.h"
+#include "qt_french.h"
 #include "startup.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   pixelune::DesktopPlatform platform;

@@ -1,12 +1,12 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,15 +19,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "about_box.h"
 #include "common/numbers.h"
 #include "engine/bargraph.h"
+#include "preview_font.h"
 #include "serial_pump.h"
 #include "sources/panel_helpers.h"
+#include "tab_strip.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -77,26 +78,13 @@ void Fill(QWidget* w, QColor c) {
   w->setAutoFillBackground(true);
 }
 
-QFont PreviewFont() {
-  QFont font(QStringLiteral("Courier New"));
-  font.setPointSizeF(9.75);
-  font.setBold(true);
-  if (!QFontInfo(font).fixedPitch()) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-  }
-  font.setStyleHint(QFont::TypeWriter);
-  return font;
-}
-
 // The product logo: the name in the preview's colours.
 QPixmap LogoPixmap() {
   QPixmap pix(96, 40);
   pix.fill(QColor(0, 64, 0));
   QPainter p(&pix);
   p.fillRect(3, 3, 90, 34, QColor(0, 255, 0));
-  QFont f = PreviewFont();
+  QFont f = PreviewBaseFont();
   f.setPointSize(11);
   p.setFont(f);
   p.setPen(QColor(0, 64, 0));
@@ -110,6 +98,37 @@ void Compact(QWidget* panel) {
     l->setSpacing(3);
     if (qobject_cast<QGroupBox*>(l->parentWidget())) l->setContentsMargins(5, 2, 5, 3);
   }
+}
+
+// The status bar's layout: its own margins around the row of panels, the gap between two
+// panels and the blank before a panel's text.
+constexpr int kStatusBarMargins = 8;
+constexpr int kStatusPanelGap = 2;
+constexpr int kStatusTextMargin = 2;
+
+// The status bar's font: the system's small font (the platform theme's or, when the theme names
+// none, the general font made a little smaller), reduced further only as far as the longest
+// text of every panel, with `chrome` pixels of frame and gap each, needs to fit `width`.
+QFont StatusBarFont(const QStringList& longest, int width, int chrome) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+  const QFont general = QApplication::font();
+  // A theme without a small font of its own answers with one no smaller than the general font.
+  if (!(font.pointSizeF() > 0 && font.pointSizeF() < general.pointSizeF())) {
+    font = general;
+    if (font.pointSizeF() > 0)
+      font.setPointSizeF(font.pointSizeF() * 0.85);
+    else
+      font.setPixelSize(std::max(font.pixelSize() * 85 / 100, 8));
+  }
+  auto needed = [&longest, chrome](const QFont& f) {
+    const QFontMetrics fm(f);
+    int total = 0;
+    for (const QString& t : longest) total += fm.horizontalAdvance(t) + chrome;
+    return total;
+  };
+  while (needed(font) > width && font.pointSizeF() > 6.5)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  return font;
 }
 
 // Twips of the window's regions.
@@ -229,20 +248,20 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildTabs(QWidget* central) {
-  // The tab strip's client area: a sunken box the panels sit on.
+  // The tab header takes two rows between the strip's top and the panels; below it, the
+  // strip's client area is a sunken box the panels sit on.
+  const int headerTop = TwipsToPixels(240);
+  const int headerHeight = TwipsToPixels(960) - headerTop - 4;
   auto* client = new QFrame(central);
   client->setObjectName(QStringLiteral("TabStrip1_client"));
   client->setFrameShape(QFrame::StyledPanel);
-  client->setGeometry(TwipsToPixels(240), TwipsToPixels(240) + 24, TwipsToPixels(4830),
-                      TwipsToPixels(4905) - 24);
+  client->setGeometry(TwipsToPixels(240), headerTop + headerHeight, TwipsToPixels(4830),
+                      TwipsToPixels(4905) - headerHeight);
 
-  tabs_ = new QTabBar(central);
+  tabs_ = new TabStrip(central);
   tabs_->setObjectName(QStringLiteral("TabStrip1"));
   tabs_->setAccessibleName(QStringLiteral("Onglets"));
-  tabs_->setGeometry(TwipsToPixels(240), TwipsToPixels(240), TwipsToPixels(4830), 24);
-  tabs_->setUsesScrollButtons(true);
-  tabs_->setExpanding(false);
-  tabs_->setDrawBase(false);
+  tabs_->setGeometry(TwipsToPixels(240), headerTop, TwipsToPixels(4830), headerHeight);
   const struct {
     const char* caption;
     const char* tip;
@@ -283,7 +302,7 @@ void MainWindow::BuildTabs(QWidget* central) {
   BuildWinamp();
   BuildDivers();
   for (QWidget* p : {zeLcd_, reglages_, systeme_, mbm_, winamp_, divers_}) Compact(p);
-  connect(tabs_, &QTabBar::currentChanged, this, &MainWindow::ShowTab);
+  connect(tabs_, &TabStrip::currentChanged, this, &MainWindow::ShowTab);
 }
 
 QWidget* MainWindow::PanelForTab(int index) const {
@@ -599,7 +618,6 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Fill(shape2_, QColor(0, 64, 0));
   lcdText_ = new QLabel(frame3_);
   lcdText_->setObjectName(QStringLiteral("LCDText"));
-  lcdText_->setFont(PreviewFont());
   lcdText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lcdText_->setTextFormat(Qt::PlainText);
   lcdText_->setWordWrap(false);
@@ -613,6 +631,7 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Place(shape1_, design.shape1);
   Place(shape2_, design.shape2);
   Place(lcdText_, design.lcdText);
+  lcdText_->setFont(PreviewFontFor(lcdText_->size(), 20, 4));
 
   const int top = TwipsToPixels(2700);
   for (int i = 0; i < 4; ++i) {
@@ -660,21 +679,36 @@ void MainWindow::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   bar->setSizeGripEnabled(false);
   const auto& texts = ctx_.shell.StatusTexts();
-  // Widths follow the longest text each panel can hold ("Type : Crystalfontz", "Refresh : 1000
-  // ms").
-  const int stretch[8] = {19, 8, 13, 10, 17, 13, 14, 16};
-  QFont small = bar->font();
-  small.setPointSize(7);
-  bar->setFont(small);
+  // The longest text each panel can hold; the widths follow them.
+  const QStringList longest = {
+      QStringLiteral("Type : Crystalfontz"), QStringLiteral("@ : 32767"),
+      QStringLiteral("Colonnes : 20"),       QStringLiteral("Lignes : 4"),
+      QStringLiteral("Refresh : 1000 ms"),   QStringLiteral("Contrast : 15"),
+      QStringLiteral("Backlight : 15"),      QStringLiteral("Scrolling : 1000")};
+  // The panels sit side by side with narrow gaps, like the design's, so that a larger font
+  // fits than the status bar's own wide spacing would allow.
+  auto* row = new QWidget(bar);
+  row->setObjectName(QStringLiteral("StatusPanels"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kStatusPanelGap);
   for (int i = 0; i < 8; ++i) {
-    panels_[i] = new QLabel(FromCp1252(texts[i]), bar);
+    panels_[i] = new QLabel(FromCp1252(texts[i]), row);
     panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-    panels_[i]->setContentsMargins(2, 0, 0, 0);
+    panels_[i]->setContentsMargins(kStatusTextMargin, 0, 0, 0);
+    panels_[i]->setIndent(0);  // a framed label would indent by half an "x" besides the margin
     panels_[i]->setFrameShape(QFrame::StyledPanel);
     panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setMinimumWidth(10);
-    bar->addWidget(panels_[i], stretch[i]);
+    panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
+  const int chrome = 2 * panels_[0]->frameWidth() + kStatusTextMargin + kStatusPanelGap;
+  const QFont small = StatusBarFont(longest, kClientWidth - kStatusBarMargins, chrome);
+  row->setFont(small);
+  const QFontMetrics fm(small);
+  for (int i = 0; i < 8; ++i)
+    layout->addWidget(panels_[i], fm.horizontalAdvance(longest[i]) + chrome);
+  bar->addWidget(row, 1);
 }
 
 bool MainWindow::Load() {
@@ -788,6 +822,7 @@ void MainWindow::LayoutPreview() {
     Place(shape1_, layout->shape1);
     Place(shape2_, layout->shape2);
     Place(lcdText_, layout->lcdText);
+    lcdText_->setFont(PreviewFontFor(lcdText_->size(), s.C, s.L));
   }
 }
 

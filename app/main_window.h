@@ -19,11 +19,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTabBar;
 class QTimer;
 
 namespace pixelune {
 
+class TabStrip;
 class SerialPump;
 
 // A slider that reports every pointer movement over it, with or without a button held, and
@@ -130,7 +130,7 @@ class MainWindow : public QMainWindow {
   QTimer* delaiParallele_ = nullptr;
   SerialPump* pump_ = nullptr;
   std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
-  QTabBar* tabs_ = nullptr;
+  TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   QWidget* zeLcd_ = nullptr;
   QWidget* reglages_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "common/file_filters.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -99,7 +100,12 @@ std::optional<std::string> QtPrompts::FileDialog(bool save, const std::string& f
   if (filterIndex >= 1 && filterIndex <= filters.size())
     dialog.selectNameFilter(filters[filterIndex - 1]);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  if (!save) return path;
+  // A name typed without an extension gets the chosen entry's, so the file is found again
+  // under the filter the dialog opens on.
+  const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return WithDefaultExtension(path, filter, chosen, filterIndex);
 }
 
 }  // namespace pixelune

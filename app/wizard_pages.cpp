@@ -50,10 +50,11 @@ int CheckedIndex(QWidget* page, const QString& prefix, int count) {
 }  // namespace
 
 WizardPageWindow::WizardPageWindow(const QString& name, const QString& caption)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(name);
   setWindowTitle(caption);
+  setAccessibleName(caption);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFixedSize(kPageSize);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The three windows of the first-run wizard. Each page is built afresh when shown; the
 // transitions are SetupWizard's.
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -10,12 +11,16 @@
 
 namespace pixelune {
 
-// One page window: fixed size, centred, no minimise or maximise box.
-class WizardPageWindow : public QWidget {
+// One page window: fixed size, centred, no minimise or maximise box. A dialog, so a screen
+// reader announces it as a window by its caption, and Enter presses the page's default button.
+class WizardPageWindow : public QDialog {
   Q_OBJECT
  public:
   WizardPageWindow(const QString& name, const QString& caption);
   std::function<void()> onCloseBox;
+
+  // Escape does nothing: a page ends only by its buttons or its close box.
+  void reject() override {}
 
  protected:
   void closeEvent(QCloseEvent* e) override;

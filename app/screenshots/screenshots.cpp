@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "app_context.h"
 #include "main_window.h"
 #include "platform_kit.h"
+#include "tab_strip.h"
 #include "wizard_pages.h"
 
 namespace {
@@ -98,32 +98,40 @@ int main(int argc, char** argv) {
   LinuxDrives drives;
   NoWindowMessages windows;
 
-  {
-    Write(mainDir.filePath(QStringLiteral("param.ini")),
-          "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
-          "10\r\nrefresh=10\r\n"
-          "scrolling=150\r\nrep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n");
+  // The main window at each display geometry, lines with descenders to show the preview's fit;
+  // the 20 x 4 window also on each tab.
+  const struct { int c, l; } geometries[] = {{16, 2}, {20, 2}, {16, 4}, {20, 4}};
+  for (const auto& g : geometries) {
+    const QByteArray param = "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=" + QByteArray::number(g.c) +
+                             "\r\nL=" + QByteArray::number(g.l) +
+                             "\r\ncontrast=10\r\nbacklight=10\r\nrefresh=10\r\nscrolling=150\r\n"
+                             "rep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n";
+    Write(mainDir.filePath(QStringLiteral("param.ini")), param);
     LinuxFileSystem fs(mainDir.path().toStdString() + "/");
     AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives, windows});
     MainWindow window(ctx);
     if (!window.Load()) return 2;
     window.show();
-    const char* lines[] = {"Bonjour !", "Pixelune sous Linux", "Ecran 20 x 4", "Zarvik sur COM1"};
+    const QString lines[] = {QStringLiteral("Bonjour !"), QStringLiteral("Pixelune: gjpqy_"),
+                             QStringLiteral("Ecran %1 x %2").arg(g.c).arg(g.l),
+                             QStringLiteral("Zarvik sur COM1")};
     for (int i = 0; i < 4; ++i)
-      window.findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))
-          ->setText(QString::fromUtf8(lines[i]));
+      window.findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))->setText(lines[i]);
     window.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
     QMetaObject::invokeMethod(window.RefreshTimer(), "timeout");
-    auto* tabs = window.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
-    const char* slugs[] = {"lcd",    "reglages", "systeme", "mbm",   "winamp",
-                           "unreal", "counter",  "quake",   "divers"};
-    for (int i = 0; i < tabs->count(); ++i) {
-      tabs->setCurrentIndex(i);
-      ok &= Save(&window, out,
-                 QStringLiteral("main-%1-%2.png").arg(i + 1).arg(QLatin1String(slugs[i])));
+    ok &= Save(&window, out, QStringLiteral("main-%1x%2.png").arg(g.c).arg(g.l));
+    if (g.c == 20 && g.l == 4) {
+      auto* tabs = window.findChild<TabStrip*>(QStringLiteral("TabStrip1"));
+      const char* slugs[] = {"lcd",    "reglages", "systeme", "mbm",   "winamp",
+                             "unreal", "counter",  "quake",   "divers"};
+      for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        ok &= Save(&window, out,
+                   QStringLiteral("main-%1-%2.png").arg(i + 1).arg(QLatin1String(slugs[i])));
+      }
+      tabs->setCurrentIndex(0);
+      ok &= Save(&window, out, QStringLiteral("main.png"));
     }
-    tabs->setCurrentIndex(0);
-    ok &= Save(&window, out, QStringLiteral("main.png"));
     window.close();
   }
 

@@ -17,7 +17,9 @@ std::string Swap(std::string text, char from, char to) {
   return text;
 }
 
-std::int16_t Clamp(std::int16_t v, LevelRange r) { return std::clamp(v, r.min, r.max); }
+std::int16_t Clamp(std::int16_t v, LevelRange r) {
+  return std::clamp(v, r.min, r.max);
+}
 
 }  // namespace
 
@@ -101,7 +103,8 @@ bool SettingsStore::LoadSettings(LcdSettings& s) {
   return true;
 }
 
-bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
+bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat,
+                                 std::string_view afterFailure) {
   const std::string path = SettingsPath();
   const std::string error = fs_.WriteFileAtomic(path, SettingsFileText(s));
   if (error.empty()) {
@@ -112,8 +115,7 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat) {
     saveFailureShown_ = true;
     prompts_.Message("Erreur de sauvegarde",
                      "Impossible d'enregistrer les param\xE8tres dans " + Utf8ToCp1252(path) +
-                         " : " + Utf8ToCp1252(error) +
-                         ".\n\rLes r\xE9glages restent en m\xE9moire pour cette session.",
+                         " : " + Utf8ToCp1252(error) + ".\n\r" + std::string(afterFailure),
                      PromptIcon::Critical, PromptButtons::Ok);
   }
   return false;

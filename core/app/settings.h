@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -31,6 +32,13 @@ struct LcdSettings {
 
 inline constexpr const char* kSettingsFileName = "param.ini";
 inline constexpr const char* kPortListFileName = "_port.ini";
+
+// What a failed save means for the user, as the second sentence of its message.
+inline constexpr std::string_view kSaveFailedKeptForSession =
+    "Les r\xE9glages restent en m\xE9moire pour cette session.";
+inline constexpr std::string_view kSaveFailedWizardStaysOpen =
+    "L'assistant de configuration reste ouvert : corrigez le probl\xE8me puis cliquez de "
+    "nouveau sur 'Terminer'.";
 
 // Slider ranges; a stored level outside them is brought back inside on load.
 struct LevelRange {
@@ -63,8 +71,10 @@ class SettingsStore {
 
   // Replaces the file atomically. On failure tells the user and returns false; the settings
   // in memory stay as they are. quietRepeat is for a box that saves on every keystroke:
-  // its failures are told once, until a save works again.
-  bool SaveSettings(const LcdSettings& s, bool quietRepeat = false);
+  // its failures are told once, until a save works again. afterFailure is the message's
+  // second sentence, what happens next (Windows-1252); kSaveFailedKeptForSession by default.
+  bool SaveSettings(const LcdSettings& s, bool quietRepeat = false,
+                    std::string_view afterFailure = kSaveFailedKeptForSession);
 
   // Every line of "_port.ini", in order, empty lines included; empty when missing.
   std::vector<std::string> LoadPortList();

@@ -129,8 +129,9 @@ void SetupWizard::Finish(int lineIndex, int columnIndex) {
   settings_.contrast = 10;
   settings_.backlight = 10;
   // A failed save has told the user why; staying here lets them retry instead of the main
-  // window ending the run for want of a file.
-  if (!store_.SaveSettings(settings_)) return;
+  // window ending the run for want of a file. No session has started yet, so the message
+  // says what the wizard does rather than what the main window would.
+  if (!store_.SaveSettings(settings_, false, kSaveFailedWizardStaysOpen)) return;
   page_ = WizardPage::MainWindow;
 }
 

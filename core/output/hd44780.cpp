@@ -71,7 +71,7 @@ void Hd44780Driver::ParallelWriteText(std::string_view text) {
   io_.WritePort(ControlRegister(), 0xF7);
   for (char c : text) {
     io_.WritePort(DataRegister(), static_cast<std::uint8_t>(c));
-    ParallelStrobe(kInstructionNs);
+    ParallelStrobe(kDataWriteNs);
   }
   io_.WritePort(ControlRegister(),
                 static_cast<std::uint8_t>(io_.ReadPort(ControlRegister()) | 0x08));

@@ -12,11 +12,16 @@ namespace pixelune {
 
 inline constexpr std::uint16_t kDefaultParallelBase = 0x378;
 
-// Waits the module needs after an edge of E (HD44780U at 270 kHz; slower clones such as the
-// KS0066 need up to 39 us, hence the margin on the ordinary instruction time).
-inline constexpr std::int64_t kEnableHighNs = 1'000;    // E pulse width >= 450 ns
-inline constexpr std::int64_t kInstructionNs = 42'000;  // most instructions and characters: 37 us
-inline constexpr std::int64_t kClearNs = 2'000'000;     // clear display, return home: 1.52 ms
+// Waits the module needs after an edge of E. The wiring gives no busy flag to read, so the
+// waits cover the slowest common controllers: the HD44780U needs 37 us, the KS0066U and
+// ST7066U clones 39 us for an instruction and 43 us for a data write. A microsecond on top,
+// and the port accesses of each strobe (about a microsecond each on a real port, which also
+// lengthen the E pulse), give a margin without making a 4x20 refresh more than a quarter
+// slower than the module itself.
+inline constexpr std::int64_t kEnableHighNs = 500;         // E pulse width >= 450 ns
+inline constexpr std::int64_t kInstructionNs = 40'000;     // most instructions: 39 us
+inline constexpr std::int64_t kDataWriteNs = 44'000;       // a character into DDRAM: 43 us
+inline constexpr std::int64_t kClearNs = 2'000'000;        // clear display, return home: 1.52 ms
 inline constexpr std::int64_t kFirstWakeUpNs = 4'500'000;  // after the first 0x30: > 4.1 ms
 inline constexpr std::int64_t kSecondWakeUpNs = 150'000;   // after the second 0x30: > 100 us
 

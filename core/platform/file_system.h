@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pixelune {
@@ -40,6 +42,12 @@ class FileSystem {
   virtual bool EntryExists(const std::string& path) = 0;
   // Entries of a folder, without "." and ".."; empty when it cannot be listed.
   virtual std::vector<DirEntry> List(const std::string& dir) = 0;
+  // The same entries handed one by one, for a folder too large to copy every name of on each
+  // refresh; the name is valid during the call only.
+  virtual void ForEachEntry(const std::string& dir,
+                            const std::function<void(std::string_view name, bool isDirectory)>& f) {
+    for (const DirEntry& e : List(dir)) f(e.name, e.isDirectory);
+  }
 };
 
 }  // namespace pixelune

@@ -21,6 +21,8 @@ class Prompts {
   // filter as "Description|pattern|Description|pattern"; index is 1-based. The chosen file
   // comes back as a native path, ready for the file system.
   virtual std::optional<std::string> OpenFile(const std::string& filter, int filterIndex) = 0;
+  // A name typed without an extension comes back with the dialog's default suffix
+  // (WithDefaultExtension); one typed with an extension stays as typed.
   virtual std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) = 0;
 };
 

@@ -107,7 +107,9 @@ bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, Settings
 }
 
 // The folder is kept in Windows-1252 like every setting; the file system speaks UTF-8.
-std::string SetiSource::Folder() const { return Cp1252ToUtf8(settings_.rep_seti); }
+std::string SetiSource::Folder() const {
+  return Cp1252ToUtf8(settings_.rep_seti);
+}
 
 std::int16_t SetiSource::SetiProgress() {
   const std::string path = Folder() + kSetiStateFile;
@@ -122,8 +124,9 @@ std::int16_t SetiSource::CountWorkUnits(std::string_view pattern) {
   const std::string dir = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
   const std::string_view namePattern = std::string_view(full).substr(dir.size());
   long long count = 0;
-  for (const DirEntry& e : fs_.List(dir))
-    if (!e.isDirectory && WildcardMatch(e.name, namePattern)) ++count;
+  fs_.ForEachEntry(dir, [&count, namePattern](std::string_view name, bool isDirectory) {
+    if (!isDirectory && WildcardMatch(name, namePattern)) ++count;
+  });
   return static_cast<std::int16_t>(std::min<long long>(count, INT16_MAX));
 }
 

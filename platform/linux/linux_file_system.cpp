@@ -199,19 +199,31 @@ bool LinuxFileSystem::EntryExists(const std::string& path) {
 
 std::vector<DirEntry> LinuxFileSystem::List(const std::string& dir) {
   std::vector<DirEntry> entries;
+  ForEachEntry(dir, [&entries](std::string_view name, bool isDir) {
+    entries.push_back({std::string(name), isDir});
+  });
+  return entries;
+}
+
+void LinuxFileSystem::ForEachEntry(const std::string& dir,
+                                   const std::function<void(std::string_view, bool)>& f) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return entries;
+  if (!d) return;
+  const std::string prefix = dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/");
+  // The entry's type comes with the listing on most file systems; a stat per entry would
+  // cost far more than the listing itself in a folder of thousands of files. Only an unknown
+  // type, or a link (whose target decides), is looked up.
   while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    const std::string full =
-        (dir.empty() ? std::string("./") : dir + (dir.back() == '/' ? "" : "/")) + name;
-    const bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    entries.push_back({name, isDir});
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st{};
+      isDir = ::stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    f(name, isDir);
   }
   ::closedir(d);
-  return entries;
 }
 
 }  // namespace pixelune

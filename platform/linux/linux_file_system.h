@@ -21,6 +21,8 @@ class LinuxFileSystem : public FileSystem {
   bool IsFile(const std::string& path) override;
   bool EntryExists(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
+  void ForEachEntry(const std::string& dir,
+                    const std::function<void(std::string_view, bool)>& f) override;
 
  private:
   SettingsFolder folder_;

@@ -51,7 +51,7 @@ TEST_P(DriverInstructions, SendsTheByteWithOneStrobe) {
   // E high long enough, then the module's time for an ordinary instruction.
   ASSERT_EQ(clock.pauses.size(), 2u);
   EXPECT_GE(clock.pauses[0], 450);
-  EXPECT_GE(clock.pauses[1], 37'000);
+  EXPECT_GE(clock.pauses[1], 39'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,12 +132,35 @@ TEST(Hd44780Driver, TwentyCharactersAreTwentyStrobedDataWrites) {
   EXPECT_EQ(clock.pauses.size(), 40u);
 }
 
-TEST(Hd44780Driver, WaitsKeepARefreshNearTheModulesOwnSpeed) {
-  // A character costs one E pulse and one settle time; more than a quarter above the module's
-  // 37 us would make a 4x20 refresh needlessly slow on the UI thread.
-  EXPECT_GE(kEnableHighNs, 450);
-  EXPECT_GE(kInstructionNs, 37'000);
-  EXPECT_LE(kEnableHighNs + kInstructionNs, 37'000 * 5 / 4);
+TEST(Hd44780Driver, WaitsCoverTheSlowestClonesAndKeepARefreshNearTheModulesSpeed) {
+  // With no busy flag to read, every settle time must cover the slowest common controller
+  // with some margin: 39 us for an instruction and 43 us for a data write (KS0066U, ST7066U).
+  constexpr std::int64_t kMargin = 1'000;
+  FakePortIo io;
+  FakeClock clock;
+  Hd44780Driver driver(io, clock);
+  const std::string line(20, 'x');
+  std::int64_t total = 0;
+  // Pauses come in pairs: E high, then the settle time after the falling edge.
+  auto check = [&](const std::function<void()>& op, std::size_t strobes, std::int64_t busy) {
+    clock.pauses.clear();
+    op();
+    ASSERT_EQ(clock.pauses.size(), 2 * strobes);
+    for (std::size_t i = 0; i < clock.pauses.size(); i += 2) {
+      EXPECT_GE(clock.pauses[i], 450);
+      EXPECT_GE(clock.pauses[i + 1], busy + kMargin);
+      total += clock.pauses[i] + clock.pauses[i + 1];
+    }
+  };
+  for (int l = 1; l <= 4; ++l) {
+    check([&] { driver.ParallelGotoLine(1, l); }, 1, 39'000);
+    check([&] { driver.ParallelCursorOff(); }, 1, 39'000);
+    check([&] { driver.ParallelWriteText(line); }, 20, 43'000);
+  }
+  // 88 bytes of a 4x20 refresh; more than a quarter above the module's 37 us each would make
+  // the refresh needlessly slow on the UI thread.
+  EXPECT_LE(static_cast<double>(total), 1.25 * 88 * 37'000);
+
   const std::pair<std::uint8_t, std::int64_t> waits[] = {
       {0x01, kClearNs},       {0x02, kClearNs},       {0x03, kClearNs},      {0x06, kInstructionNs},
       {0x0C, kInstructionNs}, {0x38, kInstructionNs}, {0xD4, kInstructionNs}};

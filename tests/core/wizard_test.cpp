@@ -163,6 +163,13 @@ TEST(Wizard, FailedSaveStaysOnGeometry) {
   EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
   ASSERT_EQ(r.prompts.messages.size(), 2u);
   EXPECT_EQ(r.prompts.messages[1].title, "Erreur de sauvegarde");
+  // The wizard's own consequence: the file was not written and the wizard stays open; no
+  // session has started that could keep the settings.
+  EXPECT_EQ(r.prompts.messages[1].text,
+            "Impossible d'enregistrer les param\xE8tres dans " + r.param +
+                " : Read-only file system.\n\rL'assistant de configuration reste ouvert : "
+                "corrigez le probl\xE8me puis cliquez de nouveau sur 'Terminer'.");
+  EXPECT_EQ(r.prompts.messages[1].icon, PromptIcon::Critical);
 }
 
 }  // namespace

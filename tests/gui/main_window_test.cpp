@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,10 +13,11 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTabBar>
+#include <set>
 
 #include "about_box.h"
 #include "gui_rig.h"
+#include "tab_strip.h"
 
 namespace pixelune {
 namespace {
@@ -169,12 +173,57 @@ TEST(MainWindowLayout, PreviewLooksAndWindowShape) {
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   QWidget* lcd = r.Find("LCDText");
   EXPECT_TRUE(lcd->font().bold());
-  EXPECT_DOUBLE_EQ(lcd->font().pointSizeF(), 9.75);
   EXPECT_EQ(lcd->palette().color(QPalette::WindowText), QColor(0, 64, 0));
   EXPECT_EQ(lcd->palette().color(QPalette::Window), QColor(0, 255, 0));
   EXPECT_EQ(r.Find("Shape1")->palette().color(QPalette::Window), QColor(Qt::black));
   EXPECT_EQ(r.Find("Shape2")->palette().color(QPalette::Window), QColor(0, 64, 0));
   EXPECT_EQ(lcd->accessibleDescription(), QStringLiteral("Aperçu"));
+}
+
+// The preview keeps its designed size; its font is chosen so that every line, descenders
+// included, and every column fit inside it.
+TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
+  const struct {
+    int c, l;
+    QSize designed;  // LCDText's twips at 15 twips a pixel
+  } cases[] = {{20, 4, {163, 68}}, {16, 4, {130, 68}}, {20, 2, {163, 34}}, {16, 2, {130, 34}}};
+  for (const auto& c : cases) {
+    GuiRig r({.c = c.c, .l = c.l});
+    ASSERT_TRUE(r.Open());
+    auto* lcd = r.Find<QLabel>("LCDText");
+    EXPECT_EQ(lcd->size(), c.designed) << c.c << "x" << c.l;
+    const QFontMetricsF m(lcd->font());
+    const QRect room = lcd->contentsRect();
+    EXPECT_LE((c.l - 1) * m.lineSpacing() + m.height(), room.height()) << c.c << "x" << c.l;
+    EXPECT_LE(m.horizontalAdvance(QString(c.c, QLatin1Char('W'))), room.width())
+        << c.c << "x" << c.l;
+    // Still a readable size: at least three quarters of the line pitch.
+    EXPECT_GE(m.height(), 0.75 * room.height() / c.l) << c.c << "x" << c.l;
+    EXPECT_TRUE(lcd->font().bold());
+    EXPECT_TRUE(QFontInfo(lcd->font()).fixedPitch());
+    // What the label needs for a full screen of descenders, as it lays the text out itself.
+    const QString full = QStringList(c.l, QString(c.c, QLatin1Char('g'))).join(QLatin1Char('\n'));
+    lcd->setText(full);
+    EXPECT_LE(lcd->sizeHint().height(), room.height()) << c.c << "x" << c.l;
+    EXPECT_LE(lcd->sizeHint().width(), room.width()) << c.c << "x" << c.l;
+  }
+}
+
+// The status bar uses the system's small font, but never so large that a panel's longest text
+// is cut at the window's designed width.
+TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
+  GuiRig r({.type = 2, .scrolling = 1000});
+  ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
+  EXPECT_EQ(r.Panel(1), QStringLiteral("Type : Crystalfontz"));
+  EXPECT_EQ(r.Panel(5), QStringLiteral("Refresh : 1000 ms"));
+  for (int i = 1; i <= 8; ++i) {
+    auto* panel = r.window->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    // What the label needs for its text, frame, margin and indent included.
+    EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
+    EXPECT_GE(panel->font().pointSizeF(), 6.5);
+  }
 }
 
 TEST(MainWindowStatusBar, TextsAfterLoad) {
@@ -282,7 +331,7 @@ TEST(MainWindowSliders, KeyboardStepsActAtOnce) {
 TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
   GuiRig r(ParamFields{});
   ASSERT_TRUE(r.Open());
-  auto* tabs = r.Find<QTabBar>("TabStrip1");
+  auto* tabs = r.Find<TabStrip>("TabStrip1");
   ASSERT_EQ(tabs->count(), 9);
   const char* captions[] = {"LCD",      "Réglages",  "Système", "Mbm",   "Winamp",
                             "Unreal T", "Counter S", "Quake 3", "Divers"};
@@ -307,6 +356,104 @@ TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
   }
   tabs->setCurrentIndex(0);
   EXPECT_TRUE(r.Find("Ze_LCD")->isVisibleTo(r.window.get()));
+}
+
+// Every tab is in sight at once: two rows within the strip's width, none cut short, and the
+// panels below the header at their designed place.
+TEST(MainWindowTabs, AllNineShowInTwoRowsAboveThePanels) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  auto* tabs = r.Find<TabStrip>("TabStrip1");
+  EXPECT_EQ(tabs->geometry().left(), TwipsToPixels(240));
+  EXPECT_EQ(tabs->geometry().top(), TwipsToPixels(240));
+  EXPECT_LE(tabs->width(), TwipsToPixels(4830));
+  EXPECT_EQ(tabs->rowCount(), 2);
+  std::set<int> rows;
+  int previousRow = -1, previousRight = -1;
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QRect t = tabs->tabRect(i);
+    rows.insert(t.top());
+    EXPECT_TRUE(tabs->rect().contains(t)) << i;
+    // Unabbreviated: each tab is at least as wide as its caption and the style's padding.
+    EXPECT_GE(t.width(), tabs->NaturalTabWidth(i)) << i;
+    EXPECT_GT(t.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+    // In order: left to right along a row, then on to the next row.
+    if (t.top() == previousRow)
+      EXPECT_GE(t.left(), previousRight) << i;
+    else
+      EXPECT_GT(t.top(), previousRow) << i;
+    previousRow = t.top();
+    previousRight = t.right();
+  }
+  EXPECT_EQ(rows.size(), 2u);
+  for (const char* p : {"Ze_LCD", "divers"}) {
+    EXPECT_EQ(r.Find(p)->geometry().top(), TwipsToPixels(960)) << p;
+    EXPECT_LE(tabs->geometry().bottom(), TwipsToPixels(960)) << p;
+  }
+}
+
+TEST(MainWindowTabs, KeyboardStepsThroughTabsAndRows) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  auto* tabs = r.Find<TabStrip>("TabStrip1");
+  auto press = [tabs](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(tabs, &e);
+  };
+  EXPECT_EQ(tabs->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  press(Qt::Key_Left);  // already the first
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  press(Qt::Key_Right);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_TRUE(r.Find("reglages")->isVisibleTo(r.window.get()));
+  press(Qt::Key_Down);  // the tab below, in the second row
+  const int below = tabs->currentIndex();
+  EXPECT_GT(tabs->tabRect(below).top(), tabs->tabRect(1).top());
+  press(Qt::Key_Down);  // no third row
+  EXPECT_EQ(tabs->currentIndex(), below);
+  press(Qt::Key_Up);
+  EXPECT_EQ(tabs->tabRect(tabs->currentIndex()).top(), tabs->tabRect(0).top());
+  press(Qt::Key_End);
+  EXPECT_EQ(tabs->currentIndex(), 8);
+  EXPECT_TRUE(r.Find("divers")->isVisibleTo(r.window.get()));
+  press(Qt::Key_Right);  // already the last
+  EXPECT_EQ(tabs->currentIndex(), 8);
+  press(Qt::Key_Home);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_TRUE(r.Find("Ze_LCD")->isVisibleTo(r.window.get()));
+  // A click on a tab selects it.
+  QWidget* quake = tabs->childAt(tabs->tabRect(7).center());
+  ASSERT_TRUE(quake);
+  const QPointF at = tabs->tabRect(7).center() - quake->pos();
+  QMouseEvent click(QEvent::MouseButtonPress, at, quake->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(quake, &click);
+  EXPECT_EQ(tabs->currentIndex(), 7);
+}
+
+TEST(MainWindowTabs, ScreenReadersMeetAPageTabList) {
+  GuiRig r(ParamFields{});
+  ASSERT_TRUE(r.Open());
+  auto* tabs = r.Find<TabStrip>("TabStrip1");
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tabs);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::PageTabList);
+  EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Onglets"));
+  ASSERT_EQ(list->childCount(), 9);
+  for (int i = 0; i < 9; ++i) {
+    QAccessibleInterface* tab = list->child(i);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab) << i;
+    EXPECT_EQ(tab->text(QAccessible::Name), tabs->tabText(i)) << i;
+    EXPECT_EQ(tab->text(QAccessible::Description), tabs->tabToolTip(i)) << i;
+    EXPECT_EQ(bool(tab->state().selected), i == 0) << i;
+  }
+  QAccessibleActionInterface* press = list->child(8)->actionInterface();
+  ASSERT_TRUE(press);
+  press->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(tabs->currentIndex(), 8);
+  EXPECT_TRUE(list->child(8)->state().selected);
+  EXPECT_FALSE(list->child(0)->state().selected);
 }
 
 TEST(MainWindowMenus, EntriesAndShortcuts) {
@@ -423,11 +570,11 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
   for (QWidget* w : r.window->findChildren<QWidget*>()) {
     const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                          qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
-                         qobject_cast<QTabBar*>(w) || qobject_cast<QGroupBox*>(w);
-    // Parts of composite widgets (a combo's line edit, the tab bar's scroll arrows, the menu bar's
+                         qobject_cast<TabStrip*>(w) || qobject_cast<StripTab*>(w) ||
+                         qobject_cast<QGroupBox*>(w);
+    // Parts of composite widgets (a combo's line edit, the menu bar's
     // overflow button) speak for their owner.
-    const bool part = qobject_cast<QTabBar*>(w->parentWidget()) ||
-                      qobject_cast<QComboBox*>(w->parentWidget()) ||
+    const bool part = qobject_cast<QComboBox*>(w->parentWidget()) ||
                       w->objectName().startsWith(QLatin1String("qt_")) ||
                       w->parentWidget()->objectName().startsWith(QLatin1String("qt_"));
     if (!control || part) continue;

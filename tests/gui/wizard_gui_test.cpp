@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,6 +61,27 @@ TEST(WizardGui, BadSettingsFileEndsWithTheLoadingMessage) {
   EXPECT_EQ(r.prompts.messages[0].text,
             "Le fichier de param\xE8tres comporte une erreur.\n\rSupprimer le afin que le logiciel "
             "le recr\xE9\xE9.");
+}
+
+// A screen reader must meet each page as a window and hear its caption, not a bare panel.
+TEST(WizardGui, EveryPageIsAWindowNamedByItsCaption) {
+  WizardRig w;
+  ASSERT_TRUE(w.startup.Begin());
+  const struct {
+    const char *page, *caption, *next;
+  } pages[] = {{"Accueil", "Pixelune - Configuration", "Command2"},
+               {"Config_2", "Pixelune - Configuration", "Command2"},
+               {"Config_3", "pixelune - Configuration", nullptr}};
+  for (const auto& p : pages) {
+    ASSERT_EQ(w.PageName(), QLatin1String(p.page));
+    EXPECT_TRUE(w.Page()->isWindow());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.Page());
+    ASSERT_TRUE(a) << p.page;
+    EXPECT_TRUE(a->role() == QAccessible::Dialog || a->role() == QAccessible::Window)
+        << p.page << " role " << a->role();
+    EXPECT_EQ(a->text(QAccessible::Name), QLatin1String(p.caption)) << p.page;
+    if (p.next) w.Press(p.next);
+  }
 }
 
 TEST(WizardGui, PagesLookAndFirstRunDefaults) {

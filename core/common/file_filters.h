@@ -1,0 +1,19 @@
+#pragma once
+// File-dialog filters as "Description|pattern|Description|pattern" (Windows-1252) and the
+// extension a save dialog gives a name typed without one.
+#include <string>
+#include <string_view>
+
+namespace pixelune {
+
+// The extension (without its dot) that the 1-based filter entry names, when its pattern is
+// one concrete "*.ext"; empty for "*.*", several patterns, a fixed name or no such entry.
+std::string FilterExtension(std::string_view filter, int index);
+
+// A file name typed without an extension gets the chosen entry's extension, or when that
+// entry names none ("*.*"), the default entry's: the dialog's default suffix. A name that
+// already has an extension stays as typed. path is native (UTF-8); only its last part counts.
+std::string WithDefaultExtension(const std::string& path, std::string_view filter, int chosenIndex,
+                                 int defaultIndex);
+
+}  // namespace pixelune

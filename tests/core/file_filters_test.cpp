@@ -1,0 +1,55 @@
+#include "common/file_filters.h"
+
+#include <gtest/gtest.h>
+
+#include "app/profiles.h"
+
+namespace pixelune {
+namespace {
+
+TEST(FileFilters, EntryExtension) {
+  const struct {
+    const char* filter;
+    int index;
+    const char* ext;
+  } cases[] = {
+      {kProfileFilter, 1, ""},  // *.*
+      {kProfileFilter, 2, "txt"},
+      {kProfileFilter, 3, "ini"},
+      {kProfileFilter, 4, ""},  // no such entry
+      {kProfileFilter, 0, ""},
+      {"Executable de seti commander (seticommander.exe)|seticommander.exe", 1, ""},
+      {"Images|*.png;*.bmp", 1, ""},
+      {"Tout|*", 1, ""},
+      {"dangling", 1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FilterExtension(c.filter, c.index), c.ext) << c.filter << " " << c.index;
+}
+
+TEST(FileFilters, NameWithoutExtensionGetsTheDialogsSuffix) {
+  const struct {
+    const char* typed;
+    int chosen;
+    const char* saved;
+  } cases[] = {
+      {"/home/u/prof1", 3, "/home/u/prof1.ini"},
+      {"/home/u/prof1", 2, "/home/u/prof1.txt"},      // the chosen entry's own extension
+      {"/home/u/prof1", 1, "/home/u/prof1.ini"},      // "*.*" names none: the default suffix
+      {"/home/u/prof1.txt", 3, "/home/u/prof1.txt"},  // another extension stays as typed
+      {"/home/u/prof1.INI", 3, "/home/u/prof1.INI"},
+      {"/home/u/my.dir/prof1", 3, "/home/u/my.dir/prof1.ini"},  // only the last part counts
+      {"/home/u/.profile", 3, "/home/u/.profile.ini"},
+      {"/home/u/Été", 3, "/home/u/Été.ini"},
+      {"prof1", 3, "prof1.ini"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithDefaultExtension(c.typed, kProfileFilter, c.chosen, kProfileFilterIndex), c.saved)
+        << c.typed << " " << c.chosen;
+  // A filter with no extension anywhere leaves the name alone.
+  EXPECT_EQ(WithDefaultExtension("/x/seti", "Seti (seticommander.exe)|seticommander.exe", 1, 1),
+            "/x/seti");
+}
+
+}  // namespace
+}  // namespace pixelune
