@@ -31,7 +31,7 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   const std::string prefix = UniqueShmPrefix();
   Bridge bridge(PIXELUNE_SENSORS, {"--shm-prefix", prefix, "--interval", "100", "--set", "temp1=42",
                                    "--set", "charge=12.5", "--name", "temp1=CPU"});
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitFor([&] {
     return ShmExists("/" + prefix + kMbmDataSegment) && ShmExists("/" + prefix + kMbmNamesSegment);
   })) << bridge.Err();
 

@@ -12,55 +12,24 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// The program copied beside its files, started with the given arguments; output in files.
-class Headless {
+// The program copied beside its files (the portable layout), with a configuration folder
+// of its own should the rule ever pick one; output in files.
+std::string CopiedBeside(const fs::path& dir) {
+  const fs::path exe = dir / "pixelune-headless";
+  if (!fs::exists(exe)) fs::copy_file(PIXELUNE_HEADLESS, exe);
+  return exe.string();
+}
+
+struct HeadlessEnv {
+  std::vector<std::string> env;
+};
+
+class Headless : private HeadlessEnv, public PeerProgram {
  public:
   Headless(const fs::path& dir, std::vector<std::string> args)
-      : out_(dir / "headless.out"), err_(dir / "headless.err") {
-    const fs::path exe = dir / "pixelune-headless";
-    if (!fs::exists(exe)) fs::copy_file(PIXELUNE_HEADLESS, exe);
-    args.insert(args.begin(), exe.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // A configuration folder of its own, should the rule ever pick one.
-    std::string xdg = "XDG_CONFIG_HOME=" + (dir / "conf").string();
-    std::vector<char*> env = {xdg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Headless() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Headless(const Headless&) = delete;
-  Headless& operator=(const Headless&) = delete;
-
-  int Wait(int timeoutMs = 5000) {
-    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  std::string Out() const { return Slurp(out_); }
-  std::string Err() const { return Slurp(err_); }
-
- private:
-  pid_t pid_ = -1;
-  fs::path out_, err_;
+      : HeadlessEnv{{"XDG_CONFIG_HOME=" + (dir / "conf").string()}},
+        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out",
+                     dir / "headless.err", &env) {}
 };
 
 void Write(const fs::path& p, const std::string& bytes) {

@@ -125,7 +125,7 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
                            "--set",  "volt4=255",   "--set", "fan2=2100",   "--set",  "fan10=900",
                            "--set",  "freq=1800",   "--set", "charge=12.5", "--name", "temp1=CPU",
                            "--name", "fan1=Boitier"});
-  ASSERT_TRUE(Eventually([&] { return BothPublished(prefix); })) << bridge.Err();
+  ASSERT_TRUE(WaitFor([&] { return BothPublished(prefix); })) << bridge.Err();
 
   LinuxSharedMemory shm(prefix);
   FakePrompts prompts;
@@ -162,7 +162,7 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
 
   // A bridge started again is followed.
   Bridge again = StartBridge(prefix, {"--set", "temp1=50"});
-  ASSERT_TRUE(Eventually([&] { return reader.MbmSensorValue(1, "temp") == 50; })) << again.Err();
+  ASSERT_TRUE(WaitFor([&] { return reader.MbmSensorValue(1, "temp") == 50; })) << again.Err();
   again.Signal(SIGINT);
   EXPECT_EQ(again.Wait(), 0);
   EXPECT_FALSE(BothPublished(prefix));
@@ -177,7 +177,7 @@ TEST(SensorsBridge, WithoutChipsItStillPublishesCpuSpeedAndLoad) {
 
   const std::string prefix = UniqueShmPrefix();
   Bridge bridge = StartBridge(prefix, {});
-  ASSERT_TRUE(Eventually([&] { return BothPublished(prefix); })) << bridge.Err();
+  ASSERT_TRUE(WaitFor([&] { return BothPublished(prefix); })) << bridge.Err();
   EXPECT_NE(bridge.Err().find("no sensor chips found"), std::string::npos) << bridge.Err();
   LinuxSharedMemory shm(prefix);
   FakePrompts prompts;

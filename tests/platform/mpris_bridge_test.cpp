@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "bus_peers.h"
+#include "platform/peer_program.h"
 #include "engine/variable_expander.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
@@ -29,17 +30,9 @@ using testing::PrivateBus;
 using testing::PrivateTempDir;
 using testing::ReadFile;
 using testing::Spawned;
+using testing::WaitFor;
 
 constexpr const char* kClass = "Winamp v1.x";
-
-bool Eventually(const std::function<bool()>& done, int timeoutMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -69,7 +62,7 @@ class Bridge : public ::testing::Test {
                                            {"XDG_RUNTIME_DIR", runtime}},
         dir_.str() + "/bridge.log");
     LinuxWindowMessages probe({.root = runtime + "/pixelune"});
-    EXPECT_TRUE(Eventually([&] { return probe.FindWindow(kClass); })) << Log();
+    EXPECT_TRUE(WaitFor([&] { return probe.FindWindow(kClass); })) << Log();
     return bridge;
   }
 
@@ -85,7 +78,7 @@ class Bridge : public ::testing::Test {
     return messages_.SendUserMessage(kClass, command, wParam);
   }
   bool Becomes(int command, std::int64_t wParam, std::int64_t want) {
-    return Eventually([&] { return Ask(command, wParam) == want; });
+    return WaitFor([&] { return Ask(command, wParam) == want; });
   }
   std::string Folder() const { return dir_.str() + "/wa"; }
   std::string Playlist() const { return ReadFile(Folder() + "/winamp.m3u"); }
@@ -137,7 +130,7 @@ TEST_F(Bridge, StartsWithoutAPlayerAndFollowsOneThatComesAndGoes) {
   ASSERT_TRUE(player->Send("position 10000000"));
   ASSERT_TRUE(player->Send("status Playing"));
   const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Eventually([&] { return Ask(105, 0).value_or(0) >= 10000; }));
+  ASSERT_TRUE(WaitFor([&] { return Ask(105, 0).value_or(0) >= 10000; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   const auto pos = Ask(105, 0).value_or(0);
   const auto ran =
@@ -174,11 +167,11 @@ TEST_F(Bridge, FollowsThePlayingPlayerOrTheNamedOne) {
   ASSERT_TRUE(b->Send("track /b 1000000 file:///b.mp3 B"));
   ASSERT_TRUE(b->Send("status Paused"));
   ASSERT_TRUE(a->Send("status Playing"));
-  EXPECT_TRUE(Eventually([&] { return CurrentPath() == "/a.mp3"; }));
+  EXPECT_TRUE(WaitFor([&] { return CurrentPath() == "/a.mp3"; }));
 
   ASSERT_TRUE(a->Send("status Paused"));
   ASSERT_TRUE(b->Send("status Playing"));
-  EXPECT_TRUE(Eventually([&] { return CurrentPath() == "/b.mp3"; }));
+  EXPECT_TRUE(WaitFor([&] { return CurrentPath() == "/b.mp3"; }));
   // Stopping keeps the player followed while no other plays.
   ASSERT_TRUE(b->Send("status Stopped"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -189,7 +182,7 @@ TEST_F(Bridge, FollowsThePlayingPlayerOrTheNamedOne) {
   auto named = StartBridge(other.str(), {"--player", "fakeA"});
   LinuxWindowMessages toNamed({.root = other.str() + "/pixelune"});
   ASSERT_TRUE(b->Send("status Playing"));
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitFor([&] {
     const auto r = toNamed.SendUserMessage(kClass, 120, 0);
     return r == 0 && Lines(Playlist()).size() == 3 && Lines(Playlist())[2] == "/a.mp3";
   }));
@@ -247,7 +240,7 @@ TEST_F(Bridge, OddMetadataAndHungPlayersDoNotStopIt) {
   auto second = StartPlayer("fine");
   ASSERT_TRUE(second->Send("track /t/2 3000000 file:///two.mp3 Two"));
   ASSERT_TRUE(second->Send("status Playing"));
-  EXPECT_TRUE(Eventually([&] { return CurrentPath() == "/two.mp3"; }));
+  EXPECT_TRUE(WaitFor([&] { return CurrentPath() == "/two.mp3"; }));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(Ask(105, 0).has_value());
 
   first->Kill();
@@ -304,7 +297,7 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
                "--start=2", "--idle=no", mp3},
               {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}}, dir_.str() + "/mpv.log");
   ASSERT_TRUE(Becomes(124, 0, 1)) << ReadFile(dir_.str() + "/mpv.log");
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitFor([&] {
     const auto pos = Ask(105, 0).value_or(-1);
     return pos >= 1950 && pos <= 2050;
   })) << Ask(105, 0).value_or(-1);
@@ -385,7 +378,7 @@ TEST_F(Bridge, TheDefaultFolderIsPrivate) {
   const std::string folder = dir_.str() + "/pixelune/winamp";
   {
     Spawned bridge({PIXELUNE_MPRIS}, env);
-    ASSERT_TRUE(Eventually([&] { return messages_.FindWindow(kClass); }));
+    ASSERT_TRUE(WaitFor([&] { return messages_.FindWindow(kClass); }));
     EXPECT_EQ(Ask(120), 0);
     EXPECT_EQ(ReadFile(folder + "/winamp.m3u"), "#EXTM3U\r\n");
     struct stat st {};

@@ -16,39 +16,13 @@ struct Result {
 
 Result RunProgram(const std::string& exe, std::vector<std::string> args) {
   VlcdTempDir tmp;
-  const std::string out = tmp.str() + "out", err = tmp.str() + "err";
-  args.insert(args.begin(), exe);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
   // No display: --help and --version must not need one.
-  std::string noDisplay = "QT_QPA_PLATFORM=none";
-  std::vector<char*> env = {noDisplay.data(), nullptr};
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=none"};
+  PeerProgram program(exe, std::move(args), tmp.path / "out", tmp.path / "err", &env);
   Result r;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
-    for (int waited = 0; waited < 10000; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
+  r.status = program.Wait(10000);
+  r.out = program.Out();
+  r.err = program.Err();
   return r;
 }
 
