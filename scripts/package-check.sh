@@ -42,17 +42,27 @@ say "programs from /usr/bin"
 /usr/bin/pixelune-headless --version
 /usr/bin/pixelune --version
 /usr/bin/pixelune-vlcd --version
+/usr/bin/pixelune-sensors --version
+/usr/bin/pixelune-mpris --version
 for p in /usr/share/applications/org.pixelune.Pixelune.desktop \
          /usr/share/metainfo/org.pixelune.Pixelune.metainfo.xml \
          /usr/share/icons/hicolor/48x48/apps/pixelune.png \
          /usr/share/icons/hicolor/scalable/apps/pixelune.svg \
          /lib/systemd/system/pixelune-headless.service \
          /usr/lib/systemd/user/pixelune-headless.service \
+         /usr/lib/systemd/user/pixelune-sensors.service \
+         /usr/lib/systemd/user/pixelune-mpris.service \
+         /usr/share/man/man1/pixelune-sensors.1.gz \
+         /usr/share/man/man1/pixelune-mpris.1.gz \
          /usr/share/doc/pixelune/examples/param.ini; do
   [ -f "$p" ] || fail "$p missing"
 done
 [ "$(od -An -c /etc/pixelune/_port.ini | tr -d ' \n')" = '888\r\n632\r\n956\r\n' ] ||
   fail "/etc/pixelune/_port.ini is not 888, 632, 956 with CR LF"
+for p in pixelune-sensors pixelune-mpris; do
+  grep -qx "ExecStart=/usr/bin/$p" "/usr/lib/systemd/user/$p.service" ||
+    fail "the user unit of $p does not start /usr/bin/$p"
+done
 appstreamcli validate --no-net /usr/share/metainfo/org.pixelune.Pixelune.metainfo.xml >/dev/null
 desktop-file-validate /usr/share/applications/org.pixelune.Pixelune.desktop
 if command -v systemd-analyze >/dev/null; then

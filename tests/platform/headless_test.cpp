@@ -1,7 +1,10 @@
 // pixelune-headless as a separate process: a copy of the binary in a folder of its own
 // (the portable layout), a pseudo-terminal made by the virtual LCD as its com1.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/vlcd_process.h"
@@ -26,10 +29,19 @@ struct HeadlessEnv {
 
 class Headless : private HeadlessEnv, public PeerProgram {
  public:
-  Headless(const fs::path& dir, std::vector<std::string> args)
-      : HeadlessEnv{{"XDG_CONFIG_HOME=" + (dir / "conf").string()}},
+  // runtimeDir: where the media player bridge would answer.
+  Headless(const fs::path& dir, std::vector<std::string> args, const std::string& runtimeDir = {})
+      : HeadlessEnv{Env(dir, runtimeDir)},
         PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out",
-                     dir / "headless.err", &env) {}
+                    dir / "headless.err", &env) {}
+
+ private:
+  // A configuration folder of its own, should the rule ever pick one.
+  static std::vector<std::string> Env(const fs::path& dir, const std::string& runtimeDir) {
+    std::vector<std::string> vars = {"XDG_CONFIG_HOME=" + (dir / "conf").string()};
+    if (!runtimeDir.empty()) vars.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    return vars;
+  }
 };
 
 void Write(const fs::path& p, const std::string& bytes) {
@@ -205,6 +217,86 @@ TEST(Headless, ProfileFromTheCommandLine) {
       << run.Err();
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
+int LinesWith(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
+    ++n;
+  return n;
+}
+
+// The window's start-up notices become one line each; a source that is absent or stuck
+// costs neither a wait nor a line per refresh.
+TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
+  VlcdTempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  Vlcd vlcd(tmp.path,
+            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
+
+  // A media player bridge that takes the connection and never answers.
+  const fs::path runtime = tmp.path / "run", windows = runtime / "pixelune" / "windows";
+  fs::create_directories(windows);
+  for (const fs::path& d : {runtime, runtime / "pixelune", windows})
+    fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace);
+  const int stuck = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(stuck, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string socketPath = (windows / "Winamp v1.x").string();
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  socketPath.copy(addr.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(stuck, 16), 0);
+  ASSERT_EQ(::fcntl(stuck, F_SETFL, O_NONBLOCK), 0);
+
+  const bool mbmRunning = fs::exists("/dev/shm/$M$B$M$5$D$");  // a real bridge on this machine
+  const std::string winampSet =
+      std::string(kParam16x2)
+          .replace(kParam16x2.find("rep_winamp="), 11, "rep_winamp=" + tmp.str());
+  Write(tmp.path / "lines.txt",
+        Profile({"ABCDEFGHIJKLMNOPQRS", "2", "%%winamp_t_ecoule", "0", "", "1", "", "1"}));
+  for (const std::string& param : {kParam16x2, winampSet}) {
+    const bool winampEmpty = param == kParam16x2;
+    Write(tmp.path / "param.ini", param);
+    Headless run(tmp.path, {}, runtime.string());
+    // The marquee keeps its pace with the bridge stuck: several of its windows go by.
+    const std::size_t before = Screens(vlcd.Out()).size();
+    const std::string text = "ABCDEFGHIJKLMNOPQRS", doubled = text + "     " + text;
+    EXPECT_TRUE(WaitFor([&] {
+      const auto screens = Screens(vlcd.Out());
+      int shown = 0;
+      for (int pos = 0; pos < 16 + 12; ++pos) {
+        const std::string want =
+            doubled.substr(static_cast<std::size_t>(pos), 16) + "\n00:00           ";
+        shown += std::find(screens.begin() + static_cast<std::ptrdiff_t>(before), screens.end(),
+                           want) != screens.end();
+      }
+      return shown >= 3;
+    })) << vlcd.Out()
+        << run.Err();
+    const auto stop = std::chrono::steady_clock::now();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+
+    const std::string err = run.Err();
+    EXPECT_EQ(LinesWith(err, "Le chemin de winamp"), winampEmpty ? 1 : 0) << err;
+    EXPECT_EQ(LinesWith(err, "Le chemin de seti"), 1) << err;
+    if (!mbmRunning) {
+      EXPECT_EQ(LinesWith(err, "motherBoard Monitor"), 1) << err;
+    }
+    // Every notice is a line of its own, named after the program.
+    for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos;
+         from = end + 1)
+      EXPECT_EQ(err.compare(from, 19, "pixelune-headless: "), 0) << err;
+  }
+  // The stuck bridge was indeed asked.
+  const int asked = ::accept4(stuck, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  EXPECT_GE(asked, 0);
+  if (asked >= 0) ::close(asked);
+  ::close(stuck);
 }
 
 }  // namespace

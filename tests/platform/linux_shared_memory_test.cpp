@@ -208,7 +208,7 @@ TEST(SensorsBridge, FollowsTheProgramConventions) {
       {{"--bogus"},
        1,
        "",
-       "pixelune-sensors: unknown option \"--bogus\"\nTry 'pixelune-sensors --help'."},
+       "pixelune-sensors: unknown option \"--bogus\"\nusage: pixelune-sensors"},
       {{"--set", "temp1=warm"},
        1,
        "",

@@ -349,7 +349,7 @@ TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
     const char* out;
   };
   const Case cases[] = {
-      {{"--help"}, "", 0, "Usage: pixelune-mpris"},
+      {{"--help"}, "", 0, "usage: pixelune-mpris"},
       {{"--version"}, "", 0, "pixelune-mpris "},
       {{"--print-folder"}, "", 0, "/pixelune/winamp/"},
       {{"--bogus"}, "", 1, ""},

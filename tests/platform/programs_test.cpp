@@ -28,7 +28,12 @@ Result RunProgram(const std::string& exe, std::vector<std::string> args) {
 
 std::vector<std::pair<std::string, std::string>> Programs() {
   std::vector<std::pair<std::string, std::string>> programs = {
-      {"pixelune-vlcd", PIXELUNE_VLCD}, {"pixelune-headless", PIXELUNE_HEADLESS}};
+      {"pixelune-vlcd", PIXELUNE_VLCD},
+      {"pixelune-headless", PIXELUNE_HEADLESS},
+      {"pixelune-mpris", PIXELUNE_MPRIS}};
+#ifdef PIXELUNE_SENSORS
+  programs.emplace_back("pixelune-sensors", PIXELUNE_SENSORS);
+#endif
 #ifdef PIXELUNE_APP
   programs.emplace_back("pixelune", PIXELUNE_APP);
 #endif

@@ -30,7 +30,8 @@ const char* const kWindowClass = "Winamp v1.x";
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "Usage: pixelune-mpris [--folder DIR] [--player NAME]\n"
+               "usage: pixelune-mpris [--folder DIR] [--player NAME]\n"
+               "       pixelune-mpris --print-folder | --help | --version\n"
                "\n"
                "Answers Pixelune's Winamp variables from the MPRIS2 media player that plays\n"
                "(mpv, VLC, Rhythmbox, Audacious, Spotify...). Runs until stopped.\n"
@@ -47,7 +48,8 @@ void Usage(FILE* out) {
 }
 
 int BadUse(const std::string& why) {
-  std::fprintf(stderr, "pixelune-mpris: %s\nTry 'pixelune-mpris --help'.\n", why.c_str());
+  std::fprintf(stderr, "pixelune-mpris: %s\n", why.c_str());
+  Usage(stderr);
   return kBadUse;
 }
 

@@ -27,8 +27,15 @@ std::optional<std::string> ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A wrong option: the problem, then the usage, as every program of the suite does.
 int BadUse(const std::string& problem) {
-  std::fprintf(stderr, "pixelune-sensors: %s\nTry 'pixelune-sensors --help'.\n", problem.c_str());
+  std::fprintf(stderr, "pixelune-sensors: %s\n%s", problem.c_str(), Usage().c_str());
+  return kBadUse;
+}
+
+// A map file that cannot be used is still bad use, but the whole usage would bury its line.
+int BadMap(const std::string& problem) {
+  std::fprintf(stderr, "pixelune-sensors: %s\n", problem.c_str());
   return kBadUse;
 }
 
@@ -60,10 +67,10 @@ int Run(const Options& o) {
   std::optional<SensorMap> map;
   if (!o.mapFile.empty()) {
     const auto text = ReadText(o.mapFile);
-    if (!text) return BadUse("cannot read the map file " + o.mapFile + ": " + std::strerror(errno));
+    if (!text) return BadMap("cannot read the map file " + o.mapFile + ": " + std::strerror(errno));
     auto parsed = ParseMap(*text);
     if (auto* problem = std::get_if<std::string>(&parsed))
-      return BadUse(o.mapFile + ": " + *problem);
+      return BadMap(o.mapFile + ": " + *problem);
     map = std::get<SensorMap>(std::move(parsed));
   }
 
