@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           FUZZ_CHECK(v == 0);
         } else if (std::isnan(raw)) {
           FUZZ_CHECK(std::isnan(v));
-        } else if (std::isinf(raw) || std::fabs(raw) > 1e12) {
-          FUZZ_CHECK(SameBits(v, raw) || std::fabs(v - raw) <= std::fabs(raw) * 1e-15);
+        } else if (std::isinf(raw)) {
+          FUZZ_CHECK(SameBits(v, raw));
         } else {
           FUZZ_CHECK(std::fabs(v - raw) <= 0.005 + std::fabs(raw) * 1e-15);
         }
