@@ -153,14 +153,15 @@ void WindowMessageServer::Run() {
           c.pending.insert(c.pending.end(), buf, buf + n);
         }
         std::size_t used = 0;
-        while (!drop[i] && c.pending.size() - used >= wire::kRequestSize) {
-          const wire::Request r = wire::DecodeRequest(c.pending.data() + used);
+        while (!drop[i]) {
+          const wire::Taken t = wire::TakeRequest(c.pending.data() + used, c.pending.size() - used);
+          if (t.what == wire::Take::NeedMore) break;
           used += wire::kRequestSize;
-          if (r.message != wire::kUserMessage) {
+          if (t.what == wire::Take::Close) {
             drop[i] = true;
             break;
           }
-          const auto reply = wire::EncodeReply(handler_(r));
+          const auto reply = wire::EncodeReply(handler_(t.request));
           answered_.fetch_add(1);
           if (!SendAll(c.fd, reply.data(), reply.size())) drop[i] = true;
         }

@@ -52,6 +52,13 @@ Request DecodeRequest(const std::uint8_t* bytes) {
                  static_cast<std::int64_t>(GetLe(bytes + 12, 8))};
 }
 
+Taken TakeRequest(const std::uint8_t* bytes, std::size_t size) {
+  if (size < kRequestSize) return {};
+  const Request r = DecodeRequest(bytes);
+  if (r.message != kUserMessage) return {Take::Close, r};
+  return {Take::Request, r};
+}
+
 std::array<std::uint8_t, kReplySize> EncodeReply(std::int32_t result) {
   std::array<std::uint8_t, kReplySize> out{};
   PutLe(out.data(), static_cast<std::uint32_t>(result), 4);

@@ -29,6 +29,15 @@ Request DecodeRequest(const std::uint8_t* bytes);
 std::array<std::uint8_t, kReplySize> EncodeReply(std::int32_t result);
 std::int32_t DecodeReply(const std::uint8_t* bytes);
 
+// What the front of the bytes a client has sent so far holds: a whole request, too few bytes
+// yet, or a record no client of ours writes (the connection is then closed).
+enum class Take { Request, NeedMore, Close };
+struct Taken {
+  Take what = Take::NeedMore;
+  Request request;  // meaningful for Take::Request; it used kRequestSize bytes
+};
+Taken TakeRequest(const std::uint8_t* bytes, std::size_t size);
+
 // The private folder of this user's Pixelune sockets and files: "$XDG_RUNTIME_DIR/pixelune",
 // or "<tmp>/pixelune-<uid>" without a runtime folder.
 std::string PrivateRoot(const char* xdgRuntimeDir, const std::string& tmpDir, uid_t uid);
