@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # bench/peers.sh [--duration SECONDS] [--runs N]
-# Pixelune side by side with its peers on the same 4 x 20 content at the same rate (8 Hz),
-# each writing to a pseudo-terminal that counts the bytes on the wire:
+# Pixelune side by side with its peers on the same 4 x 20 content at the same rate, each
+# writing to a pseudo-terminal that counts the bytes on the wire:
 #   - the Pixelune window under Xvfb, shown, then minimised;
-#   - pixelune-headless, when that program has been built;
+#   - pixelune-headless (param.ini and a profile file beside its own copy);
 #   - LCDd (CFontz driver) with the lcdproc client;
 #   - lcd4linux (Crystalfontz 634 driver).
+# All of them at 8 Hz (the lcdproc client has a fixed 125 ms cycle, so 8 Hz is the one rate
+# every peer can share); then pixelune-headless and lcd4linux once more at 10 Hz, the rate the
+# headless service is judged at.
 # Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
-# lcd4linux. Not part of the test suite: figures depend on the machine and its load.
+# lcd4linux. Not part of the test suite: figures depend on the machine and its load, which is
+# printed before and after.
 set -euo pipefail
 duration=20 runs=3 warmup=3
 while (($#)); do
@@ -25,9 +29,12 @@ PYTHON=$(command -v /usr/bin/python3 || command -v python3)
 hz=$(getconf CLK_TCK)
 rig_build
 rig_xvfb
+HEADLESS=$ROOT/build/release/tools/headless/pixelune-headless
 
-lines=(--line 0 'Mem %%mem_u/%%mem_t Mo' --mode 0 0 --line 1 '%%date %%time' --mode 1 0
-  --line 2 'Swap %%memp_u/%%memp_t Mo' --mode 2 0 --line 3 'IP %%ipext' --mode 3 0)
+# The four lines, each with scroll mode 0 (fixed).
+templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 'IP %%ipext')
+lines=()
+for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
 iface=${iface:-lo}
 
@@ -53,8 +60,9 @@ measure() {
   BPS=$(((b1 - b0) / duration))
 }
 
-run_window() {  # extra driver options
-  rig_folder 125  # the scrolling interval is the refresh timer: 125 ms, 8 Hz
+run_window() {  # hz [extra driver options]
+  rig_folder $((1000 / $1))  # the scrolling interval is the refresh timer, in ms
+  shift
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-driven" "${lines[@]}" "$@" 2>"$RIG_DIR/err"
   local app=$LAST_PID
@@ -64,12 +72,15 @@ run_window() {  # extra driver options
   rm -rf "$RIG_DIR"
 }
 
-HEADLESS=$(find "$ROOT/build/release" -name pixelune-headless -type f -perm -u+x 2>/dev/null | head -n1)
-run_headless() {
-  rig_folder 125
+# pixelune-headless reads param.ini beside its executable (the folder holds one) and the four
+# templates and modes from a profile: eight lines, template then mode, CR LF.
+run_headless() {  # hz
+  rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
+  local t
+  for t in "${templates[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
   start_wire "$RIG_DIR/com1"
-  rig_start "$RIG_DIR/pixelune-headless" "${lines[@]}" 2>"$RIG_DIR/err"
+  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
   measure "$app"
   rig_stop "$app"
@@ -77,7 +88,7 @@ run_headless() {
   rm -rf "$RIG_DIR"
 }
 
-run_lcdproc() {
+run_lcdproc() {  # hz (the server's frame rate; the client's cycle is fixed at 8 Hz)
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   local port=$((20000 + RANDOM % 20000))
   start_wire "$RIG_DIR/lcd"
@@ -95,7 +106,7 @@ ServerScreen=no
 Backlight=open
 Heartbeat=off
 WaitTime=5
-FrameInterval=125000
+FrameInterval=$((1000000 / $1))
 
 [CFontz]
 Device=$RIG_DIR/lcd
@@ -139,7 +150,8 @@ CONF
   rm -rf "$RIG_DIR"
 }
 
-run_lcd4linux() {
+run_lcd4linux() {  # hz
+  local update=$((1000 / $1))
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   start_wire "$RIG_DIR/lcd"
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
@@ -159,14 +171,14 @@ Widget Mem {
     precision 0
     width 20
     align 'L'
-    update 125
+    update $update
 }
 Widget Time {
     class 'Text'
     expression strftime('%d/%m/%Y %H:%M:%S', time())
     width 20
     align 'L'
-    update 125
+    update $update
 }
 Widget Swap {
     class 'Text'
@@ -176,7 +188,7 @@ Widget Swap {
     precision 0
     width 20
     align 'L'
-    update 125
+    update $update
 }
 Widget IP {
     class 'Text'
@@ -184,7 +196,7 @@ Widget IP {
     expression netinfo::ipaddr('$iface')
     width 20
     align 'L'
-    update 125
+    update $update
 }
 Layout L {
     Row1 {
@@ -226,19 +238,19 @@ peer() {  # key label function [options]
     c+=("$CPU_MS") b+=("$BPS")
   done
   cpu[$key]=$(median "${c[@]}") bps[$key]=$(median "${b[@]}")
-  printf '%-28s %8s CPU ms/min (runs: %s) %8s B/s\n' "$label" "${cpu[$key]}" "${c[*]}" "${bps[$key]}"
+  printf '%-36s %8s CPU ms/min (runs: %s) %8s B/s\n' "$label" "${cpu[$key]}" "${c[*]}" "${bps[$key]}"
 }
 
-echo "each figure: median of $runs runs of ${duration} s, after ${warmup} s to settle; 8 Hz, 4 x 20"
-peer shown "Pixelune window, shown" run_window
-peer hidden "Pixelune window, minimised" run_window --minimised
-if [[ -n $HEADLESS ]]; then
-  peer headless "pixelune-headless" run_headless
-else
-  echo "pixelune-headless: not built here, skipped"
-fi
-peer lcdproc "LCDd + lcdproc (CFontz)" run_lcdproc
-peer lcd4linux "lcd4linux (Crystalfontz)" run_lcd4linux
+echo "each figure: median of $runs runs of ${duration} s, after ${warmup} s to settle; 4 x 20"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) CPUs)"
+peer shown "8 Hz  Pixelune window, shown" run_window 8
+peer hidden "8 Hz  Pixelune window, minimised" run_window 8 --minimised
+peer headless "8 Hz  pixelune-headless" run_headless 8
+peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
+peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
+peer headless10 "10 Hz pixelune-headless" run_headless 10
+peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 ratio() {  # label a b goal
   if [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]]; then
@@ -248,6 +260,7 @@ ratio() {  # label a b goal
     echo "$1: not measured"
   fi
 }
-ratio "window shown / LCDd+lcdproc" shown lcdproc 1.0
-ratio "window minimised / LCDd+lcdproc" hidden lcdproc 0.5
-ratio "pixelune-headless / lcd4linux" headless lcd4linux 0.5
+ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 1.0
+ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.5
+ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
+ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5

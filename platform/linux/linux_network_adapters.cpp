@@ -30,6 +30,19 @@ std::vector<std::string> FirstIpv4PerInterface(const std::vector<InterfaceAddres
   return out;
 }
 
+void FillInterfaceIndexes(std::vector<InterfaceAddress>& list,
+                          const std::function<unsigned(const std::string&)>& indexOf) {
+  std::vector<std::pair<std::string, unsigned>> known;
+  for (InterfaceAddress& a : list) {
+    if (!a.up || a.loopback || a.ipv4.empty()) continue;
+    const std::string base = a.name.substr(0, a.name.find(':'));
+    auto it =
+        std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == base; });
+    if (it == known.end()) it = known.insert(known.end(), {base, indexOf(base)});
+    a.index = it->second;
+  }
+}
+
 std::optional<std::vector<std::string>> LinuxNetworkAdapters::FirstIpv4PerAdapter() {
   ifaddrs* head = nullptr;
   if (::getifaddrs(&head) != 0) return std::nullopt;
@@ -45,11 +58,11 @@ std::optional<std::vector<std::string>> LinuxNetworkAdapters::FirstIpv4PerAdapte
       const auto* sin = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
       if (::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text)) a.ipv4 = text;
     }
-    const std::string base = a.name.substr(0, a.name.find(':'));
-    a.index = ::if_nametoindex(base.c_str());
     list.push_back(std::move(a));
   }
   ::freeifaddrs(head);
+  FillInterfaceIndexes(list,
+                       [](const std::string& base) { return ::if_nametoindex(base.c_str()); });
   return FirstIpv4PerInterface(list);
 }
 

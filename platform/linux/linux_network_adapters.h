@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct InterfaceAddress {
 // The first IPv4 address of each interface that is up and not loopback, ordered by
 // interface index; an interface's aliases count as the interface itself.
 std::vector<std::string> FirstIpv4PerInterface(const std::vector<InterfaceAddress>& list);
+
+// Sets the index of the entries FirstIpv4PerInterface may pick, asking indexOf once per
+// interface (aliases share it). The list is read on every refresh tick and each question costs
+// a socket, so entries that cannot be picked (down, loopback, no IPv4) are not asked about.
+void FillInterfaceIndexes(std::vector<InterfaceAddress>& list,
+                          const std::function<unsigned(const std::string&)>& indexOf);
 
 class LinuxNetworkAdapters : public NetworkAdapters {
  public:

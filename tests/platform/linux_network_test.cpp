@@ -21,6 +21,27 @@ TEST(LinuxNetwork, FirstAddressOfEachUpNonLoopbackInterfaceByIndex) {
   EXPECT_TRUE(FirstIpv4PerInterface({}).empty());
 }
 
+TEST(LinuxNetwork, IndexesAskedOncePerInterfaceThatCanBePicked) {
+  std::vector<InterfaceAddress> list = {
+      {"lo", 0, true, true, "127.0.0.1"},
+      {"eth0", 0, true, false, ""},
+      {"eth0", 0, true, false, "10.0.0.5"},
+      {"eth0:1", 0, true, false, "10.0.0.6"},
+      {"docker0", 0, false, false, "172.17.0.1"},
+      {"wlan0", 0, true, false, "192.168.1.20"},
+      {"wlan0", 0, true, false, ""},
+  };
+  std::vector<std::string> asked;
+  FillInterfaceIndexes(list, [&](const std::string& base) {
+    asked.push_back(base);
+    return base == "eth0" ? 7u : 3u;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"eth0", "wlan0"}));
+  EXPECT_EQ(FirstIpv4PerInterface(list), (std::vector<std::string>{"192.168.1.20", "10.0.0.5"}));
+  EXPECT_EQ(list[3].index, 7u);  // the alias shares its interface's index
+  EXPECT_EQ(list[0].index, 0u);  // loopback: never asked
+}
+
 TEST(LinuxNetwork, TheRealListHoldsNoLoopbackAddress) {
   LinuxNetworkAdapters adapters;
   const auto addresses = adapters.FirstIpv4PerAdapter();
