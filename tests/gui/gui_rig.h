@@ -41,10 +41,9 @@ inline std::string ParamIni(const ParamFields& p) {
          "\r\nrep_winamp=" + p.winamp + "\r\nrep_seti=" + p.seti + "\r\n \r\n#\r\n \r\n";
 }
 
-struct GuiRig {
-  FakeFileSystem fs;
+// Everything of a run's platform but its file system and serial port, in memory.
+struct FakeRest {
   FakePrompts prompts;
-  FakeSerialPort port;
   FakePortIo io;
   FakeClock clock;
   FakeRegional regional;
@@ -52,7 +51,16 @@ struct GuiRig {
   FakeNetworkAdapters adapters;
   FakeDrives drives;
   FakeWindowMessages windows;
-  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
+
+  Services With(FileSystem& fs, SerialPort& port) {
+    return Services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
+  }
+};
+
+struct GuiRig : FakeRest {
+  FakeFileSystem fs;
+  FakeSerialPort port;
+  Services services = With(fs, port);
   std::unique_ptr<AppContext> ctx;
   std::unique_ptr<MainWindow> window;
   std::string param = fs.exeDir + "param.ini";

@@ -54,19 +54,11 @@ class WakeupCounter : public QObject {
 };
 
 // The window on a serial display behind a real pseudo-terminal ("com1" beside the program).
-struct PtyWindow {
+struct PtyWindow : FakeRest {
   Pty pty;
   fs::path dir;
   std::unique_ptr<LinuxFileSystem> files;
   LinuxSerialPort port;
-  FakePrompts prompts;
-  FakePortIo io;
-  FakeClock clock;
-  FakeRegional regional;
-  FakeMemoryStatus memory;
-  FakeNetworkAdapters adapters;
-  FakeDrives drives;
-  FakeWindowMessages windows;
   std::unique_ptr<AppContext> ctx;
   std::unique_ptr<MainWindow> window;
   std::string received;
@@ -80,8 +72,7 @@ struct PtyWindow {
     files->WriteFile(
         (dir / "param.ini").string(),
         ParamIni({.type = 1, .com = 1, .c = columns, .l = lines, .scrolling = scrollingMs}));
-    ctx = std::make_unique<AppContext>(
-        Services{*files, prompts, port, io, clock, regional, memory, adapters, drives, windows});
+    ctx = std::make_unique<AppContext>(With(*files, port));
     window = std::make_unique<MainWindow>(*ctx);
   }
   ~PtyWindow() {

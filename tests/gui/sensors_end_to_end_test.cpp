@@ -44,15 +44,9 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   LinuxFileSystem fs(dir.str());
   LinuxSerialPort port;
   LinuxSharedMemory shm(prefix);
-  FakePrompts prompts;
-  FakePortIo io;
-  FakeClock clock;
-  FakeRegional regional;
-  FakeMemoryStatus memory;
-  FakeNetworkAdapters adapters;
-  FakeDrives drives;
-  FakeWindowMessages windows;
-  Services services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
+  FakeRest rest;
+  FakePrompts& prompts = rest.prompts;
+  Services services = rest.With(fs, port);
   services.sharedMemory = &shm;
   AppContext ctx(services);
   Startup startup(ctx);

@@ -38,15 +38,9 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
 
   LinuxFileSystem fs(dir);
   LinuxSerialPort port;
-  FakePrompts prompts;
-  FakePortIo io;
-  FakeClock clock;
-  FakeRegional regional;
-  FakeMemoryStatus memory;
-  FakeNetworkAdapters adapters;
-  FakeDrives drives;
-  FakeWindowMessages windows;
-  AppContext ctx(Services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows});
+  FakeRest rest;
+  FakePrompts& prompts = rest.prompts;
+  AppContext ctx(rest.With(fs, port));
   Startup startup(ctx);
   ASSERT_TRUE(startup.Begin());
   ASSERT_TRUE(startup.Main());
