@@ -170,11 +170,11 @@ int HeadlessRun::IntervalMs() const {
 
 void HeadlessRun::ArmTimer() {
   const long ms = IntervalMs();
-  itimerspec spec{};
-  spec.it_interval.tv_sec = ms / 1000;
-  spec.it_interval.tv_nsec = (ms % 1000) * 1'000'000;
-  spec.it_value = spec.it_interval;
-  ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+  itimerspec period{};
+  period.it_interval.tv_sec = ms / 1000;
+  period.it_interval.tv_nsec = (ms % 1000) * 1'000'000;
+  period.it_value = period.it_interval;
+  ::timerfd_settime(timerFd_, 0, &period, nullptr);
 }
 
 void HeadlessRun::Reload() {
