@@ -76,6 +76,12 @@ bool Showed(const Vlcd& vlcd, const std::string& screen) {
   return false;
 }
 
+// A 16x2 Zarvik virtual LCD that makes `link` its pseudo-terminal.
+Vlcd ZarvikOn(const fs::path& link) {
+  return Vlcd(link.parent_path(),
+              {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", link.string()});
+}
+
 std::string LastScreen(const Vlcd& vlcd) {
   const auto screens = Screens(vlcd.Out());
   return screens.empty() ? "" : screens.back();
@@ -84,8 +90,7 @@ std::string LastScreen(const Vlcd& vlcd) {
 TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
   VlcdTempDir tmp;
   const fs::path com1 = tmp.path / "com1";
-  Vlcd vlcd(tmp.path,
-            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
   Write(tmp.path / "param.ini", kParam16x2);
   Write(tmp.path / "lines.txt",
@@ -205,8 +210,7 @@ TEST(Headless, CommandLine) {
 TEST(Headless, ProfileFromTheCommandLine) {
   VlcdTempDir tmp;
   const fs::path com1 = tmp.path / "com1";
-  Vlcd vlcd(tmp.path,
-            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
   Write(tmp.path / "param.ini", kParam16x2);
   Write(tmp.path / "other.txt", Profile({"Autre", "1", "\xE9t\xE9", "1", "", "1", "", "1"}));
@@ -231,8 +235,7 @@ int LinesWith(const std::string& text, const std::string& piece) {
 TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
   VlcdTempDir tmp;
   const fs::path com1 = tmp.path / "com1";
-  Vlcd vlcd(tmp.path,
-            {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
+  Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
 
   // A media player bridge that takes the connection and never answers.

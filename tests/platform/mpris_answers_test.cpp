@@ -49,9 +49,9 @@ TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
   PrivateTempDir dir;
   const std::string target = dir.str() + "/winamp.m3u";
   EXPECT_EQ(WritePlaylist(dir.str() + "/", "one\r\n"), "");
-  EXPECT_EQ(testing::ReadFile(target), "one\r\n");
+  EXPECT_EQ(testing::Slurp(target), "one\r\n");
   EXPECT_NE(WritePlaylist(dir.str() + "/missing", "two\r\n"), "");
-  EXPECT_EQ(testing::ReadFile(target), "one\r\n");
+  EXPECT_EQ(testing::Slurp(target), "one\r\n");
   std::size_t files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path)) ++files;
   EXPECT_EQ(files, 1u) << "a temporary file was left behind";
@@ -87,7 +87,7 @@ TEST(MprisAnswers, AnswersFollowTheView) {
   EXPECT_EQ(ask(126, 0), 0);
   EXPECT_EQ(ask(105, 0), 1000);
   EXPECT_EQ(ask(120, 0), 1);
-  EXPECT_EQ(testing::ReadFile(dir.str() + "/winamp.m3u"),
+  EXPECT_EQ(testing::Slurp(dir.str() + "/winamp.m3u"),
             "#EXTM3U\r\n#EXTINF:7530,A\r\n/a.mp3\r\n#EXTINF:1,B\r\n/b.mp3\r\n");
 
   v.current = 5;  // out of range: the first entry

@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PrivateBus;
 using testing::PrivateTempDir;
-using testing::ReadFile;
+using testing::Slurp;
 using testing::Spawned;
 using testing::WaitFor;
 
@@ -81,7 +81,7 @@ class Bridge : public ::testing::Test {
     return WaitFor([&] { return Ask(command, wParam) == want; });
   }
   std::string Folder() const { return dir_.str() + "/wa"; }
-  std::string Playlist() const { return ReadFile(Folder() + "/winamp.m3u"); }
+  std::string Playlist() const { return Slurp(Folder() + "/winamp.m3u"); }
   // The path Pixelune would read: line 2r + 3 after command 120 answered r.
   std::string CurrentPath() {
     const auto r = Ask(120);
@@ -89,7 +89,7 @@ class Bridge : public ::testing::Test {
     if (!r || static_cast<std::size_t>(2 * *r + 2) >= lines.size()) return "?";
     return lines[static_cast<std::size_t>(2 * *r + 2)];
   }
-  std::string Log() const { return ReadFile(dir_.str() + "/bridge.log"); }
+  std::string Log() const { return Slurp(dir_.str() + "/bridge.log"); }
 
   PrivateBus bus_;
   PrivateTempDir dir_;
@@ -296,7 +296,7 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   Spawned mpv({"mpv", "--no-config", "--script=" + plugin, "--no-video", "--ao=null", "--pause",
                "--start=2", "--idle=no", mp3},
               {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}}, dir_.str() + "/mpv.log");
-  ASSERT_TRUE(Becomes(124, 0, 1)) << ReadFile(dir_.str() + "/mpv.log");
+  ASSERT_TRUE(Becomes(124, 0, 1)) << Slurp(dir_.str() + "/mpv.log");
   EXPECT_TRUE(WaitFor([&] {
     const auto pos = Ask(105, 0).value_or(-1);
     return pos >= 1950 && pos <= 2050;
@@ -380,7 +380,7 @@ TEST_F(Bridge, TheDefaultFolderIsPrivate) {
     Spawned bridge({PIXELUNE_MPRIS}, env);
     ASSERT_TRUE(WaitFor([&] { return messages_.FindWindow(kClass); }));
     EXPECT_EQ(Ask(120), 0);
-    EXPECT_EQ(ReadFile(folder + "/winamp.m3u"), "#EXTM3U\r\n");
+    EXPECT_EQ(Slurp(folder + "/winamp.m3u"), "#EXTM3U\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -389,7 +389,7 @@ TEST_F(Bridge, TheDefaultFolderIsPrivate) {
   ::chmod(folder.c_str(), 0755);
   Spawned refused({PIXELUNE_MPRIS}, env, dir_.str() + "/refused.log");
   EXPECT_EQ(refused.Wait(), 2);
-  EXPECT_NE(ReadFile(dir_.str() + "/refused.log").find("open to other users"), std::string::npos);
+  EXPECT_NE(Slurp(dir_.str() + "/refused.log").find("open to other users"), std::string::npos);
 }
 
 TEST_F(Bridge, OnlyOneBridgeAnswersAsWinamp) {
@@ -398,7 +398,7 @@ TEST_F(Bridge, OnlyOneBridgeAnswersAsWinamp) {
                  {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}, {"XDG_RUNTIME_DIR", dir_.str()}},
                  dir_.str() + "/second.log");
   EXPECT_EQ(second.Wait(), 2);
-  EXPECT_NE(ReadFile(dir_.str() + "/second.log").find("already served"), std::string::npos);
+  EXPECT_NE(Slurp(dir_.str() + "/second.log").find("already served"), std::string::npos);
   EXPECT_EQ(Ask(124), 0);
 }
 

@@ -11,10 +11,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "platform/peer_program.h"
 
 namespace pixelune::testing {
 
@@ -84,11 +85,6 @@ class ChildProcess {
 // Keeps a child alive until it is killed.
 [[noreturn]] inline void ServeForever() {
   for (;;) ::pause();
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 inline long long MillisSince(std::chrono::steady_clock::time_point t0) {
