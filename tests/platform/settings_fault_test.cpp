@@ -32,14 +32,7 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const LcdSettings kOld{.TypeLCD = kZarvik,
-                       .COM = 1,
-                       .C = 20,
-                       .L = 4,
-                       .contrast = 8,
-                       .backlight = 15,
-                       .refresh = 10,
-                       .scrolling = 200};
+const LcdSettings kOld = SaveLoopSettings(0);
 const LcdSettings kNew{.TypeLCD = kHd44780,
                        .COM = 888,
                        .C = 16,
