@@ -139,6 +139,7 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   ::tcflush(fd, TCOFLUSH);  // nothing left over from an earlier writer
   fd_ = fd;
   tty_ = true;
+  pty_ = IsPseudoTerminal(st.st_rdev);
   openedLink_ = link;
   return {};
 }
@@ -159,6 +160,7 @@ void LinuxSerialPort::Close() {
   if (fd_ >= 0) ::close(fd_);  // also releases the lock
   fd_ = -1;
   tty_ = false;
+  pty_ = false;
   holdNs_ = 0;
 }
 
@@ -168,7 +170,9 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   holdNs_ = 0;
   int queued = 0;
   bool capped = false;
-  if (tty_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+  // A pseudo-terminal has no wire to wait for and always reports an empty queue: a frame goes
+  // in one write, as much as its reader has room for.
+  if (tty_ && !pty_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
     // The descriptor reads as writable long before the queue is this short, so the caller
     // is told when to come back instead.
     if (queued >= kMaxQueued) {

@@ -60,6 +60,7 @@ class LinuxSerialPort : public SerialPort {
  private:
   int fd_ = -1;
   bool tty_ = false;
+  bool pty_ = false;
   std::int64_t holdNs_ = 0;
   LinkIdentity openedLink_;  // the device path as it stood at the last successful open
 };

@@ -82,11 +82,26 @@ TEST(LinuxSerialPort, ReaderThatStopsMakesWritesWaitNotBlockOrFail) {
   for (int i = 0; i < 4096 && !sawZero; ++i) {
     const long n = port.Write(block.data(), block.size());
     ASSERT_GE(n, 0);
-    EXPECT_LE(n, LinuxSerialPort::kMaxQueued);
     sawZero = n == 0;
     total += n;
   }
   EXPECT_TRUE(sawZero) << "took " << total << " bytes without ever saying busy";
+}
+
+// A pseudo-terminal has no line speed: a whole 4 x 20 frame goes in one write, with no
+// call-back asked for, instead of being paced out in slices as on a real port.
+TEST(LinuxSerialPort, PseudoTerminalTakesAWholeFrameAtOnce) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(pty.Slave()), "");
+  std::vector<std::uint8_t> frame(252);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(port.Write(frame.data(), frame.size()), 252);
+    EXPECT_EQ(port.HoldNs(), 0);
+    EXPECT_EQ(pty.Read(frame.size()), frame);
+  }
 }
 
 TEST(LinuxSerialPort, VanishedDeviceFailsTheWrite) {
