@@ -79,12 +79,22 @@ void ReplaceNumbered(std::string& text, std::string_view prefix, int n, std::str
 void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& templates,
                                        int lineCount) {
   const int count = std::clamp(lineCount, 0, 4);
+  inTick_ = true;
+  tickMemory_.reset();
   for (int i = 0; i < count; ++i) {
     DisplayLine& line = lines[static_cast<std::size_t>(i)];
     const std::string& lineTemplate = templates[static_cast<std::size_t>(i)];
     if (line.live == 1 && Holds(lineTemplate, "%%")) line.text = Expand(lineTemplate);
     line.length = Len(line.text);
   }
+  inTick_ = false;
+  tickMemory_.reset();
+}
+
+MemoryCounts VariableExpander::Memory() {
+  if (!inTick_) return sources_.memory->Query();
+  if (!tickMemory_) tickMemory_ = sources_.memory->Query();
+  return *tickMemory_;
 }
 
 std::string VariableExpander::Expand(const std::string& lineTemplate) {
@@ -114,8 +124,8 @@ std::string VariableExpander::Expand(const std::string& lineTemplate) {
 
 void VariableExpander::ExpandMemory(std::string& text) {
   if (!sources_.memory || !sources_.regional) return;
-  // One query serves every memory token of the line.
-  const MemoryCounts m = sources_.memory->Query();
+  // One query serves every memory token of the line (and of the tick).
+  const MemoryCounts m = Memory();
   const auto mib = [](std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
   // Used never wraps round when the available count is read ahead of the total.
   const auto used = [](std::uint64_t total, std::uint64_t avail) {

@@ -1,6 +1,7 @@
 #pragma once
 // Replaces the "%%name" tokens of live line templates by fresh values on every tick.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,12 +86,17 @@ class VariableExpander : public LineExpander {
 
  private:
   void ExpandMemory(std::string& text);
+  MemoryCounts Memory();
   void ExpandSensors(std::string& text);
   void ExpandDisks(std::string& text);
   void ExpandWinamp(std::string& text);
 
   ExpanderSources sources_;
   std::vector<std::string> driveEntries_;
+  // While a tick expands its lines, the memory counts read for the first line serve the
+  // others: the same instant, one read of the system's figures instead of one per line.
+  bool inTick_ = false;
+  std::optional<MemoryCounts> tickMemory_;
 };
 
 // Replaces every occurrence of token, left to right; inserted values are not searched again.

@@ -62,8 +62,32 @@ std::string ReadSmallFile(const std::string& path) {
   return out;
 }
 
+LinuxMemoryStatus::~LinuxMemoryStatus() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 MemoryCounts LinuxMemoryStatus::Query() {
-  return ParseMeminfo(ReadSmallFile(path_));
+  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return {};
+  // Larger than any meminfo seen; a longer text is read on in further slices.
+  char buf[8192];
+  std::string text;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // Opened again on the next query.
+      ::close(fd_);
+      fd_ = -1;
+      return {};
+    }
+    if (n == 0) break;
+    if (at == 0 && static_cast<std::size_t>(n) < sizeof buf)
+      return ParseMeminfo(std::string_view(buf, static_cast<std::size_t>(n)));
+    text.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return ParseMeminfo(text);
 }
 
 }  // namespace pixelune

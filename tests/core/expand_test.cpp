@@ -178,6 +178,31 @@ TEST(Expand, ExpandVariablesRebuildsLiveLinesAndRenewsEveryLength) {
   EXPECT_EQ(lines[0].text, "09:05:08");
 }
 
+TEST(Expand, OneMemoryReadPerTickServesEveryLineAndTheNextTickReadsAgain) {
+  ExpandRig r;
+  DisplayLines lines{};
+  for (DisplayLine& l : lines) l.live = 1;
+  const LineTexts templates{"%%mem_t", "%%memp_t", "%%date", "%%mem_l"};
+  r.memory.counts = {2 * kGiB, 1 * kGiB, 3 * kGiB, 2 * kGiB};
+  r.expander->ExpandVariables(lines, templates, 4);
+  EXPECT_EQ(r.memory.queries, 1);
+  EXPECT_EQ(lines[0].text,
+            "2\xA0"
+            "048,00");
+  EXPECT_EQ(lines[3].text,
+            "1\xA0"
+            "024,00");
+
+  r.memory.counts = {2 * kGiB, kGiB / 2, 3 * kGiB, 2 * kGiB};
+  r.expander->ExpandVariables(lines, templates, 4);
+  EXPECT_EQ(r.memory.queries, 2);
+  EXPECT_EQ(lines[3].text, "512,00");
+  // Outside a tick every line reads afresh.
+  r.expander->Expand("%%mem_t");
+  r.expander->Expand("%%mem_t");
+  EXPECT_EQ(r.memory.queries, 4);
+}
+
 TEST(Expand, ReplaceAllDoesNotSearchInsertedValues) {
   std::string text = "a%%x b%%x";
   ReplaceAll(text, "%%x", "%%x%%x");

@@ -55,5 +55,28 @@ TEST(LinuxMemory, QueriesTheFileItIsGiven) {
   EXPECT_LE(real.availPhys, real.totalPhys);
 }
 
+// The file is kept open between queries; each query still sees the text as it is now, and a
+// text longer than one read slice is read whole.
+TEST(LinuxMemory, EveryQueryOfOneReaderSeesTheCurrentText) {
+  char path[] = "/tmp/pixelune-meminfo-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  LinuxMemoryStatus status(path);
+  std::ofstream(path) << "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n";
+  EXPECT_EQ(status.Query().availPhys, 1024 * kKiB);
+  std::ofstream(path, std::ios::trunc) << "MemTotal: 2048 kB\nMemAvailable: 512 kB\n"
+                                       << std::string(20000, '#') << "\nSwapTotal: 64 kB\n";
+  const MemoryCounts later = status.Query();
+  EXPECT_EQ(later.availPhys, 512 * kKiB);
+  EXPECT_EQ(later.totalPageFile, 64 * kKiB);
+  ::unlink(path);
+
+  LinuxMemoryStatus proc;
+  const MemoryCounts first = proc.Query(), second = proc.Query();
+  EXPECT_EQ(first.totalPhys, second.totalPhys);
+  EXPECT_GT(second.totalPhys, 0u);
+}
+
 }  // namespace
 }  // namespace pixelune
