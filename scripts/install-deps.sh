@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth clang-format locales
+  xvfb xauth clang-format locales iproute2
   clang libclang-rt-14-dev
   libsensors-dev lm-sensors
   libtag1-dev dbus dbus-bin mpv mpv-mpris lame

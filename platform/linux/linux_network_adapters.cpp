@@ -2,10 +2,15 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pixelune {
 
@@ -43,7 +48,55 @@ void FillInterfaceIndexes(std::vector<InterfaceAddress>& list,
   }
 }
 
+LinuxNetworkAdapters::~LinuxNetworkAdapters() {
+  if (watch_ >= 0) ::close(watch_);
+}
+
 std::optional<std::vector<std::string>> LinuxNetworkAdapters::FirstIpv4PerAdapter() {
+  if (!watchOpened_) {
+    // Listening before the first read: a change made during it is not missed.
+    watchOpened_ = true;
+    watch_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+    if (watch_ >= 0 &&
+        ::bind(watch_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      ::close(watch_);
+      watch_ = -1;
+    }
+  }
+  if (kept_ && !ChangedSinceLastRead()) return kept_;
+  kept_ = ReadList();
+  return kept_;
+}
+
+bool LinuxNetworkAdapters::ChangedSinceLastRead() {
+  if (watch_ < 0) return true;  // nobody tells: read every time
+  bool changed = false;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::recv(watch_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      changed = true;  // what changed does not matter: the list is read again whole
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return changed;
+    // ENOBUFS: announcements were lost while nobody read them. Anything else: the socket is
+    // of no more use, so the list is read on every call from now on.
+    if (n < 0 && errno == ENOBUFS) {
+      changed = true;
+      continue;
+    }
+    ::close(watch_);
+    watch_ = -1;
+    return true;
+  }
+}
+
+std::optional<std::vector<std::string>> LinuxNetworkAdapters::ReadList() {
+  ++listReads_;
   ifaddrs* head = nullptr;
   if (::getifaddrs(&head) != 0) return std::nullopt;
   std::vector<InterfaceAddress> list;

@@ -26,9 +26,28 @@ std::vector<std::string> FirstIpv4PerInterface(const std::vector<InterfaceAddres
 void FillInterfaceIndexes(std::vector<InterfaceAddress>& list,
                           const std::function<unsigned(const std::string&)>& indexOf);
 
+// The address list costs a routing-socket dump and a socket per interface, and it is asked
+// for on every refresh tick. So the answer is kept and read again only when the kernel
+// announces a change of links or IPv4 addresses (or when it could not announce one).
 class LinuxNetworkAdapters : public NetworkAdapters {
  public:
+  LinuxNetworkAdapters() = default;
+  ~LinuxNetworkAdapters() override;
+  LinuxNetworkAdapters(const LinuxNetworkAdapters&) = delete;
+  LinuxNetworkAdapters& operator=(const LinuxNetworkAdapters&) = delete;
   std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override;
+
+  // How many times the system's list was read.
+  int ListReads() const { return listReads_; }
+
+ private:
+  bool ChangedSinceLastRead();
+  std::optional<std::vector<std::string>> ReadList();
+
+  int watch_ = -1;
+  bool watchOpened_ = false;
+  std::optional<std::vector<std::string>> kept_;
+  int listReads_ = 0;
 };
 
 }  // namespace pixelune

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "helpers/child_report.h"
 #include "linux_network_adapters.h"
 
 namespace pixelune {
@@ -50,6 +58,50 @@ TEST(LinuxNetwork, TheRealListHoldsNoLoopbackAddress) {
     EXPECT_FALSE(a.starts_with("127.")) << a;
     EXPECT_LE(a.size(), 15u);
   }
+}
+
+// Runs in a child with a network namespace of its own: a kept list is read again exactly
+// when links or addresses change. Each step's answer and read count go into the report.
+std::string ListThroughChanges() {
+  if (::unshare(CLONE_NEWNET) != 0)
+    return std::string("skip: no private network namespace: ") + std::strerror(errno);
+  if (std::system("ip link add px0 type veth peer name px1 2>/dev/null") != 0)
+    return "skip: cannot make a veth pair";
+  LinuxNetworkAdapters adapters;
+  // The list goes by interface index, and which end of the pair the kernel numbers first is
+  // its own business.
+  std::string report = ::if_nametoindex("px0") < ::if_nametoindex("px1") ? "" : "peer first: ";
+  const auto step = [&](const char* command) {
+    if (command && std::system(command) != 0) report += "(failed: " + std::string(command) + ") ";
+    const auto list = adapters.FirstIpv4PerAdapter();
+    report += list ? "[" : "nullopt";
+    if (list)
+      for (const std::string& a : *list) report += a + (&a == &list->back() ? "" : " ");
+    report += list ? "]" : "";
+    report += std::to_string(adapters.ListReads()) + " ";
+  };
+  step(nullptr);
+  step(nullptr);
+  step("ip addr add 10.9.8.7/24 dev px0");
+  step("ip link set px0 up");
+  step(nullptr);
+  step("ip addr add 10.9.8.8/24 dev px0");  // a second address of the same adapter
+  step("ip addr add 10.6.5.4/24 dev px1 && ip link set px1 up");
+  step(nullptr);
+  step("ip link set px0 down");
+  step("ip link del px0");
+  return report;
+}
+
+TEST(LinuxNetwork, KeptListIsReadAgainOnlyWhenTheKernelAnnouncesAChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  const std::string report = ReportFromChild(ListThroughChanges);
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+  const std::string both =
+      report.starts_with("peer first: ") ? "10.6.5.4 10.9.8.7" : "10.9.8.7 10.6.5.4";
+  EXPECT_TRUE(report.ends_with("[]1 []1 []2 [10.9.8.7]3 [10.9.8.7]3 [10.9.8.7]4 [" + both + "]5 [" +
+                               both + "]5 [10.6.5.4]6 []7 "))
+      << report;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "common/cp1252.h"
 #include "fakes/fakes.h"
+#include "helpers/child_report.h"
 #include "helpers/save_loop_settings.h"
 #include "linux_file_system.h"
 #include "platform/vlcd_process.h"
@@ -106,27 +107,6 @@ std::string SaveUnderFault(Fault fault, const std::string& dir) {
   return report;
 }
 
-std::string InChild(Fault fault, const std::string& dir) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "skip: no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string report = SaveUnderFault(fault, dir);
-    const ssize_t written = ::write(fds[1], report.data(), report.size());
-    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string report;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-    report.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return report;
-}
-
 struct FaultCase {
   const char* name;
   Fault fault;
@@ -138,7 +118,8 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SaveFault, KeepsTheOldFileByteForByteAndSaysSoOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
   VlcdTempDir tmp;
-  const std::string report = InChild(GetParam().fault, tmp.path.string());
+  const std::string report =
+      ReportFromChild([&] { return SaveUnderFault(GetParam().fault, tmp.path.string()); });
   if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
   EXPECT_TRUE(report.starts_with("messages=1 | Impossible d'enregistrer les paramètres dans " +
                                  tmp.path.string() + "/param.ini : " + GetParam().reason))
