@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/peers.sh [--duration SECONDS] [--runs N]
+# bench/peers.sh [--duration SECONDS] [--runs N] [--only KEY,...]
 # Pixelune side by side with its peers on the same 4 x 20 content at the same rate, each
 # writing to a pseudo-terminal that counts the bytes on the wire:
 #   - the Pixelune window under Xvfb, shown, then minimised;
@@ -9,24 +9,26 @@
 # All of them at 8 Hz (the lcdproc client has a fixed 125 ms cycle, so 8 Hz is the one rate
 # every peer can share); then pixelune-headless and lcd4linux once more at 10 Hz, the rate the
 # headless service is judged at.
+# --only runs just the peers named by their keys (shown, hidden, headless, lcdproc, lcd4linux,
+# headless10, lcd4linux10). CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
 # lcd4linux. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
 set -euo pipefail
-duration=20 runs=3 warmup=3
+duration=20 runs=3 warmup=3 only=
 while (($#)); do
   case $1 in
     --duration) duration=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    *) echo "usage: bench/peers.sh [--duration SECONDS] [--runs N]" >&2; exit 2 ;;
+    --only) only=",$2,"; shift 2 ;;
+    *) echo "usage: bench/peers.sh [--duration SECONDS] [--runs N] [--only KEY,...]" >&2; exit 2 ;;
   esac
 done
 source "$(dirname "$0")/../scripts/lib/run_rig.sh"
 trap rig_cleanup EXIT
 WIRE=$ROOT/bench/wire.py
 PYTHON=$(command -v /usr/bin/python3 || command -v python3)
-hz=$(getconf CLK_TCK)
 rig_build
 rig_xvfb
 HEADLESS=$ROOT/build/release/tools/headless/pixelune-headless
@@ -50,13 +52,13 @@ measure() {
   sleep "$warmup"
   local t0=0 t1=0 p b0 b1
   for p in "$@"; do kill -0 "$p" || { echo "a peer ended early" >&2; return 1; }; done
-  for p in "$@"; do t0=$((t0 + $(proc_ticks "$p"))); done
+  for p in "$@"; do t0=$((t0 + $(proc_cpu_ns "$p"))); done
   b0=$(cat "$RIG_DIR/count")
   sleep "$duration"
-  for p in "$@"; do t1=$((t1 + $(proc_ticks "$p"))); done
+  for p in "$@"; do t1=$((t1 + $(proc_cpu_ns "$p"))); done
   sleep 0.6  # the counter is written twice a second
   b1=$(cat "$RIG_DIR/count")
-  CPU_MS=$(((t1 - t0) * 1000 * 60 / hz / duration))
+  CPU_MS=$(((t1 - t0) * 60 / 1000000 / duration))
   BPS=$(((b1 - b0) / duration))
 }
 
@@ -230,6 +232,7 @@ declare -A cpu bps
 peer() {  # key label function [options]
   local key=$1 label=$2 fn=$3 c=() b=() i
   shift 3
+  [[ -z $only || $only == *",$key,"* ]] || return 0
   for ((i = 0; i < runs; i++)); do
     if ! "$fn" "$@"; then
       echo "$label: did not run (see above)"

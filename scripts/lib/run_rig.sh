@@ -68,3 +68,8 @@ rig_folder() {  # scrolling
 proc_rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 proc_fds() { ls "/proc/$1/fd" | wc -l; }
 proc_ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+# CPU time of a process in nanoseconds, summed over its threads from the scheduler's own
+# count, which is exact where the user + system ticks above come in 10 ms steps.
+proc_cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%d\n", t}'
+}
