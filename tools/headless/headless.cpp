@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +29,16 @@ std::string Native(const std::string& path) {
   return Utf8ToCp1252(path);
 }
 
+volatile sig_atomic_t gStopSignal = 0;
+volatile sig_atomic_t gReloadSignal = 0;
+
+void OnSignal(int signal) {
+  if (signal == SIGHUP)
+    gReloadSignal = 1;
+  else
+    gStopSignal = 1;
+}
+
 // Bytes waiting in the driver of a tty; 0 for anything else.
 int QueuedInDriver(int fd) {
   int queued = 0;
@@ -47,22 +55,25 @@ HeadlessRun::HeadlessRun(AppContext& ctx, LinuxSerialPort& port, StderrPrompts& 
 }
 
 int HeadlessRun::Run() {
-  // The stop and reload signals arrive as reads on a descriptor, between two ticks.
+  // The stop and reload signals only raise flags, and they are let in only while the loop
+  // waits (ppoll's mask), so they are handled between two refreshes, never inside one.
   sigset_t signals;
   sigemptyset(&signals);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-  if (::sigprocmask(SIG_BLOCK, &signals, nullptr) != 0 ||
-      (signalFd_ = ::signalfd(-1, &signals, SFD_CLOEXEC)) < 0 ||
-      (timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) < 0) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  if (::sigprocmask(SIG_BLOCK, &signals, &waitMask_) != 0 ||
+      ::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0 ||
+      ::sigaction(SIGHUP, &action, nullptr) != 0) {
     prompts_.Line(std::string("impossible de pr\xE9parer les signaux : ") + std::strerror(errno));
     return kExitFailed;
   }
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask_, s);
   ::signal(SIGPIPE, SIG_IGN);  // a virtual module that went away must not end the run
   if (!Start()) return kExitFailed;
   const bool stopped = Loop();
   Stop();
-  ::close(timerFd_);
-  ::close(signalFd_);
   return stopped ? kExitOk : kExitFailed;
 }
 
@@ -169,12 +180,8 @@ int HeadlessRun::IntervalMs() const {
 }
 
 void HeadlessRun::ArmTimer() {
-  const long ms = IntervalMs();
-  itimerspec period{};
-  period.it_interval.tv_sec = ms / 1000;
-  period.it_interval.tv_nsec = (ms % 1000) * 1'000'000;
-  period.it_value = period.it_interval;
-  ::timerfd_settime(timerFd_, 0, &period, nullptr);
+  periodNs_ = static_cast<std::int64_t>(IntervalMs()) * 1'000'000;
+  nextTickNs_ = ctx_.services.clock.MonotonicNs() + periodNs_;
 }
 
 void HeadlessRun::Reload() {
@@ -219,33 +226,40 @@ int HeadlessRun::SerialWaitMs() const {
 }
 
 bool HeadlessRun::Loop() {
+  Clock& clock = ctx_.services.clock;
   for (;;) {
-    pollfd fds[3] = {{signalFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}, {-1, POLLOUT, 0}};
-    if (SerialWantsWrite()) fds[2].fd = port_.Fd();
-    const int ready = ::poll(fds, 3, SerialWaitMs());
+    if (gStopSignal != 0) return true;
+    if (gReloadSignal != 0) {
+      gReloadSignal = 0;
+      Reload();
+    }
+    std::int64_t now = clock.MonotonicNs();
+    if (now >= nextTickNs_) {
+      ctx_.engine.RefreshTick();
+      // A lost device is tried again on its own clock; the ticks give it the chance.
+      if (ctx_.serial.State() == SerialChannel::Link::kLost) ctx_.serial.Pump();
+      // Ticks missed while the machine was busy are not made up: one refresh shows now.
+      nextTickNs_ += periodNs_;
+      now = clock.MonotonicNs();
+      if (nextTickNs_ <= now) nextTickNs_ = now + periodNs_;
+    }
+    // One wait for everything: the next refresh, the serial port's room, the signals. No
+    // descriptor is watched while nothing waits to be sent.
+    std::int64_t waitNs = nextTickNs_ - now;
+    const int serialMs = SerialWaitMs();
+    const bool serialTimed = serialMs >= 0 && serialMs * 1'000'000LL < waitNs;
+    if (serialTimed) waitNs = serialMs * 1'000'000LL;
+    pollfd out{-1, POLLOUT, 0};
+    if (SerialWantsWrite()) out.fd = port_.Fd();
+    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
+                           static_cast<long>(waitNs % 1'000'000'000)};
+    const int ready = ::ppoll(&out, out.fd >= 0 ? 1 : 0, &timeout, &waitMask_);
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
       prompts_.Line(std::string("poll : ") + std::strerror(errno));
       return false;
     }
-    if (fds[0].revents & POLLIN) {
-      signalfd_siginfo info{};
-      if (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        if (info.ssi_signo == SIGHUP) {
-          Reload();
-        } else {
-          return true;
-        }
-      }
-    }
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t expirations = 0;
-      // Ticks missed while the machine was busy are not made up: one refresh shows now.
-      if (::read(timerFd_, &expirations, sizeof expirations) > 0) ctx_.engine.RefreshTick();
-      // A lost device is tried again on its own clock; the ticks give it the chance.
-      if (ctx_.serial.State() == SerialChannel::Link::kLost) ctx_.serial.Pump();
-    }
-    if (fds[2].revents != 0 || (ready == 0 && ctx_.serial.HasPending())) ctx_.serial.Pump();
+    if (out.revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
   }
 }
 

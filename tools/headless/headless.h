@@ -1,5 +1,8 @@
 #pragma once
 // pixelune-headless: the display driven from "param.ini" and a profile file, without a window.
+#include <signal.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,10 +42,11 @@ class HeadlessRun {
   void OpenDisplay();
   void ApplyProfile();
   int IntervalMs() const;
+  // The next refresh one period from now.
   void ArmTimer();
   // Queued serial bytes go out as the device takes them; waits at most until deadlineNs.
   void Drain(std::int64_t deadlineNs);
-  // How long poll() may wait: -1 for ever, else milliseconds.
+  // How long poll() may wait for the serial port: -1 for ever, else milliseconds.
   int SerialWaitMs() const;
   bool SerialWantsWrite() const;
 
@@ -51,8 +55,10 @@ class HeadlessRun {
   StderrPrompts& prompts_;
   std::string profilePath_;
   Profile profile_;
-  int signalFd_ = -1;
-  int timerFd_ = -1;
+  // The signal mask while waiting: the stop and reload signals are let in only there.
+  sigset_t waitMask_{};
+  std::int64_t periodNs_ = 0;
+  std::int64_t nextTickNs_ = 0;
 };
 
 }  // namespace pixelune
