@@ -104,11 +104,14 @@ std::string VariableExpander::Expand(const std::string& lineTemplate) {
   ExpandDisks(text);
   if (sources_.network && Holds(text, "%%ipext"))
     ReplaceAll(text, "%%ipext", sources_.network->ExternalIpText());
-  if (sources_.clock && sources_.regional) {
+  if (sources_.clock && sources_.regional && (Holds(text, "%%date") || Holds(text, "%%time"))) {
+    // One reading of the clock per line: the date and the time of one line never straddle
+    // midnight.
+    const LocalDateTime now = sources_.clock->Now();
     if (Holds(text, "%%date"))
-      ReplaceAll(text, "%%date", sources_.regional->ShortDate(sources_.clock->Now()));
+      ReplaceAll(text, "%%date", date_.For(now, [&] { return sources_.regional->ShortDate(now); }));
     if (Holds(text, "%%time"))
-      ReplaceAll(text, "%%time", sources_.regional->Time(sources_.clock->Now()));
+      ReplaceAll(text, "%%time", time_.For(now, [&] { return sources_.regional->Time(now); }));
   }
   if (sources_.seti && Holds(text, "%%seti")) {
     if (Holds(text, "%%seti_progress"))
@@ -142,9 +145,13 @@ void VariableExpander::ExpandMemory(std::string& text) {
       {"%%memp_u", used(m.totalPageFile, m.availPageFile)},
       {"%%memp_l", m.availPageFile},
   };
-  for (const auto& row : table)
-    if (Holds(text, row.token))
-      ReplaceAll(text, row.token, RegionalNumber(mib(row.bytes), *sources_.regional));
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    const auto& row = table[i];
+    if (!Holds(text, row.token)) continue;
+    ReplaceAll(text, row.token, memoryTexts_[i].For(row.bytes, [&] {
+      return RegionalNumber(mib(row.bytes), *sources_.regional);
+    }));
+  }
 }
 
 void VariableExpander::ExpandSensors(std::string& text) {

@@ -1,5 +1,7 @@
 #pragma once
 // Replaces the "%%name" tokens of live line templates by fresh values on every tick.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +99,27 @@ class VariableExpander : public LineExpander {
   // others: the same instant, one read of the system's figures instead of one per line.
   bool inTick_ = false;
   std::optional<MemoryCounts> tickMemory_;
+
+  // The last text formatted from a value, kept while the value stays: the clock reads whole
+  // seconds and the refresh runs several times a second, and memory totals rarely move.
+  template <class Value>
+  class LastFormatted {
+   public:
+    template <class Format>
+    const std::string& For(const Value& value, Format format) {
+      if (!value_ || !(*value_ == value)) {
+        text_ = format();
+        value_ = value;
+      }
+      return text_;
+    }
+
+   private:
+    std::optional<Value> value_;
+    std::string text_;
+  };
+  LastFormatted<LocalDateTime> date_, time_;
+  std::array<LastFormatted<std::uint64_t>, 6> memoryTexts_;
 };
 
 // Replaces every occurrence of token, left to right; inserted values are not searched again.

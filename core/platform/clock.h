@@ -6,6 +6,7 @@ namespace pixelune {
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0;
+  bool operator==(const LocalDateTime&) const = default;
 };
 
 // Time and waiting; tests replace it to run without real delays.

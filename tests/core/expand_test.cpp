@@ -178,6 +178,21 @@ TEST(Expand, ExpandVariablesRebuildsLiveLinesAndRenewsEveryLength) {
   EXPECT_EQ(lines[0].text, "09:05:08");
 }
 
+TEST(Expand, OneClockReadingPerLineAndOneFormattingPerSecondShown) {
+  ExpandRig r;
+  EXPECT_EQ(r.expander->Expand("%%date %%time"), "15/12/2026 09:05:07");
+  EXPECT_EQ(r.clock.nowCalls, 1);
+  EXPECT_EQ(r.regional.formats, 2);
+  // Further ticks within the same second format nothing again.
+  EXPECT_EQ(r.expander->Expand("%%time|%%date"), "09:05:07|15/12/2026");
+  EXPECT_EQ(r.regional.formats, 2);
+  // The next second: the time changes, and so does the date at midnight.
+  r.clock.local = {2026, 12, 16, 0, 0, 0};
+  EXPECT_EQ(r.expander->Expand("%%date %%time"), "16/12/2026 00:00:00");
+  EXPECT_EQ(r.regional.formats, 4);
+  EXPECT_EQ(r.clock.nowCalls, 3);
+}
+
 TEST(Expand, OneMemoryReadPerTickServesEveryLineAndTheNextTickReadsAgain) {
   ExpandRig r;
   DisplayLines lines{};

@@ -216,7 +216,11 @@ class FakeClock : public Clock {
     pauses.push_back(ns);
     now += ns;
   }
-  LocalDateTime Now() const override { return local; }
+  mutable int nowCalls = 0;
+  LocalDateTime Now() const override {
+    ++nowCalls;
+    return local;
+  }
 };
 
 // French-style separators by default.
@@ -228,12 +232,15 @@ class FakeRegional : public RegionalSettings {
   std::string DecimalSeparator() const override { return decimal; }
   std::string GroupSeparator() const override { return group; }
   std::string Grouping() const override { return grouping; }
+  mutable int formats = 0;  // dates and times formatted
   std::string ShortDate(const LocalDateTime& t) const override {
+    ++formats;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
     return buf;
   }
   std::string Time(const LocalDateTime& t) const override {
+    ++formats;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return buf;
