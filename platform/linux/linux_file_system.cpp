@@ -218,7 +218,7 @@ void LinuxFileSystem::ForEachEntry(const std::string& dir,
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     bool isDir = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st{};
+      struct stat st {};
       isDir = ::stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     f(name, isDir);

@@ -316,7 +316,8 @@ std::unique_ptr<ParportLink> OpenDirectLink(std::uint16_t base, std::string& why
 
 ParportOpener DefaultParportOpener(ParportPaths paths) {
   return [paths](std::uint16_t base, std::string& why) -> std::unique_ptr<ParportLink> {
-    const std::string dir = paths.virtualDir.empty() ? RunningSettingsFolder().dir : paths.virtualDir;
+    const std::string dir =
+        paths.virtualDir.empty() ? RunningSettingsFolder().dir : paths.virtualDir;
     const std::string socketPath = dir + VirtualParportName(base);
     struct stat st {};
     // A socket, or a link to one made by the virtual module (left dangling if it died: then
