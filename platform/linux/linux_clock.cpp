@@ -23,10 +23,18 @@ void LinuxClock::Pause(std::int64_t ns) {
 }
 
 LocalDateTime LinuxClock::Now() const {
+  // The refresh asks several times a second; the broken-down time changes once a second.
+  // (localtime_r reads the zone once per process, so the same second always gives the same
+  // answer.)
+  thread_local std::time_t lastSecond = -1;
+  thread_local LocalDateTime last;
   const std::time_t t = std::time(nullptr);
+  if (t == lastSecond) return last;
   std::tm tm{};
   ::localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  last = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  lastSecond = t;
+  return last;
 }
 
 }  // namespace pixelune

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -10,40 +11,51 @@
 namespace pixelune {
 namespace {
 
-// "Name:   1234 kB" -> bytes. Hand-parsed: the GUI puts the C library in the user's locale.
-std::optional<std::uint64_t> Field(std::string_view text, std::string_view name) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ':') continue;
-    line.remove_prefix(name.size() + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    std::uint64_t value = 0;
-    const auto res = std::from_chars(line.data(), line.data() + line.size(), value);
-    if (res.ec != std::errc()) return std::nullopt;
-    std::string_view unit(res.ptr, static_cast<std::size_t>(line.data() + line.size() - res.ptr));
-    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-    if (unit.starts_with("kB")) value *= 1024;
-    return value;
-  }
-  return std::nullopt;
+// "   1234 kB" -> bytes. Hand-parsed: the GUI puts the C library in the user's locale.
+std::optional<std::uint64_t> Value(std::string_view rest) {
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto res = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (res.ec != std::errc()) return std::nullopt;
+  std::string_view unit(res.ptr, static_cast<std::size_t>(rest.data() + rest.size() - res.ptr));
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  if (unit.starts_with("kB")) value *= 1024;
+  return value;
 }
 
 }  // namespace
 
 MemoryCounts ParseMeminfo(std::string_view text) {
+  // One pass over the lines; the first line of each name counts.
+  enum { kTotal, kAvailable, kFree, kBuffers, kCached, kSwapTotal, kSwapFree, kFields };
+  static constexpr std::string_view kNames[kFields] = {
+      "MemTotal", "MemAvailable", "MemFree", "Buffers", "Cached", "SwapTotal", "SwapFree"};
+  std::optional<std::uint64_t> found[kFields];
+  bool seen[kFields] = {};
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, colon);
+    for (int f = 0; f < kFields; ++f) {
+      if (seen[f] || name != kNames[f]) continue;
+      seen[f] = true;
+      found[f] = Value(line.substr(colon + 1));
+      break;
+    }
+  }
   MemoryCounts m;
-  m.totalPhys = Field(text, "MemTotal").value_or(0);
-  if (const auto avail = Field(text, "MemAvailable"))
-    m.availPhys = *avail;
+  m.totalPhys = found[kTotal].value_or(0);
+  if (found[kAvailable])
+    m.availPhys = *found[kAvailable];
   else
-    m.availPhys = Field(text, "MemFree").value_or(0) + Field(text, "Buffers").value_or(0) +
-                  Field(text, "Cached").value_or(0);
-  m.totalPageFile = Field(text, "SwapTotal").value_or(0);
-  m.availPageFile = Field(text, "SwapFree").value_or(0);
+    m.availPhys =
+        found[kFree].value_or(0) + found[kBuffers].value_or(0) + found[kCached].value_or(0);
+  m.totalPageFile = found[kSwapTotal].value_or(0);
+  m.availPageFile = found[kSwapFree].value_or(0);
   return m;
 }
 
