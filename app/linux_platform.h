@@ -38,13 +38,14 @@ class LinuxPlatform {
         portIo_(prompts_, DefaultParportOpener({.virtualDir = fs_.SettingsDir()})) {}
 
   Services Get() {
-    Services s{fs_,      prompts_, serial_,   portIo_, clock_,
-               regional_, memory_, adapters_, drives_, windows_};
+    Services s{fs_,       prompts_, serial_,   portIo_, clock_,
+               regional_, memory_,  adapters_, drives_, windows_};
     s.sharedMemory = &sharedMemory_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
   LinuxSerialPort& Serial() { return serial_; }
+  LinuxNetworkAdapters& Adapters() { return adapters_; }
 
  private:
   Prompts& prompts_;

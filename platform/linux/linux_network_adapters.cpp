@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace pixelune {
 
@@ -52,23 +53,37 @@ LinuxNetworkAdapters::~LinuxNetworkAdapters() {
   if (watch_ >= 0) ::close(watch_);
 }
 
-std::optional<std::vector<std::string>> LinuxNetworkAdapters::FirstIpv4PerAdapter() {
-  if (!watchOpened_) {
-    // Listening before the first read: a change made during it is not missed.
-    watchOpened_ = true;
-    watch_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
-    if (watch_ >= 0 &&
-        ::bind(watch_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-      ::close(watch_);
-      watch_ = -1;
-    }
+void LinuxNetworkAdapters::OpenWatch() {
+  if (watchOpened_) return;
+  watchOpened_ = true;
+  watch_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+  sockaddr_nl local{};
+  local.nl_family = AF_NETLINK;
+  local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+  if (watch_ >= 0 && ::bind(watch_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    ::close(watch_);
+    watch_ = -1;
   }
-  if (kept_ && !ChangedSinceLastRead()) return kept_;
+}
+
+std::optional<std::vector<std::string>> LinuxNetworkAdapters::FirstIpv4PerAdapter() {
+  // Listening before the first read: a change made during it is not missed.
+  OpenWatch();
+  const bool changed =
+      watchedByLoop_ && watch_ >= 0 ? std::exchange(changeTaken_, false) : ChangedSinceLastRead();
+  if (kept_ && !changed) return kept_;
   kept_ = ReadList();
   return kept_;
+}
+
+int LinuxNetworkAdapters::ChangeDescriptor() {
+  OpenWatch();
+  watchedByLoop_ = watch_ >= 0;
+  return watch_;
+}
+
+void LinuxNetworkAdapters::TakeChanges() {
+  if (ChangedSinceLastRead()) changeTaken_ = true;
 }
 
 bool LinuxNetworkAdapters::ChangedSinceLastRead() {

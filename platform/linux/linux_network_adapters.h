@@ -37,15 +37,25 @@ class LinuxNetworkAdapters : public NetworkAdapters {
   LinuxNetworkAdapters& operator=(const LinuxNetworkAdapters&) = delete;
   std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override;
 
+  // For an event loop that waits on descriptors anyway: the socket that turns readable when
+  // the kernel announces a change, or -1 when there is none. From the first call on, queries
+  // no longer look at the socket themselves; the loop calls TakeChanges when it turns
+  // readable, which spares every refresh a system call.
+  int ChangeDescriptor();
+  void TakeChanges();
+
   // How many times the system's list was read.
   int ListReads() const { return listReads_; }
 
  private:
+  void OpenWatch();
   bool ChangedSinceLastRead();
   std::optional<std::vector<std::string>> ReadList();
 
   int watch_ = -1;
   bool watchOpened_ = false;
+  bool watchedByLoop_ = false;
+  bool changeTaken_ = false;
   std::optional<std::vector<std::string>> kept_;
   int listReads_ = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -90,6 +91,26 @@ std::string ListThroughChanges() {
   step(nullptr);
   step("ip link set px0 down");
   step("ip link del px0");
+
+  // Watched by an event loop: the socket says when, and queries alone never look.
+  LinuxNetworkAdapters watched;
+  const int fd = watched.ChangeDescriptor();
+  if (fd < 0) return report + "no descriptor";
+  const auto readable = [&] {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  // Reported: readable; after a change readable and still one read; after TakeChanges
+  // drained and read again.
+  watched.FirstIpv4PerAdapter();
+  report += "| " + std::to_string(readable());
+  if (std::system("ip link add px2 type veth peer name px3") != 0) report += " (no second pair)";
+  watched.FirstIpv4PerAdapter();
+  report += std::to_string(readable()) + std::to_string(watched.ListReads());
+  watched.TakeChanges();
+  watched.FirstIpv4PerAdapter();
+  watched.FirstIpv4PerAdapter();
+  report += std::to_string(readable()) + std::to_string(watched.ListReads());
   return report;
 }
 
@@ -100,7 +121,7 @@ TEST(LinuxNetwork, KeptListIsReadAgainOnlyWhenTheKernelAnnouncesAChange) {
   const std::string both =
       report.starts_with("peer first: ") ? "10.6.5.4 10.9.8.7" : "10.9.8.7 10.6.5.4";
   EXPECT_TRUE(report.ends_with("[]1 []1 []2 [10.9.8.7]3 [10.9.8.7]3 [10.9.8.7]4 [" + both + "]5 [" +
-                               both + "]5 [10.6.5.4]6 []7 "))
+                               both + "]5 [10.6.5.4]6 []7 | 01102"))
       << report;
 }
 

@@ -48,9 +48,13 @@ int QueuedInDriver(int fd) {
 
 }  // namespace
 
-HeadlessRun::HeadlessRun(AppContext& ctx, LinuxSerialPort& port, StderrPrompts& prompts,
-                         std::string profilePath)
-    : ctx_(ctx), port_(port), prompts_(prompts), profilePath_(std::move(profilePath)) {
+HeadlessRun::HeadlessRun(AppContext& ctx, LinuxSerialPort& port, LinuxNetworkAdapters& adapters,
+                         StderrPrompts& prompts, std::string profilePath)
+    : ctx_(ctx),
+      port_(port),
+      adapters_(adapters),
+      prompts_(prompts),
+      profilePath_(std::move(profilePath)) {
   if (profilePath_.empty()) profilePath_ = ctx_.services.fs.SettingsDir() + kDefaultProfileName;
 }
 
@@ -243,23 +247,24 @@ bool HeadlessRun::Loop() {
       now = clock.MonotonicNs();
       if (nextTickNs_ <= now) nextTickNs_ = now + periodNs_;
     }
-    // One wait for everything: the next refresh, the serial port's room, the signals. No
-    // descriptor is watched while nothing waits to be sent.
+    // One wait for everything: the next refresh, the serial port's room, the network's
+    // change announcements, the signals. The port is watched only while bytes wait.
     std::int64_t waitNs = nextTickNs_ - now;
     const int serialMs = SerialWaitMs();
     const bool serialTimed = serialMs >= 0 && serialMs * 1'000'000LL < waitNs;
     if (serialTimed) waitNs = serialMs * 1'000'000LL;
-    pollfd out{-1, POLLOUT, 0};
-    if (SerialWantsWrite()) out.fd = port_.Fd();
+    pollfd fds[2] = {{adapters_.ChangeDescriptor(), POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (SerialWantsWrite()) fds[1].fd = port_.Fd();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
-    const int ready = ::ppoll(&out, out.fd >= 0 ? 1 : 0, &timeout, &waitMask_);
+    const int ready = ::ppoll(fds, 2, &timeout, &waitMask_);
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
       prompts_.Line(std::string("poll : ") + std::strerror(errno));
       return false;
     }
-    if (out.revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
+    if (fds[0].revents != 0) adapters_.TakeChanges();
+    if (fds[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/profiles.h"
 #include "app_context.h"
+#include "linux_network_adapters.h"
 #include "linux_serial_port.h"
 #include "stderr_prompts.h"
 
@@ -23,8 +24,8 @@ inline constexpr int kExitFailed = 2;
 class HeadlessRun {
  public:
   // profilePath empty: "lines.txt" in the settings folder.
-  HeadlessRun(AppContext& ctx, LinuxSerialPort& port, StderrPrompts& prompts,
-              std::string profilePath);
+  HeadlessRun(AppContext& ctx, LinuxSerialPort& port, LinuxNetworkAdapters& adapters,
+              StderrPrompts& prompts, std::string profilePath);
 
   // Opens the display and refreshes it until SIGINT or SIGTERM; SIGHUP rereads both files.
   // Returns the exit code.
@@ -52,6 +53,7 @@ class HeadlessRun {
 
   AppContext& ctx_;
   LinuxSerialPort& port_;
+  LinuxNetworkAdapters& adapters_;
   StderrPrompts& prompts_;
   std::string profilePath_;
   Profile profile_;
