@@ -228,20 +228,11 @@ CONF
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-declare -A cpu bps
-peer() {  # key label function [options]
-  local key=$1 label=$2 fn=$3 c=() b=() i
-  shift 3
-  [[ -z $only || $only == *",$key,"* ]] || return 0
-  for ((i = 0; i < runs; i++)); do
-    if ! "$fn" "$@"; then
-      echo "$label: did not run (see above)"
-      return 0
-    fi
-    c+=("$CPU_MS") b+=("$BPS")
-  done
-  cpu[$key]=$(median "${c[@]}") bps[$key]=$(median "${b[@]}")
-  printf '%-36s %8s CPU ms/min (runs: %s) %8s B/s\n' "$label" "${cpu[$key]}" "${c[*]}" "${bps[$key]}"
+declare -A cpu bps runs_cpu runs_bps label call
+keys=()
+peer() {  # key label function [options]: registers a peer
+  [[ -z $only || $only == *",$1,"* ]] || return 0
+  keys+=("$1") label[$1]=$2 call[$1]="${*:3}"
 }
 
 echo "each figure: median of $runs runs of ${duration} s, after ${warmup} s to settle; 4 x 20"
@@ -253,6 +244,30 @@ peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
+# Round by round, every peer once per round: a change in the machine's load during the
+# bench then weighs on all of them alike.
+declare -A failed
+for ((i = 0; i < runs; i++)); do
+  for key in "${keys[@]}"; do
+    [[ -z ${failed[$key]:-} ]] || continue
+    # shellcheck disable=SC2086  # the call is a function name and its words
+    if ! ${call[$key]}; then
+      failed[$key]=1
+      continue
+    fi
+    runs_cpu[$key]+="$CPU_MS " runs_bps[$key]+="$BPS "
+  done
+done
+for key in "${keys[@]}"; do
+  if [[ -n ${failed[$key]:-} ]]; then
+    echo "${label[$key]}: did not run (see above)"
+    continue
+  fi
+  # shellcheck disable=SC2086
+  cpu[$key]=$(median ${runs_cpu[$key]}) bps[$key]=$(median ${runs_bps[$key]})
+  printf '%-36s %8s CPU ms/min (runs: %s) %8s B/s\n' "${label[$key]}" "${cpu[$key]}" \
+    "${runs_cpu[$key]% }" "${bps[$key]}"
+done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 ratio() {  # label a b goal
