@@ -10,7 +10,8 @@
 # every peer can share); then pixelune-headless and lcd4linux once more at 10 Hz, the rate the
 # headless service is judged at.
 # --only runs just the peers named by their keys (shown, hidden, headless, lcdproc, lcd4linux,
-# headless10, lcd4linux10). CPU time is the scheduler's count summed over each peer's threads.
+# headless10, lcd4linux10, floor, floor10). The floor is pixelune-floor: one wake-up, one
+# meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
 # lcd4linux. Not part of the test suite: figures depend on the machine and its load, which is
@@ -226,6 +227,18 @@ CONF
   rm -rf "$RIG_DIR"
 }
 
+# The floor: one wake-up, one meminfo read and one 252-byte frame per refresh, nothing else.
+run_floor() {  # hz
+  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
+  start_wire "$RIG_DIR/lcd"
+  rig_start "$ROOT/build/release/bench/pixelune-floor" "$RIG_DIR/lcd" "$1"
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 declare -A cpu bps runs_cpu runs_bps label call
@@ -244,6 +257,8 @@ peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
+peer floor "8 Hz  floor (wake, meminfo, frame)" run_floor 8
+peer floor10 "10 Hz floor (wake, meminfo, frame)" run_floor 10
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -282,3 +297,12 @@ ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 1.0
 ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.5
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
+# No goal: how far each program stands above the least the content can cost.
+floor_ratio() {  # label a b
+  [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]] || return 0
+  awk -v a="${cpu[$2]}" -v b="${cpu[$3]}" -v l="$1" 'BEGIN {printf "%-44s %5.2fx\n", l, a / b}'
+}
+floor_ratio "8 Hz  pixelune-headless / floor" headless floor
+floor_ratio "8 Hz  lcd4linux / floor" lcd4linux floor
+floor_ratio "10 Hz pixelune-headless / floor" headless10 floor10
+floor_ratio "10 Hz lcd4linux / floor" lcd4linux10 floor10

@@ -7,7 +7,7 @@ RIG_PIDS=()
 
 rig_build() {
   (cd "$ROOT" && cmake --preset release >/dev/null &&
-    cmake --build --preset release -j "${JOBS:-2}" --target pixelune-driven pixelune-vlcd pixelune-headless >/dev/null)
+    cmake --build --preset release -j "${JOBS:-2}" --target pixelune-driven pixelune-vlcd pixelune-headless pixelune-floor >/dev/null)
   DRIVEN=$ROOT/build/release/bench/pixelune-driven
   VLCD=$ROOT/build/release/tools/pixelune-vlcd
 }
