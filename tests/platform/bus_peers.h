@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "peer_program.h"
 #include "window_peer.h"
 
 namespace pixelune::testing {
@@ -98,17 +99,7 @@ class Spawned {
     ::waitpid(pid_, &status, WUNTRACED);
   }
   // Exit status, or -1 when it did not end normally within the time.
-  int Wait(int timeoutMs = 5000) {
-    for (int waited = 0; pid_ > 0 && waited <= timeoutMs; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
+  int Wait(int timeoutMs = 5000) { return WaitForExit(pid_, timeoutMs); }
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

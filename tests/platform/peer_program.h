@@ -31,12 +31,25 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
   return done();
 }
 
+// Exit status of pid, or -1 when it did not end normally within the time. A reaped pid is
+// set to -1.
+inline int WaitForExit(pid_t& pid, int timeoutMs) {
+  for (int waited = 0; pid > 0 && waited <= timeoutMs; waited += 5) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
 class PeerProgram {
  public:
   // `env` replaces the environment when given; otherwise the child inherits this one.
-  PeerProgram(const std::string& program, std::vector<std::string> args,
-               std::filesystem::path out, std::filesystem::path err,
-               const std::vector<std::string>* env = nullptr)
+  PeerProgram(const std::string& program, std::vector<std::string> args, std::filesystem::path out,
+              std::filesystem::path err, const std::vector<std::string>* env = nullptr)
       : out_(std::move(out)), err_(std::move(err)) {
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -66,17 +79,7 @@ class PeerProgram {
   PeerProgram& operator=(const PeerProgram&) = delete;
 
   // Exit status, or -1 when it did not end normally within the time.
-  int Wait(int timeoutMs = 5000) {
-    for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 5) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
+  int Wait(int timeoutMs = 5000) { return WaitForExit(pid_, timeoutMs); }
   void Signal(int sig) const {
     if (pid_ > 0) ::kill(pid_, sig);
   }

@@ -25,6 +25,25 @@ const fs::path kData = kTestData;
 
 using TempDir = VlcdTempDir;
 
+// The display engine driving the HD44780 through the real port layer, which finds the virtual
+// module's socket in dir.
+struct ParallelEngine {
+  ParallelEngine(const std::string& dir, LcdSettings s)
+      : settings(s),
+        io(prompts, DefaultParportOpener({dir + "noproc", dir + "nodev", dir, false})) {}
+  LcdSettings settings;
+  FakePrompts prompts;
+  FakeClock clock;
+  FakeFileSystem files;
+  FakeSerialPort serialPort;
+  FakeRegional regional;
+  LinuxPortIo io;
+  SerialChannel serial{serialPort, files, prompts, clock};
+  Hd44780Driver parallel{io, clock, settings};
+  LineWriter writer{settings, serial, parallel};
+  DisplayEngine engine{settings, writer, regional};
+};
+
 TEST(VlcdHd44780, ReplaysACapturedRegisterWriteLog) {
   // Initialisation, cursor on, then one refresh of four lines, the third empty (20 blanks).
   struct Case {
@@ -71,39 +90,28 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
             {"--type", "hd44780", "--cols", "20", "--lines", "4", "--link", link.string()});
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
 
-  LcdSettings settings{.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4};
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeFileSystem files;
-  FakeSerialPort serialPort;
-  FakeRegional regional;
-  ParportPaths paths{tmp.str() + "noproc", tmp.str() + "nodev", tmp.str(), false};
-  LinuxPortIo io(prompts, DefaultParportOpener(paths));
-  SerialChannel serial{serialPort, files, prompts, clock};
-  Hd44780Driver parallel{io, clock, settings};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
+  ParallelEngine r(tmp.str(), {.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4});
 
-  StartupDisplayInit(settings, parallel);
-  engine.ApplyLines({"Virtuel",
-                     "\xE9"
-                     "cran parall\xE8le",
-                     "", "ligne 4"},
-                    {"1", "1", "1", "1"});
-  engine.RefreshTick();
+  StartupDisplayInit(r.settings, r.parallel);
+  r.engine.ApplyLines({"Virtuel",
+                       "\xE9"
+                       "cran parall\xE8le",
+                       "", "ligne 4"},
+                      {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
   const std::string screen =
       "Virtuel             \nécran parallèle     \n                    \nligne 4             \n"
       "cursor off  blink off  address 0x00\n";
   EXPECT_TRUE(WaitFor([&] { return vlcd.Out().find(screen) != std::string::npos; }))
       << vlcd.Out() << vlcd.Err();
-  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_TRUE(r.prompts.messages.empty());
 
   vlcd.Signal(SIGTERM);
   EXPECT_EQ(vlcd.Wait(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   // With the tool gone the refresh goes on, its writes lost, and nobody is told.
-  engine.RefreshTick();
-  EXPECT_TRUE(prompts.messages.empty());
+  r.engine.RefreshTick();
+  EXPECT_TRUE(r.prompts.messages.empty());
 }
 
 // The virtual module killed and started again: the port layer sees its socket connect anew
@@ -117,23 +125,12 @@ TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
   auto first = std::make_unique<Vlcd>(tmp.path, args);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << first->Err();
 
-  LcdSettings settings{.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2};
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeFileSystem files;
-  FakeSerialPort serialPort;
-  FakeRegional regional;
-  ParportPaths paths{tmp.str() + "noproc", tmp.str() + "nodev", tmp.str(), false};
-  LinuxPortIo io(prompts, DefaultParportOpener(paths));
-  SerialChannel serial{serialPort, files, prompts, clock};
-  Hd44780Driver parallel{io, clock, settings};
-  LineWriter writer{settings, serial, parallel};
-  DisplayEngine engine{settings, writer, regional};
-  StartupDisplayInit(settings, parallel);
-  engine.ApplyLines({"premier", "module", "", ""}, {"1", "1", "1", "1"});
+  ParallelEngine r(tmp.str(), {.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  StartupDisplayInit(r.settings, r.parallel);
+  r.engine.ApplyLines({"premier", "module", "", ""}, {"1", "1", "1", "1"});
   const std::string screen = "premier         \nmodule          \n";
   ASSERT_TRUE(WaitFor([&] {
-    engine.RefreshTick();
+    r.engine.RefreshTick();
     return first->Out().find(screen) != std::string::npos;
   })) << first->Out();
 
@@ -143,12 +140,12 @@ TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
   // The refresh goes on; within the link's retry time the new module shows the lines.
   EXPECT_TRUE(WaitFor(
       [&] {
-        engine.RefreshTick();
+        r.engine.RefreshTick();
         return second.Out().find(screen) != std::string::npos;
       },
       8000))
       << second.Out() << second.Err();
-  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_TRUE(r.prompts.messages.empty());
 }
 
 }  // namespace
