@@ -41,8 +41,9 @@ bool MayReopenPseudoTerminal(const LinkIdentity& whenOpened, const LinkIdentity&
 // controlling terminal is never opened.
 class LinuxSerialPort : public SerialPort {
  public:
-  // Bytes allowed to wait in the driver's output queue: about 67 ms at 9600 baud. Without
-  // a limit the kernel would take 4 KiB and the display would lag seconds behind.
+  // Bytes allowed to wait in a real port's output queue: about 67 ms at 9600 baud. Without
+  // a limit the kernel would take 4 KiB and the display would lag seconds behind. (A
+  // pseudo-terminal has no line speed and takes a whole frame per write.)
   static constexpr int kMaxQueued = 64;
   // One byte on the wire at 9600 baud, 8N1: ten bits.
   static constexpr std::int64_t kByteNs = 1'041'667;
