@@ -138,9 +138,9 @@ void DisplayEngine::DrawLine(DisplayLine& line) {
   }
 
   if (len > 0) {
-    std::string padded = line.text;
-    padded.append(21, ' ');
-    writer_.WriteLine(Window(padded, 0, columns));
+    padded_.assign(line.text);
+    padded_.append(21, ' ');
+    writer_.WriteLine(Window(padded_, 0, columns));
   } else {
     writer_.WriteLine("                    ");
   }

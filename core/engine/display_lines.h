@@ -64,6 +64,7 @@ class DisplayEngine {
   DisplayLines lines_{};
   LineTexts lineTemplates_{};
   std::string doubled_;  // reused marquee buffer
+  std::string padded_;   // reused buffer of a fixed line
   bool inTick_ = false;
 };
 

@@ -44,19 +44,12 @@ std::int16_t Len(const std::string& text) {
 
 namespace {
 
-// Replaces each place `find` reports, left to right; inserted values are not searched.
+// Replaces each place `find` reports, left to right; inserted values are not searched. In
+// place: the text's storage serves again when it has room.
 template <class Find>
 void ReplaceFound(std::string& text, std::size_t tokenSize, std::string_view value, Find find) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = find(0); at != std::string::npos; at = find(from)) {
-    out.append(text, from, at - from);
-    out += value;
-    from = at + tokenSize;
-  }
-  if (from == 0) return;
-  out.append(text, from);
-  text = std::move(out);
+  for (std::size_t at = find(0); at != std::string::npos; at = find(at + value.size()))
+    text.replace(at, tokenSize, value);
 }
 
 }  // namespace
@@ -84,7 +77,7 @@ void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& tem
   for (int i = 0; i < count; ++i) {
     DisplayLine& line = lines[static_cast<std::size_t>(i)];
     const std::string& lineTemplate = templates[static_cast<std::size_t>(i)];
-    if (line.live == 1 && Holds(lineTemplate, "%%")) line.text = Expand(lineTemplate);
+    if (line.live == 1 && Holds(lineTemplate, "%%")) ExpandInto(lineTemplate, line.text);
     line.length = Len(line.text);
   }
   inTick_ = false;
@@ -98,7 +91,13 @@ MemoryCounts VariableExpander::Memory() {
 }
 
 std::string VariableExpander::Expand(const std::string& lineTemplate) {
-  std::string text = lineTemplate;
+  std::string text;
+  ExpandInto(lineTemplate, text);
+  return text;
+}
+
+void VariableExpander::ExpandInto(const std::string& lineTemplate, std::string& text) {
+  text = lineTemplate;
   if (Holds(text, "%%mem")) ExpandMemory(text);
   ExpandSensors(text);
   ExpandDisks(text);
@@ -122,7 +121,6 @@ std::string VariableExpander::Expand(const std::string& lineTemplate) {
       ReplaceAll(text, "%%seti_fini", IntText(sources_.seti->SetiDoneUnits()));
   }
   ExpandWinamp(text);
-  return text;
 }
 
 void VariableExpander::ExpandMemory(std::string& text) {

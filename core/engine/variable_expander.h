@@ -85,6 +85,9 @@ class VariableExpander : public LineExpander {
 
   // One template expanded, as ExpandVariables does for a live line holding "%%".
   std::string Expand(const std::string& lineTemplate);
+  // The same into `text`, whose storage is reused: a line's text keeps its room from one
+  // tick to the next, so a steady display expands without allocating.
+  void ExpandInto(const std::string& lineTemplate, std::string& text);
 
  private:
   void ExpandMemory(std::string& text);

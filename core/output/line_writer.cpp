@@ -14,15 +14,23 @@ void LineWriter::WriteLine(std::string_view text) {
   }
   // On the serial types a byte below 0x20 is a control (0x0C starts a line): a form feed
   // pasted into a template would push every line down. It goes out, and shows, as a blank.
-  std::uint8_t group[3] = {0x1E, 0x01, 0};
-  for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    group[2] = byte < 0x20 ? std::uint8_t{' '} : byte;
-    preview_ += static_cast<char>(group[2]);
-    serial_.SerialSend(group, 3);
+  // Each character as 0x1E 0x01 ch, then the bare pair closes the line; the line is sent
+  // whole.
+  bytes_.resize(text.size() * 3 + 2);
+  std::uint8_t* out = bytes_.data();
+  const std::size_t shownFrom = preview_.size();
+  preview_ += text;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    const std::uint8_t shown = byte < 0x20 ? std::uint8_t{' '} : byte;
+    preview_[shownFrom + i] = static_cast<char>(shown);
+    *out++ = 0x1E;
+    *out++ = 0x01;
+    *out++ = shown;
   }
-  // Each character as 0x1E 0x01 ch, then the bare pair closes the line.
-  serial_.SerialSend(group, 2);
+  *out++ = 0x1E;
+  *out = 0x01;
+  serial_.SerialSend(bytes_.data(), bytes_.size());
 }
 
 }  // namespace pixelune

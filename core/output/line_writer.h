@@ -1,7 +1,9 @@
 #pragma once
 // The one way a finished display line leaves the system: the preview, then the controller.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings.h"
 #include "output/hd44780.h"
@@ -29,6 +31,7 @@ class LineWriter {
   SerialChannel& serial_;
   Hd44780Driver& parallel_;
   std::string preview_;
+  std::vector<std::uint8_t> bytes_;  // one serial line, reused from tick to tick
 };
 
 }  // namespace pixelune

@@ -32,7 +32,8 @@ MemoryCounts ParseMeminfo(std::string_view text) {
       "MemTotal", "MemAvailable", "MemFree", "Buffers", "Cached", "SwapTotal", "SwapFree"};
   std::optional<std::uint64_t> found[kFields];
   bool seen[kFields] = {};
-  while (!text.empty()) {
+  int left = kFields;  // once every name is seen, the rest of the text changes nothing
+  while (!text.empty() && left > 0) {
     std::size_t end = text.find('\n');
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(0, end);
@@ -43,6 +44,7 @@ MemoryCounts ParseMeminfo(std::string_view text) {
     for (int f = 0; f < kFields; ++f) {
       if (seen[f] || name != kNames[f]) continue;
       seen[f] = true;
+      --left;
       found[f] = Value(line.substr(colon + 1));
       break;
     }

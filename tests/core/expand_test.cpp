@@ -225,6 +225,13 @@ TEST(Expand, ReplaceAllDoesNotSearchInsertedValues) {
   text = "%%temp1%%temp1";
   ReplaceNumbered(text, "%%temp", 1, "%%temp10");
   EXPECT_EQ(text, "%%temp10%%temp10");
+  // A value that forms a token with the text after it is not searched either.
+  text = "%%xx|%%xx";
+  ReplaceAll(text, "%%x", "%%");
+  EXPECT_EQ(text, "%%x|%%x");
+  text = "%%temp1%%temp12%%temp1";
+  ReplaceNumbered(text, "%%temp", 1, "");
+  EXPECT_EQ(text, "%%temp12");
 }
 
 }  // namespace
