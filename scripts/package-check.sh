@@ -59,10 +59,12 @@ for p in /usr/share/applications/org.pixelune.Pixelune.desktop \
 done
 [ "$(od -An -c /etc/pixelune/_port.ini | tr -d ' \n')" = '888\r\n632\r\n956\r\n' ] ||
   fail "/etc/pixelune/_port.ini is not 888, 632, 956 with CR LF"
-for p in pixelune-sensors pixelune-mpris; do
+for p in pixelune-sensors pixelune-mpris pixelune-headless; do
   grep -qx "ExecStart=/usr/bin/$p" "/usr/lib/systemd/user/$p.service" ||
     fail "the user unit of $p does not start /usr/bin/$p"
 done
+grep -qx "ExecStart=/usr/bin/pixelune-headless" /lib/systemd/system/pixelune-headless.service ||
+  fail "the system unit does not start /usr/bin/pixelune-headless"
 appstreamcli validate --no-net /usr/share/metainfo/org.pixelune.Pixelune.metainfo.xml >/dev/null
 desktop-file-validate /usr/share/applications/org.pixelune.Pixelune.desktop
 if command -v systemd-analyze >/dev/null; then
