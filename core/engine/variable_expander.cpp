@@ -44,12 +44,23 @@ std::int16_t Len(const std::string& text) {
 
 namespace {
 
-// Replaces each place `find` reports, left to right; inserted values are not searched. In
-// place: the text's storage serves again when it has room.
+// Replaces each place `find` reports, left to right; inserted values are not searched. The
+// result is built in a kept buffer that then trades storage with the text: linear however
+// many tokens a line holds, and no allocation once the buffers have grown.
 template <class Find>
 void ReplaceFound(std::string& text, std::size_t tokenSize, std::string_view value, Find find) {
-  for (std::size_t at = find(0); at != std::string::npos; at = find(at + value.size()))
-    text.replace(at, tokenSize, value);
+  std::size_t at = find(0);
+  if (at == std::string::npos) return;
+  thread_local std::string out;
+  out.clear();
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = find(from)) {
+    out.append(text, from, at - from);
+    out += value;
+    from = at + tokenSize;
+  }
+  out.append(text, from);
+  text.swap(out);
 }
 
 }  // namespace

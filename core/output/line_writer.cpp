@@ -18,12 +18,10 @@ void LineWriter::WriteLine(std::string_view text) {
   // whole.
   bytes_.resize(text.size() * 3 + 2);
   std::uint8_t* out = bytes_.data();
-  const std::size_t shownFrom = preview_.size();
-  preview_ += text;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
     const std::uint8_t shown = byte < 0x20 ? std::uint8_t{' '} : byte;
-    preview_[shownFrom + i] = static_cast<char>(shown);
+    preview_ += static_cast<char>(shown);
     *out++ = 0x1E;
     *out++ = 0x01;
     *out++ = shown;
