@@ -13,21 +13,11 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/window_messages.h"
+#include "sources/winamp_wire.h"
 
 namespace pixelune {
 
-inline constexpr const char* kWinampWindowClass = "Winamp v1.x";
-inline constexpr const char* kWinampPlaylistFile = "winamp.m3u";
 inline constexpr const char* kWinampBrowseFilter = "Executable de winamp (winamp.exe)|winamp.exe";
-
-// Winamp's command numbers (the message's lParam).
-enum WinampCommand : int {
-  kWinampGetTime = 105,        // wParam 0: position in ms; 1: length in s
-  kWinampWritePlaylist = 120,  // writes the playlist file, answers the current index
-  kWinampPlaylistLength = 124,
-  kWinampPlaylistPosition = 125,
-  kWinampGetInfo = 126,  // wParam 0: sample rate; 1: bitrate
-};
 
 // The six tag texts, Windows-1252, in the order they are handed over.
 struct TrackTags {

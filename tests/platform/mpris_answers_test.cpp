@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/peer_program.h"
 #include "winamp_answers.h"
 #include "window_peer.h"
 
@@ -86,6 +88,7 @@ TEST(MprisAnswers, AnswersFollowTheView) {
   answers.Publish(v);
   EXPECT_EQ(ask(126, 0), 0);
   EXPECT_EQ(ask(105, 0), 1000);
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
   EXPECT_EQ(ask(120, 0), 1);
   EXPECT_EQ(testing::Slurp(dir.str() + "/winamp.m3u"),
             "#EXTM3U\r\n#EXTINF:7530,A\r\n/a.mp3\r\n#EXTINF:1,B\r\n/b.mp3\r\n");
@@ -93,6 +96,71 @@ TEST(MprisAnswers, AnswersFollowTheView) {
   v.current = 5;  // out of range: the first entry
   answers.Publish(v);
   EXPECT_EQ(ask(125, 0), 0);
+}
+
+// Pixelune asks for the playlist only once winamp.m3u exists, so the file is written at
+// start and on every change of track or list, once per change, and never on request.
+TEST(MprisAnswers, ThePlaylistIsWrittenAtStartAndOnEachChange) {
+  PrivateTempDir dir;
+  const std::string file = dir.str() + "/winamp.m3u";
+  WinampAnswers answers(dir.str());
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
+  EXPECT_EQ(testing::Slurp(file), "#EXTM3U\r\n");
+  EXPECT_EQ(answers.WriteCount(), 1);
+
+  PlayerView v;
+  v.entries = {{"file:///a.mp3", "A", 1'000'000}, {"file:///b.mp3", "B", 2'000'000}};
+  const struct {
+    const char* change;
+    std::function<void(PlayerView&)> apply;
+    bool rewrites;
+  } steps[] = {
+      {"a list", [](PlayerView&) {}, true},
+      {"the position", [](PlayerView& p) { p.positionUs = 500'000; }, false},
+      {"playing", [](PlayerView& p) { p.playing = true; }, false},
+      {"the rates",
+       [](PlayerView& p) {
+         p.rates = {44100, 128};
+       },
+       false},
+      {"the track", [](PlayerView& p) { p.current = 1; }, true},
+      {"a length", [](PlayerView& p) { p.entries[1].lengthUs = 3'000'000; }, true},
+      {"a title", [](PlayerView& p) { p.entries[0].title = "A2"; }, true},
+      {"the same view again", [](PlayerView&) {}, false},
+      {"no track", [](PlayerView& p) { p = {}; }, true},
+  };
+  int writes = 1;
+  for (const auto& step : steps) {
+    step.apply(v);
+    answers.Publish(v);
+    ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5))) << step.change;
+    writes += step.rewrites ? 1 : 0;
+    EXPECT_EQ(answers.WriteCount(), writes) << step.change;
+    EXPECT_EQ(testing::Slurp(file), PlaylistText(v.entries)) << step.change;
+  }
+
+  // Asking for the playlist writes nothing: a file deleted by hand stays away until the
+  // next change.
+  std::filesystem::remove(file);
+  EXPECT_EQ(answers.Answer({wire::kUserMessage, 0, 120}), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(answers.WriteCount(), writes);
+}
+
+TEST(MprisAnswers, AFailedWriteIsReportedOnceAndTriedAgain) {
+  PrivateTempDir dir;
+  const std::string folder = dir.str() + "/later";
+  WinampAnswers answers(folder);
+  EXPECT_FALSE(answers.WaitWritten(std::chrono::milliseconds(300)));
+  std::string first;
+  ASSERT_TRUE(testing::WaitFor([&] { return !(first = answers.TakeWriteError()).empty(); }));
+  EXPECT_EQ(first, folder + "/winamp.m3u : fichier ou dossier absent");
+  EXPECT_EQ(answers.TakeWriteError(), "");  // once
+
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
+  EXPECT_EQ(testing::Slurp(folder + "/winamp.m3u"), "#EXTM3U\r\n");
+  EXPECT_EQ(answers.TakeWriteError(), "");
 }
 
 TEST(MprisAnswers, RatesComeOnlyFromRegularFiles) {

@@ -14,11 +14,11 @@
 
 #include "app/settings.h"
 #include "bus_peers.h"
-#include "platform/peer_program.h"
 #include "engine/variable_expander.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
+#include "platform/peer_program.h"
 #include "sources/winamp.h"
 #include "window_peer.h"
 
@@ -89,6 +89,13 @@ class Bridge : public ::testing::Test {
     if (!r || static_cast<std::size_t>(2 * *r + 2) >= lines.size()) return "?";
     return lines[static_cast<std::size_t>(2 * *r + 2)];
   }
+  // The bridge rewrites the playlist on its own thread once the track changed: the path read
+  // through command 120 follows shortly.
+  bool ShowsPath(const std::string& path) {
+    const bool shown = WaitFor([&] { return CurrentPath() == path; });
+    if (!shown) ADD_FAILURE() << "reads " << CurrentPath() << ", not " << path;
+    return shown;
+  }
   std::string Log() const { return Slurp(dir_.str() + "/bridge.log"); }
 
   PrivateBus bus_;
@@ -103,8 +110,9 @@ TEST_F(Bridge, StartsWithoutAPlayerAndFollowsOneThatComesAndGoes) {
   EXPECT_EQ(Ask(105, 0), 0);
   EXPECT_EQ(Ask(105, 1), 0);
   EXPECT_EQ(Ask(126, 0), 0);
+  // Written at start, though nobody asked: Pixelune asks for it only once the file exists.
+  EXPECT_TRUE(WaitFor([&] { return Playlist() == "#EXTM3U\r\n"; }));
   EXPECT_EQ(Ask(120), 0);
-  EXPECT_EQ(Playlist(), "#EXTM3U\r\n");
 
   auto player = StartPlayer("fake");
   ASSERT_TRUE(player->Send("position 89400000"));
@@ -114,15 +122,18 @@ TEST_F(Bridge, StartsWithoutAPlayerAndFollowsOneThatComesAndGoes) {
   EXPECT_TRUE(Becomes(105, 0, 89400));
   EXPECT_EQ(Ask(105, 1), 200);
   EXPECT_EQ(Ask(125), 0);
+  // The playlist follows the track by itself, without being asked for.
+  EXPECT_TRUE(WaitFor([&] {
+    return Playlist() == "#EXTM3U\r\n#EXTINF:200,My Song\r\n/music/My Song\xC3\xA9.mp3\r\n";
+  })) << Playlist();
   EXPECT_EQ(Ask(120), 0);
-  EXPECT_EQ(Playlist(), "#EXTM3U\r\n#EXTINF:200,My Song\r\n/music/My Song\xC3\xA9.mp3\r\n");
 
   // A new track: 125 min 30 s, not a file.
   ASSERT_TRUE(player->Send("position 0"));
   ASSERT_TRUE(player->Send("track /t/2 7530000000 https://radio.example/live?a=1 Live"));
   EXPECT_TRUE(Becomes(105, 1, 7530));
   EXPECT_TRUE(Becomes(105, 0, 0));
-  EXPECT_EQ(CurrentPath(), "https://radio.example/live?a=1");
+  EXPECT_TRUE(ShowsPath("https://radio.example/live?a=1"));
   EXPECT_EQ(Ask(126, 0), 0);
   EXPECT_EQ(Ask(126, 1), 0);
 
@@ -145,14 +156,14 @@ TEST_F(Bridge, StartsWithoutAPlayerAndFollowsOneThatComesAndGoes) {
   EXPECT_EQ(player->Wait(), 0);
   EXPECT_TRUE(Becomes(124, 0, 0));
   EXPECT_EQ(Ask(105, 1), 0);
+  EXPECT_TRUE(WaitFor([&] { return Playlist() == "#EXTM3U\r\n"; })) << Playlist();
   EXPECT_EQ(Ask(120), 0);
-  EXPECT_EQ(Playlist(), "#EXTM3U\r\n");
 
   // It comes back.
   player = StartPlayer("fake");
   ASSERT_TRUE(player->Send("track /t/9 1000000 file:///x.mp3 X"));
   EXPECT_TRUE(Becomes(124, 0, 1));
-  EXPECT_EQ(CurrentPath(), "/x.mp3");
+  EXPECT_TRUE(ShowsPath("/x.mp3"));
 
   bridge->Signal(SIGTERM);
   EXPECT_EQ(bridge->Wait(), 0);
@@ -175,7 +186,7 @@ TEST_F(Bridge, FollowsThePlayingPlayerOrTheNamedOne) {
   // Stopping keeps the player followed while no other plays.
   ASSERT_TRUE(b->Send("status Stopped"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(CurrentPath(), "/b.mp3");
+  EXPECT_TRUE(ShowsPath("/b.mp3"));
 
   // One told to follow fakeA stays with it whoever plays.
   PrivateTempDir other;
@@ -200,7 +211,7 @@ TEST_F(Bridge, ATrackListIsThePlaylist) {
   ASSERT_TRUE(player->Send("status Playing"));
   EXPECT_TRUE(Becomes(124, 0, 3));
   EXPECT_TRUE(Becomes(125, 0, 1));
-  EXPECT_EQ(Ask(120), 1);
+  EXPECT_TRUE(Becomes(120, 0, 1));
   EXPECT_EQ(Playlist(),
             "#EXTM3U\r\n"
             "#EXTINF:60,One\r\n/m/one.mp3\r\n"
@@ -210,14 +221,14 @@ TEST_F(Bridge, ATrackListIsThePlaylist) {
 
   ASSERT_TRUE(player->Send("replaced /t/3"));
   EXPECT_TRUE(Becomes(125, 0, 2));
-  EXPECT_EQ(CurrentPath(), "file:///m/a%0Ab.mp3");
+  EXPECT_TRUE(ShowsPath("file:///m/a%0Ab.mp3"));
 
   // A current track missing from the list: the playlist is that track alone, so the path
   // read for it is its own.
   ASSERT_TRUE(player->Send("track /t/x 5000000 file:///solo.mp3 Solo"));
   EXPECT_TRUE(Becomes(124, 0, 1));
   EXPECT_EQ(Ask(125), 0);
-  EXPECT_EQ(CurrentPath(), "/solo.mp3");
+  EXPECT_TRUE(ShowsPath("/solo.mp3"));
 }
 
 TEST_F(Bridge, OddMetadataAndHungPlayersDoNotStopIt) {
@@ -292,6 +303,9 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
     GTEST_SKIP() << "needs mpv, Debian's mpv-mpris plugin and lame";
   const std::string mp3 = MakeTaggedMp3(dir_.str());
   ASSERT_FALSE(mp3.empty());
+  // As a user starts: no playlist folder yet, and nobody asks for the playlist (command 120)
+  // before Pixelune's own link does, which asks only once the file exists.
+  ASSERT_FALSE(fs::exists(Folder()));
   auto bridge = StartBridge(dir_.str());
   Spawned mpv({"mpv", "--no-config", "--script=" + plugin, "--no-video", "--ao=null", "--pause",
                "--start=2", "--idle=no", mp3},
@@ -303,7 +317,10 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   })) << Ask(105, 0).value_or(-1);
   EXPECT_TRUE(Becomes(105, 1, 10));  // 10.03 s; mpv tells the length once it has read it
   EXPECT_EQ(Ask(125), 0);
-  EXPECT_EQ(CurrentPath(), mp3);
+  EXPECT_TRUE(WaitFor([&] {
+    const auto lines = Lines(Playlist());
+    return lines.size() == 3 && lines[2] == mp3;
+  })) << Playlist();
   EXPECT_TRUE(Becomes(126, 0, 44100));
   EXPECT_EQ(Ask(126, 1), 128);
 
@@ -349,7 +366,7 @@ TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
     const char* out;
   };
   const Case cases[] = {
-      {{"--help"}, "", 0, "usage: pixelune-mpris"},
+      {{"--help"}, "", 0, "Utilisation : pixelune-mpris"},
       {{"--version"}, "", 0, "pixelune-mpris "},
       {{"--print-folder"}, "", 0, "/pixelune/winamp/"},
       {{"--bogus"}, "", 1, ""},

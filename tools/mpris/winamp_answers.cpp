@@ -12,6 +12,9 @@
 #include <cstring>
 #include <limits>
 
+#include "sources/winamp_wire.h"
+#include "system_error.h"
+
 namespace pixelune::mpris {
 namespace {
 
@@ -51,6 +54,11 @@ std::string OneLine(const std::string& text) {
       out += c;
   }
   return out;
+}
+
+// The index of the current track, the first entry when the player's is out of range.
+int CurrentIndex(const PlayerView& v) {
+  return v.current >= 0 && static_cast<std::size_t>(v.current) < v.entries.size() ? v.current : 0;
 }
 
 }  // namespace
@@ -106,10 +114,10 @@ std::string PlaylistText(const std::vector<Track>& entries) {
 std::string WritePlaylist(const std::string& folder, const std::string& text) {
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const std::string target = dir + "/winamp.m3u";
+  const std::string target = dir + "/" + kWinampPlaylistFile;
   std::string temp = dir + "/.winamp.m3u.XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return target + ": " + std::strerror(errno);
+  if (fd < 0) return target + " : " + SystemErrorText(errno);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -120,9 +128,9 @@ std::string WritePlaylist(const std::string& folder, const std::string& text) {
   const int writeErrno = errno;
   const bool closed = ::close(fd) == 0;
   if (done != text.size() || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string why = std::strerror(done != text.size() ? writeErrno : errno);
+    const std::string why = SystemErrorText(done != text.size() ? writeErrno : errno);
     ::unlink(temp.c_str());
-    return target + ": " + why;
+    return target + " : " + why;
   }
   return {};
 }
@@ -136,9 +144,28 @@ AudioRates ReadAudioRates(const std::string& path) {
   return {file.audioProperties()->sampleRate(), file.audioProperties()->bitrate()};
 }
 
+WinampAnswers::WinampAnswers(std::string folder) : folder_(std::move(folder)) {
+  writer_ = std::thread([this] { WriterLoop(); });
+}
+
+WinampAnswers::~WinampAnswers() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
 void WinampAnswers::Publish(PlayerView view) {
   std::lock_guard lock(mutex_);
+  const bool listChanged =
+      view.entries != view_.entries || CurrentIndex(view) != CurrentIndex(view_);
   view_ = std::move(view);
+  if (listChanged) {
+    ++listVersion_;
+    changed_.notify_all();
+  }
 }
 
 PlayerView WinampAnswers::View() const {
@@ -154,16 +181,50 @@ std::string WinampAnswers::TakeWriteError() {
   return writeError_;
 }
 
-std::int32_t WinampAnswers::Answer(const wire::Request& request) {
+bool WinampAnswers::WaitWritten(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return writtenVersion_ == listVersion_; });
+}
+
+int WinampAnswers::WriteCount() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+void WinampAnswers::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    if (writtenVersion_ == listVersion_) {
+      changed_.wait(lock);
+      continue;
+    }
+    // Changes that come while a write runs are taken together by the next one.
+    const std::uint64_t version = listVersion_;
+    const std::string text = PlaylistText(view_.entries);
+    const int current = CurrentIndex(view_);
+    lock.unlock();
+    std::string error = WritePlaylist(folder_, text);
+    lock.lock();
+    ++writes_;
+    writeError_ = std::move(error);
+    if (writeError_.empty()) {
+      writtenVersion_ = version;
+      writtenCurrent_ = current;
+      changed_.notify_all();
+    } else {
+      changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; });
+    }
+  }
+}
+
+std::int32_t WinampAnswers::Answer(const wire::Request& request) {
+  std::lock_guard lock(mutex_);
   const PlayerView& v = view_;
   const bool loaded = !v.entries.empty();
-  const int current =
-      loaded && v.current >= 0 && static_cast<std::size_t>(v.current) < v.entries.size() ? v.current
-                                                                                         : 0;
+  const int current = CurrentIndex(v);
   const Track* track = loaded ? &v.entries[static_cast<std::size_t>(current)] : nullptr;
   switch (request.lParam) {
-    case 105:
+    case kWinampGetTime:
       if (track == nullptr) return 0;
       if (request.wParam == 0) {
         std::int64_t us = v.positionUs;
@@ -177,19 +238,13 @@ std::int32_t WinampAnswers::Answer(const wire::Request& request) {
       }
       if (request.wParam == 1) return Clamp32(Seconds(track->lengthUs));
       return 0;
-    case 120: {
-      const std::string text = PlaylistText(v.entries);
-      lock.unlock();
-      std::string error = WritePlaylist(folder_, text);
-      lock.lock();
-      writeError_ = std::move(error);
-      return current;
-    }
-    case 124:
+    case kWinampWritePlaylist:
+      return writtenCurrent_;
+    case kWinampPlaylistLength:
       return Clamp32(static_cast<std::int64_t>(v.entries.size()));
-    case 125:
+    case kWinampPlaylistPosition:
       return current;
-    case 126:
+    case kWinampGetInfo:
       if (track == nullptr || v.ratesUrl != track->url) return 0;
       if (request.wParam == 0) return v.rates.sampleRateHz;
       if (request.wParam == 1) return v.rates.bitrateKbps;

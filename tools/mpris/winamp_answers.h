@@ -1,12 +1,14 @@
 #pragma once
 // What pixelune-mpris answers in Winamp's place: the state of the followed player as plain
-// data, the answers to the Winamp commands, and the playlist file written for command 120.
-// Qt-free, so the rules are tested without a bus.
+// data, the answers to the Winamp commands, and the playlist file kept up to date beside
+// them. Qt-free, so the rules are tested without a bus.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "window_message_wire.h"
@@ -17,6 +19,7 @@ struct Track {
   std::string url;
   std::string title;
   std::int64_t lengthUs = -1;  // unknown
+  bool operator==(const Track&) const = default;
 };
 
 struct AudioRates {
@@ -53,22 +56,44 @@ AudioRates ReadAudioRates(const std::string& path);
 
 // Answers the Winamp commands from the latest view; shared by the bus side (writer) and the
 // window-message server's thread (reader).
+//
+// The playlist file is written when the answers start and again whenever the track or the
+// list changes, by a thread of its own: Pixelune asks for the playlist only once the file
+// exists, so a bridge that waited to be asked would never be asked. Command 120 then writes
+// nothing; it answers the current index of the list as it lies on disk, so the index and
+// the file always agree.
 class WinampAnswers {
  public:
-  explicit WinampAnswers(std::string folder) : folder_(std::move(folder)) {}
+  explicit WinampAnswers(std::string folder);
+  ~WinampAnswers();
+  WinampAnswers(const WinampAnswers&) = delete;
+  WinampAnswers& operator=(const WinampAnswers&) = delete;
 
   void Publish(PlayerView view);
   PlayerView View() const;
   std::int32_t Answer(const wire::Request& request);
   const std::string& Folder() const { return folder_; }
-  // The last failure to write the playlist, once, for the log.
+  // The last failure to write the playlist, once, for the log. A failed write is tried
+  // again every second.
   std::string TakeWriteError();
+  // Waits until the playlist of the latest view is on disk; false when the time ran out.
+  bool WaitWritten(std::chrono::milliseconds timeout);
+  // How many times the playlist file was written.
+  int WriteCount() const;
 
  private:
+  void WriterLoop();
+
   std::string folder_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   PlayerView view_;
+  std::uint64_t listVersion_ = 1, writtenVersion_ = 0;
+  int writtenCurrent_ = 0;
+  int writes_ = 0;
+  bool stop_ = false;
   std::string writeError_, lastReported_;
+  std::thread writer_;
 };
 
 }  // namespace pixelune::mpris

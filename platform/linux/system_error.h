@@ -1,0 +1,12 @@
+#pragma once
+// The French words every program of the suite uses for a system error, whatever the
+// locale: the C library's own texts are English under a C or English locale.
+#include <string>
+
+namespace pixelune {
+
+// The cause behind errno `err`, in French, lower case, without a final full stop. The common
+// causes have words of our own; a rare one gets the library's text with its number.
+std::string SystemErrorText(int err);
+
+}  // namespace pixelune
