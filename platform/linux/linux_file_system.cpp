@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "system_error.h"
 
 namespace pixelune {
 namespace {
 
 std::string ErrnoText() {
-  return std::strerror(errno);
+  return SystemErrorText(errno);
 }
 
 // Writes all bytes to fd; returns an empty text or the reason.

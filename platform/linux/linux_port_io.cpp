@@ -27,6 +27,7 @@
 #include "common/cp1252.h"
 #include "linux_file_system.h"
 #include "output/hd44780_emulator.h"
+#include "system_error.h"
 
 namespace pixelune {
 namespace {
@@ -37,7 +38,7 @@ namespace {
 constexpr std::uint8_t kControlOutputs = 0x0F;
 
 std::string ErrnoText() {
-  return Utf8ToCp1252(std::strerror(errno));
+  return Utf8ToCp1252(SystemErrorText(errno));
 }
 
 int SystemIoctl(int fd, unsigned long request, void* arg) {

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system_error.h"
+
 namespace pixelune {
 namespace {
 
@@ -108,16 +110,16 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   // O_NONBLOCK: neither the open (waiting for carrier) nor a write may hold the UI thread.
   const int fd =
       ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return SystemErrorText(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return Fail(fd, std::strerror(errno));
+  if (::fstat(fd, &st) != 0) return Fail(fd, SystemErrorText(errno));
   if (S_ISREG(st.st_mode)) {
     fd_ = fd;
     tty_ = false;
     openedLink_ = link;
     return {};
   }
-  if (!::isatty(fd)) return Fail(fd, "not a serial device");
+  if (!::isatty(fd)) return Fail(fd, "ce n'est pas un port série");
   // The link may have moved between the look and the open; and TIOCGSID answers when this is
   // the terminal Pixelune itself was started from.
   pid_t sid = 0;
@@ -126,16 +128,16 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
     return Fail(fd, kSessionTerminalRefused);
   // Two writers on one display would interleave their frames.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return Fail(fd, errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+    return Fail(fd, SystemErrorText(errno == EWOULDBLOCK ? EBUSY : errno));
   termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return Fail(fd, std::strerror(errno));
+  if (::tcgetattr(fd, &tio) != 0) return Fail(fd, SystemErrorText(errno));
   ::cfmakeraw(&tio);  // no output processing: every byte goes out as it is
   tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
   tio.c_cflag |= CS8 | CLOCAL;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   ::cfsetispeed(&tio, B9600);
   ::cfsetospeed(&tio, B9600);
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Fail(fd, std::strerror(errno));
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Fail(fd, SystemErrorText(errno));
   ::tcflush(fd, TCOFLUSH);  // nothing left over from an earlier writer
   fd_ = fd;
   tty_ = true;
@@ -146,7 +148,7 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
 
 std::string LinuxSerialPort::Reopen(const std::string& devicePath) {
   struct stat st {};
-  if (::stat(devicePath.c_str(), &st) != 0) return std::strerror(errno);
+  if (::stat(devicePath.c_str(), &st) != 0) return SystemErrorText(errno);
   // A pseudo-terminal's number is free for the next terminal once its display died: only a
   // link the display made anew says it is back. A real device (a USB adapter plugged in
   // again) comes back by itself.

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system_error.h"
+
 namespace pixelune {
 namespace {
 
@@ -53,7 +55,7 @@ std::unique_ptr<ParportSocketServer> ParportSocketServer::Listen(const std::stri
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd, 4) != 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + SystemErrorText(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "system_error.h"
+
 namespace pixelune {
 namespace {
 
@@ -74,7 +76,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
       ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + SystemErrorText(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }

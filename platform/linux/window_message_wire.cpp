@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system_error.h"
+
 namespace pixelune::wire {
 namespace {
 
@@ -24,10 +26,10 @@ std::uint64_t GetLe(const std::uint8_t* in, int bytes) {
 std::string CheckOne(const std::string& path, uid_t uid, bool create) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || !create) return path + ": " + std::strerror(errno);
+    if (errno != ENOENT || !create) return path + ": " + SystemErrorText(errno);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-      return path + ": " + std::strerror(errno);
-    if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+      return path + ": " + SystemErrorText(errno);
+    if (::lstat(path.c_str(), &st) != 0) return path + ": " + SystemErrorText(errno);
   }
   if (S_ISLNK(st.st_mode)) return path + " is a symbolic link";
   if (!S_ISDIR(st.st_mode)) return path + " is not a folder";

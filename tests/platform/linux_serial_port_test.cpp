@@ -119,7 +119,7 @@ TEST(LinuxSerialPort, SecondWriterIsRefused) {
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort first, second;
   ASSERT_EQ(first.Open(pty.Slave()), "");
-  EXPECT_EQ(second.Open(pty.Slave()), "in use by another program");
+  EXPECT_EQ(second.Open(pty.Slave()), "déjà utilisé par un autre programme");
   EXPECT_FALSE(second.IsOpen());
   first.Close();
   EXPECT_EQ(second.Open(pty.Slave()), "");
@@ -129,9 +129,9 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
   TempDir tmp;
   LinuxSerialPort port;
   const std::pair<std::string, std::string> cases[] = {
-      {tmp.Dir() + "missing", "No such file or directory"},
-      {tmp.Dir(), "Is a directory"},
-      {"/dev/null", "not a serial device"},
+      {tmp.Dir() + "missing", "fichier ou dossier absent"},
+      {tmp.Dir(), "c'est un dossier"},
+      {"/dev/null", "ce n'est pas un port série"},
   };
   for (const auto& [path, reason] : cases) {
     EXPECT_EQ(port.Open(path), reason) << path;
@@ -146,7 +146,7 @@ TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
   EXPECT_EQ(SerialDevicePath(files, 1), tmp.Dir() + "com1");
   EXPECT_EQ(SerialDevicePath(files, 2), "/dev/ttyS1");
   LinuxSerialPort port;
-  EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "No such file or directory");
+  EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "fichier ou dossier absent");
 }
 
 TEST(LinuxSerialPort, RegularFileCapturesTheStream) {

@@ -110,7 +110,7 @@ std::string SaveUnderFault(Fault fault, const std::string& dir) {
 struct FaultCase {
   const char* name;
   Fault fault;
-  const char* reason;  // strerror's text, which the message quotes
+  const char* reason;  // the cause in our own French words, whatever the locale
 };
 
 class SaveFault : public ::testing::TestWithParam<FaultCase> {};
@@ -126,12 +126,13 @@ TEST_P(SaveFault, KeepsTheOldFileByteForByteAndSaysSoOnce) {
       << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SaveFault,
-    ::testing::Values(FaultCase{"DiskFull", Fault::kDiskFull, "No space left on device"},
-                      FaultCase{"ReadOnly", Fault::kReadOnly, "Read-only file system"},
-                      FaultCase{"Immutable", Fault::kImmutable, "Operation not permitted"}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFault,
+                         ::testing::Values(FaultCase{"DiskFull", Fault::kDiskFull, "disque plein"},
+                                           FaultCase{"ReadOnly", Fault::kReadOnly,
+                                                     "système de fichiers en lecture seule"},
+                                           FaultCase{"Immutable", Fault::kImmutable,
+                                                     "permission refusée"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A process saving in a loop, killed at random points: the file is always one of the two
 // complete versions, never a mix or a cut.
