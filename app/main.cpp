@@ -1,35 +1,30 @@
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
 
 #include "app_context.h"
+#include "command_line.h"
 #include "platform_kit.h"
 #include "qt_french.h"
 #include "startup.h"
 
 namespace {
 
+constexpr const char* kProgram = "pixelune";
 constexpr const char* kUsage =
-    "usage: pixelune [--help | --version]\n"
-    "Tient un petit afficheur LCD rempli d'informations ; les réglages sont dans "
+    "Utilisation : pixelune [--help | --version]\n"
+    "Tient un petit afficheur LCD rempli d'informations ; les r\xC3\xA9glages sont dans "
     "param.ini.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace cli = pixelune::cli;
   // The program takes no command line but these two, checked before any window system.
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("pixelune %s\n", PIXELUNE_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "pixelune: unknown argument %s\n%s", argv[1], kUsage);
-    return 1;
-  }
+  const auto parsed = cli::Parse(argc, argv, {});
+  if (const auto* problem = std::get_if<std::string>(&parsed))
+    return cli::BadUse(kProgram, *problem, kUsage);
+  if (auto done =
+          cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
+    return *done;
   QApplication app(argc, argv);
   pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.
@@ -39,6 +34,6 @@ int main(int argc, char** argv) {
   pixelune::Startup startup(ctx);
   QObject::connect(&startup, &pixelune::Startup::runEnded, &app,
                    [](int code) { QCoreApplication::exit(code); });
-  if (!startup.Begin()) return 2;
+  if (!startup.Begin()) return cli::kExitFailed;
   return QApplication::exec();
 }

@@ -108,8 +108,12 @@ std::string SerialDecoder::Status() const {
   auto level = [](const std::optional<int>& v) {
     return v ? std::to_string(*v) : std::string("-");
   };
-  if (type_ == kZarvik) return "contrast " + level(contrast_) + "  backlight " + level(backlight_);
-  return "set-up " + std::string(setUps_ > 0 ? "done" : "not received");
+  if (type_ == kZarvik)
+    return "contraste " + level(contrast_) +
+           "  r\xE9tro\xE9"
+           "clairage " +
+           level(backlight_);
+  return std::string(setUps_ > 0 ? "initialisation re\xE7ue" : "initialisation non re\xE7ue");
 }
 
 }  // namespace pixelune

@@ -171,21 +171,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
   SerialDecoder z(kZarvik, 16, 2);
-  EXPECT_EQ(z.Status(), "contrast -  backlight -");
+  EXPECT_EQ(z.Status(),
+            "contraste -  r\xE9tro\xE9"
+            "clairage -");
   z.Feed(Bytes{0x0F, 0x01, 0x0E, 0x0C});
   EXPECT_EQ(z.Contrast(), 1);
   EXPECT_EQ(z.Backlight(), 12);
-  EXPECT_EQ(z.Status(), "contrast 1  backlight 12");
+  EXPECT_EQ(z.Status(),
+            "contraste 1  r\xE9tro\xE9"
+            "clairage 12");
   EXPECT_EQ(z.IgnoredBytes(), 0u);
 
   SerialDecoder c(kCrystalfontz, 16, 2);
   c.Feed(Bytes{0x14, 0x41});  // half a set-up
   EXPECT_EQ(c.SetUps(), 0);
-  EXPECT_EQ(c.Status(), "set-up not received");
+  EXPECT_EQ(c.Status(), "initialisation non re\xE7ue");
   c.Feed(Bytes{0x14});
   c.Feed(Bytes{0x18});
   EXPECT_EQ(c.SetUps(), 1);
-  EXPECT_EQ(c.Status(), "set-up done");
+  EXPECT_EQ(c.Status(), "initialisation re\xE7ue");
   EXPECT_FALSE(c.Contrast().has_value());
 }
 

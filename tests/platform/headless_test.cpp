@@ -32,8 +32,8 @@ class Headless : private HeadlessEnv, public PeerProgram {
   // runtimeDir: where the media player bridge would answer.
   Headless(const fs::path& dir, std::vector<std::string> args, const std::string& runtimeDir = {})
       : HeadlessEnv{Env(dir, runtimeDir)},
-        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out",
-                    dir / "headless.err", &env) {}
+        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out", dir / "headless.err",
+                    &env) {}
 
  private:
   // A configuration folder of its own, should the rule ever pick one.
@@ -189,10 +189,11 @@ TEST(Headless, CommandLine) {
   };
   const Case cases[] = {
       {{"--version"}, 0, "pixelune-headless " PIXELUNE_VERSION "\n", ""},
-      {{"--help"}, 0, "usage: pixelune-headless [--profile FICHIER]", ""},
-      {{"--profile"}, 1, "", "--profile needs a file"},
-      {{"--profile", "a", "--profile", "b"}, 1, "", "--profile given twice"},
-      {{"--verbose"}, 1, "", "unknown argument --verbose"},
+      {{"--help"}, 0, "Utilisation : pixelune-headless [--profile FICHIER]", ""},
+      {{"--profile"}, 1, "", "l'option --profile demande une valeur"},
+      {{"--profile="}, 1, "", "l'option --profile demande une valeur"},
+      {{"--profile", "a", "--profile", "b"}, 1, "", "l'option --profile est donnée deux fois"},
+      {{"--verbose"}, 1, "", "option inconnue : « --verbose »"},
   };
   for (const Case& c : cases) {
     VlcdTempDir tmp;
@@ -201,7 +202,7 @@ TEST(Headless, CommandLine) {
     EXPECT_NE(run.Out().find(c.out), std::string::npos) << c.args[0] << run.Out();
     EXPECT_NE(run.Err().find(c.err), std::string::npos) << c.args[0] << run.Err();
     if (c.status == 1) {
-      EXPECT_NE(run.Err().find("usage:"), std::string::npos);
+      EXPECT_NE(run.Err().find("Utilisation :"), std::string::npos);
     }
   }
 }

@@ -203,21 +203,27 @@ TEST(SensorsBridge, FollowsTheProgramConventions) {
     const char* out;
     const char* err;
   } cases[] = {
-      {{"--help"}, 0, "usage: pixelune-sensors", ""},
+      {{"--help"}, 0, "Utilisation : pixelune-sensors", ""},
       {{"--version"}, 0, "pixelune-sensors ", ""},
       {{"--bogus"},
        1,
        "",
-       "pixelune-sensors: unknown option \"--bogus\"\nusage: pixelune-sensors"},
+       "pixelune-sensors: option inconnue : « --bogus »\nUtilisation : pixelune-sensors"},
       {{"--set", "temp1=warm"},
        1,
        "",
-       "pixelune-sensors: --set temp1=warm: temp takes a whole number"},
-      {{"--interval", "10"}, 1, "", "pixelune-sensors: --interval 10: give milliseconds"},
+       "pixelune-sensors: valeur incorrecte pour --set : « temp1=warm » (attendu : temp en "
+       "nombre entier)"},
+      {{"--interval", "10"},
+       1,
+       "",
+       "pixelune-sensors: valeur incorrecte pour --interval : « 10 » (attendu : des "
+       "millisecondes"},
       {{"--map", "/nonexistent/pixelune.map"},
        1,
        "",
-       "pixelune-sensors: cannot read the map file /nonexistent/pixelune.map: No such file"},
+       "pixelune-sensors: impossible de lire /nonexistent/pixelune.map : fichier ou dossier "
+       "absent\n"},
   };
   for (const auto& c : cases) {
     Bridge b(PIXELUNE_SENSORS, c.args);
@@ -242,7 +248,8 @@ TEST(SensorsBridge, ABadMapFileLineIsNamed) {
   ::close(fd);
   Bridge b(PIXELUNE_SENSORS, {"--map", path});
   EXPECT_EQ(b.Wait(), 1);
-  EXPECT_NE(b.Err().find(std::string(path) + ": line 3: unknown slot \"fan11\""), std::string::npos)
+  EXPECT_NE(b.Err().find(std::string(path) + " : ligne 3 : emplacement inconnu « fan11 »"),
+            std::string::npos)
       << b.Err();
   ::unlink(path);
 }

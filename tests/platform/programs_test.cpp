@@ -1,5 +1,5 @@
 // The conventions every program of the suite keeps: --help and --version on stdout with
-// status 0, bad use on stderr with status 1.
+// status 0, bad use on stderr with status 1, in French and in the same words everywhere.
 #include <gtest/gtest.h>
 
 #include "platform/vlcd_process.h"
@@ -49,13 +49,28 @@ TEST(Programs, HelpVersionAndBadUse) {
 
     const Result help = RunProgram(exe, {"--help"});
     EXPECT_EQ(help.status, 0) << name;
-    EXPECT_NE(help.out.find("usage: " + name), std::string::npos) << name << help.out;
+    EXPECT_EQ(help.out.rfind("Utilisation : " + name, 0), 0u) << name << help.out;
     EXPECT_EQ(help.err, "") << name;
 
-    const Result bad = RunProgram(exe, {"--no-such-option"});
-    EXPECT_EQ(bad.status, 1) << name;
-    EXPECT_EQ(bad.out, "") << name;
-    EXPECT_NE(bad.err.find("usage: " + name), std::string::npos) << name << bad.err;
+    const struct {
+      std::vector<std::string> args;
+      std::string problem;
+    } bad_uses[] = {
+        {{"--no-such-option"}, "option inconnue : \u00AB --no-such-option \u00BB"},
+        {{"extra"}, "option inconnue : \u00AB extra \u00BB"},
+        {{"--version=2"}, "option inconnue : \u00AB --version=2 \u00BB"},
+        {{"--help", "--help"},
+         "l'option --help est donn\u00E9"
+         "e deux fois"},
+    };
+    for (const auto& b : bad_uses) {
+      const Result bad = RunProgram(exe, b.args);
+      EXPECT_EQ(bad.status, 1) << name << " " << b.args[0];
+      EXPECT_EQ(bad.out, "") << name;
+      EXPECT_EQ(bad.err.rfind(name + ": " + b.problem + "\nUtilisation : " + name, 0), 0u)
+          << name << " " << b.args[0] << "\n"
+          << bad.err;
+    }
   }
 }
 

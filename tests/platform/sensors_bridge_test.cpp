@@ -48,8 +48,8 @@ TEST(BridgeSlots, EachKindFillsItsSlotsInLibsensorsOrder) {
   EXPECT_NE(list.find("temp1   coretemp-isa-0000/Package id 0"), std::string::npos) << list;
   EXPECT_NE(list.find("-       coretemp-isa-0000/Core 10"), std::string::npos) << list;
   EXPECT_NE(list.find("fan2    nct6775-isa-0290/Chassis Fan"), std::string::npos) << list;
-  EXPECT_NE(list.find("freq    CPU speed"), std::string::npos) << list;
-  EXPECT_EQ(list.find("no sensor chips found"), std::string::npos) << list;
+  EXPECT_NE(list.find("freq    Fréquence du processeur"), std::string::npos) << list;
+  EXPECT_EQ(list.find(kNoChips), std::string::npos) << list;
 }
 
 TEST(BridgeSlots, AMapPlacesOnlyTheSensorsItNames) {
@@ -75,12 +75,12 @@ TEST(BridgeMap, BadLinesAreRefusedWithTheirNumber) {
     const char* text;
     const char* problem;
   } cases[] = {
-      {"temp1 Core 0\n", "line 1: expected SLOT = SENSOR"},
-      {"\n# c\ntemp11 = Core 0\n", "line 3: unknown slot \"temp11\""},
-      {"temp01 = Core 0\n", "line 1: unknown slot \"temp01\""},
-      {"freq = Core 0\n", "line 1: unknown slot \"freq\""},
-      {"fan1 =   \n", "line 1: no sensor given for fan1"},
-      {"fan1 = A\nfan1 = B\n", "line 2: fan1 is already given on line 1"},
+      {"temp1 Core 0\n", "ligne 1 : attendu EMPLACEMENT = CAPTEUR"},
+      {"\n# c\ntemp11 = Core 0\n", "ligne 3 : emplacement inconnu « temp11 »"},
+      {"temp01 = Core 0\n", "ligne 1 : emplacement inconnu « temp01 »"},
+      {"freq = Core 0\n", "ligne 1 : emplacement inconnu « freq »"},
+      {"fan1 =   \n", "ligne 1 : aucun capteur pour fan1"},
+      {"fan1 = A\nfan1 = B\n", "ligne 2 : fan1 est déjà donné ligne 1"},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseMap(c.text);
@@ -125,24 +125,28 @@ TEST(BridgeOptions, BadOptionsAreRefusedClearly) {
     std::vector<std::string> args;
     const char* problem;
   } cases[] = {
-      {{"--bogus"}, "unknown option \"--bogus\""},
-      {{"--interval"}, "--interval needs a value"},
-      {{"--interval", "abc"}, "--interval abc: give milliseconds"},
-      {{"--interval", "0"}, "--interval 0: give milliseconds"},
-      {{"--interval", "99"}, "--interval 99: give milliseconds"},
-      {{"--interval", "500", "--interval", "600"}, "--interval is given twice"},
-      {{"--set", "temp1"}, "--set takes KEY=VALUE"},
-      {{"--set", "temp11=3"}, "--set temp11=3: unknown key \"temp11\""},
-      {{"--set", "temp1=4.5"}, "--set temp1=4.5: temp takes a whole number"},
-      {{"--set", "fan1=fast"}, "--set fan1=fast: fan takes a whole number"},
-      {{"--set", "volt1=1,125"}, "--set volt1=1,125: a voltage is a number with a dot"},
-      {{"--set", "volt1=nan"}, "--set volt1=nan: a voltage is a number"},
-      {{"--set", "freq=-5"}, "--set freq=-5: freq takes a whole number of MHz"},
-      {{"--set", "charge="}, "--set charge=: charge takes a number"},
-      {{"--name", "volt1=Vcore"}, "--name volt1=Vcore: unknown key \"volt1\""},
-      {{"--name", "CPU"}, "--name takes KEY=NAME"},
-      {{"--shm-prefix", "../etc/"}, "--shm-prefix ../etc/: use at most 64 letters"},
-      {{"--map", ""}, "--map needs a file name"},
+      {{"--bogus"}, "option inconnue : « --bogus »"},
+      {{"--interval"}, "l'option --interval demande une valeur"},
+      {{"--interval", "abc"}, "valeur incorrecte pour --interval : « abc » (attendu : des milli"},
+      {{"--interval", "0"}, "valeur incorrecte pour --interval : « 0 »"},
+      {{"--interval", "99"}, "valeur incorrecte pour --interval : « 99 »"},
+      {{"--interval", "500", "--interval", "600"}, "l'option --interval est donnée deux fois"},
+      {{"--set", "temp1"}, "valeur incorrecte pour --set : « temp1 » (attendu : CLÉ=VALEUR"},
+      {{"--set", "temp11=3"}, "valeur incorrecte pour --set : « temp11=3 » (attendu : une clé"},
+      {{"--set", "temp1=4.5"}, "valeur incorrecte pour --set : « temp1=4.5 » (attendu : temp en"},
+      {{"--set", "fan1=fast"}, "valeur incorrecte pour --set : « fan1=fast » (attendu : fan en"},
+      {{"--set", "volt1=1,125"},
+       "valeur incorrecte pour --set : « volt1=1,125 » (attendu : une "
+       "tension en volts, nombre avec un point"},
+      {{"--set", "volt1=nan"},
+       "valeur incorrecte pour --set : « volt1=nan » (attendu : une tension"},
+      {{"--set", "freq=-5"}, "valeur incorrecte pour --set : « freq=-5 » (attendu : freq en MHz"},
+      {{"--set", "charge="}, "valeur incorrecte pour --set : « charge= » (attendu : charge en"},
+      {{"--name", "volt1=Vcore"},
+       "valeur incorrecte pour --name : « volt1=Vcore » (attendu : une clé"},
+      {{"--name", "CPU"}, "valeur incorrecte pour --name : « CPU » (attendu : CLÉ=NOM"},
+      {{"--shm-prefix", "../etc/"}, "valeur incorrecte pour --shm-prefix : « ../etc/ »"},
+      {{"--map", ""}, "l'option --map demande une valeur"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);
@@ -206,7 +210,7 @@ TEST(BridgeImages, WithoutChipsOnlyCpuSpeedAndLoadArePublished) {
   EXPECT_EQ(r.reader.MbmSensorValue(1, "freq"), 1800);
   EXPECT_EQ(r.reader.MbmSensorValue(1, "charge"), 12.5);
   EXPECT_EQ(r.reader.FillMbmLists().temp[1], "1 : -1");
-  EXPECT_NE(ListText({}, {}, 1800, 12.5).find("no sensor chips found"), std::string::npos);
+  EXPECT_NE(ListText({}, {}, 1800, 12.5).find(kNoChips), std::string::npos);
 }
 
 TEST(BridgeCpu, ProcFilesAreRead) {

@@ -53,9 +53,9 @@ TEST(VlcdHd44780, ReplaysACapturedRegisterWriteLog) {
   const Case cases[] = {
       {20, 4,
        "Pixelune 4x20       \nMémoire 512 Mo      \n                    \n"
-       "CPU 45°C  3,2 GHz   \ncursor off  blink off  address 0x00\n"},
+       "CPU 45°C  3,2 GHz   \ncurseur non  clignotement non  adresse 0x00\n"},
       // The same writes on a 16x2: the first two lines, cut.
-      {16, 2, "Pixelune 4x20   \nMémoire 512 Mo  \ncursor off  blink off  address 0x00\n"},
+      {16, 2, "Pixelune 4x20   \nMémoire 512 Mo  \ncurseur non  clignotement non  adresse 0x00\n"},
   };
   TempDir tmp;
   for (const auto& c : cases) {
@@ -79,7 +79,8 @@ TEST(VlcdHd44780, ReplayOfALogWithoutInitialisationShowsNothing) {
   Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", "16", "--lines", "2", "--replay",
                        log.string(), "--status"});
   ASSERT_EQ(vlcd.Wait(), 0) << vlcd.Err();
-  EXPECT_EQ(vlcd.Out(), std::string(16, ' ') + "\n" + std::string(16, ' ') + "\ndisplay off\n");
+  EXPECT_EQ(vlcd.Out(),
+            std::string(16, ' ') + "\n" + std::string(16, ' ') + "\naffichage éteint\n");
 }
 
 // A running Pixelune reaches the tool through "parport-378" beside its executable.
@@ -101,7 +102,7 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
   r.engine.RefreshTick();
   const std::string screen =
       "Virtuel             \nécran parallèle     \n                    \nligne 4             \n"
-      "cursor off  blink off  address 0x00\n";
+      "curseur non  clignotement non  adresse 0x00\n";
   EXPECT_TRUE(WaitFor([&] { return vlcd.Out().find(screen) != std::string::npos; }))
       << vlcd.Out() << vlcd.Err();
   EXPECT_TRUE(r.prompts.messages.empty());

@@ -71,44 +71,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "zarvik",
                    16,
                    2,
-                   {"Pixelune        ", "Mémoire 512 Mo  ", "contrast -  backlight -"}},
+                   {"Pixelune        ", "Mémoire 512 Mo  ", "contraste -  rétroéclairage -"}},
         // Second tick: bounce one step in, marquee left one step, marquee right one step.
         ReplayCase{"zarvik_4x20_refresh.bin",
                    "zarvik",
                    20,
                    4,
                    {"CPU 45°C  3,2 GHz   ", "inamp : Café del Mar", "15/12/2026 13:05:09 ",
-                    " Disque C: 12,5 Go l", "contrast -  backlight -"}},
+                    " Disque C: 12,5 Go l", "contraste -  rétroéclairage -"}},
         // A frame whose second line is empty leaves that line as it was.
         ReplayCase{"zarvik_empty_line.bin",
                    "zarvik",
                    16,
                    2,
-                   {"Après           ", "garde           ", "contrast -  backlight -"}},
+                   {"Après           ", "garde           ", "contraste -  rétroéclairage -"}},
         ReplayCase{"crystalfontz_setup.bin",
                    "crystalfontz",
                    20,
                    2,
-                   {"Crystalfontz        ", "prêt                ", "set-up done"}},
+                   {"Crystalfontz        ", "prêt                ", "initialisation reçue"}},
         // Levels 12 and 1 are the separator and frame-start byte values.
         ReplayCase{"zarvik_levels.bin",
                    "zarvik",
                    16,
                    2,
-                   {"Contraste       ", "Rétroéclairage  ", "contrast 12  backlight 1"}},
+                   {"Contraste       ", "Rétroéclairage  ", "contraste 12  rétroéclairage 1"}},
         // ESC and undefined bytes reach the terminal as visible symbols, never as controls.
-        ReplayCase{
-            "zarvik_control_chars.bin",
-            "zarvik",
-            16,
-            2,
-            {"\u241B\uFFFD\u2421A            ", std::string(16, ' '), "contrast -  backlight -"}},
+        ReplayCase{"zarvik_control_chars.bin",
+                   "zarvik",
+                   16,
+                   2,
+                   {"\u241B\uFFFD\u2421A            ", std::string(16, ' '),
+                    "contraste -  rétroéclairage -"}},
         // The same 4-line stream on a smaller module: cut to what it has.
         ReplayCase{"zarvik_4x20_refresh.bin",
                    "zarvik",
                    16,
                    2,
-                   {"CPU 45°C  3,2 GH", "inamp : Café del", "contrast -  backlight -"}}));
+                   {"CPU 45°C  3,2 GH", "inamp : Café del", "contraste -  rétroéclairage -"}}));
 
 TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
   TempDir tmp;
@@ -130,7 +130,7 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
     for (const auto& a : args) joined += a + " ";
     EXPECT_EQ(vlcd.Wait(), 1) << joined;
     const std::string err = vlcd.Err();
-    EXPECT_NE(err.find("usage: pixelune-vlcd --type "), std::string::npos) << joined;
+    EXPECT_NE(err.find("Utilisation : pixelune-vlcd --type "), std::string::npos) << joined;
     // Every type is offered, in whatever order the types registered.
     for (const char* type : {"zarvik", "crystalfontz", "hd44780"})
       EXPECT_NE(err.find(type), std::string::npos) << joined << type;
@@ -143,7 +143,7 @@ TEST(Vlcd, HelpAndVersionGoToStdout) {
   {
     Vlcd vlcd(tmp.path, {"--help"});
     EXPECT_EQ(vlcd.Wait(), 0);
-    EXPECT_NE(vlcd.Out().find("usage: pixelune-vlcd --type "), std::string::npos);
+    EXPECT_NE(vlcd.Out().find("Utilisation : pixelune-vlcd --type "), std::string::npos);
     EXPECT_EQ(vlcd.Err(), "");
   }
   Vlcd vlcd(tmp.path, {"--version"});
@@ -193,7 +193,7 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
                        "", ""},
                       {"1", "1", "1", "1"});
   r.engine.RefreshTick();
-  const std::string screen = "Virtuel         \nécran           \ncontrast 9  backlight -\n";
+  const std::string screen = "Virtuel         \nécran           \ncontraste 9  rétroéclairage -\n";
   EXPECT_TRUE(WaitFor([&] {
     r.serial.Pump();
     return vlcd.Out().find(screen) != std::string::npos;

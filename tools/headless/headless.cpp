@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "common/cp1252.h"
 #include "output/hd44780.h"
+#include "system_error.h"
 
 #ifndef PIXELUNE_EXAMPLES_DIR
 #define PIXELUNE_EXAMPLES_DIR "/usr/share/doc/pixelune/examples"
@@ -70,15 +71,16 @@ int HeadlessRun::Run() {
   if (::sigprocmask(SIG_BLOCK, &signals, &waitMask_) != 0 ||
       ::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0 ||
       ::sigaction(SIGHUP, &action, nullptr) != 0) {
-    prompts_.Line(std::string("impossible de pr\xE9parer les signaux : ") + std::strerror(errno));
-    return kExitFailed;
+    prompts_.Line(std::string("impossible de pr\xE9parer les signaux : ") +
+                  Utf8ToCp1252(SystemErrorText(errno)));
+    return cli::kExitFailed;
   }
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask_, s);
   ::signal(SIGPIPE, SIG_IGN);  // a virtual module that went away must not end the run
-  if (!Start()) return kExitFailed;
+  if (!Start()) return cli::kExitFailed;
   const bool stopped = Loop();
   Stop();
-  return stopped ? kExitOk : kExitFailed;
+  return stopped ? cli::kExitOk : cli::kExitFailed;
 }
 
 bool HeadlessRun::Start() {
@@ -260,7 +262,7 @@ bool HeadlessRun::Loop() {
     const int ready = ::ppoll(fds, 2, &timeout, &waitMask_);
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
-      prompts_.Line(std::string("poll : ") + std::strerror(errno));
+      prompts_.Line(std::string("poll : ") + Utf8ToCp1252(SystemErrorText(errno)));
       return false;
     }
     if (fds[0].revents != 0) adapters_.TakeChanges();

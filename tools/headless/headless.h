@@ -8,6 +8,7 @@
 
 #include "app/profiles.h"
 #include "app_context.h"
+#include "command_line.h"
 #include "linux_network_adapters.h"
 #include "linux_serial_port.h"
 #include "stderr_prompts.h"
@@ -15,11 +16,6 @@
 namespace pixelune {
 
 inline constexpr const char* kDefaultProfileName = "lines.txt";
-
-// Exit codes shared by every program of the suite.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadUse = 1;
-inline constexpr int kExitFailed = 2;
 
 class HeadlessRun {
  public:

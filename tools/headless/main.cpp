@@ -1,15 +1,15 @@
 // pixelune-headless [--profile FILE]: the display kept up to date without a window.
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "headless.h"
 #include "linux_platform.h"
 
 namespace {
 
+constexpr const char* kProgram = "pixelune-headless";
 constexpr const char* kUsage =
-    "usage: pixelune-headless [--profile FICHIER]\n"
+    "Utilisation : pixelune-headless [--profile FICHIER]\n"
     "Tient l'afficheur à jour sans fenêtre, d'après param.ini et un profil.\n"
     "  --profile FICHIER  les quatre lignes et leurs modes (profil de huit lignes) ;\n"
     "                     par défaut lines.txt dans le dossier des paramètres\n"
@@ -18,44 +18,20 @@ constexpr const char* kUsage =
     "SIGHUP relit param.ini et le profil ; SIGINT ou SIGTERM efface l'afficheur et termine.\n"
     "Codes de sortie : 0 arrêt normal, 1 mauvais usage, 2 échec.\n";
 
-int BadUse(const std::string& problem) {
-  std::fprintf(stderr, "pixelune-headless: %s\n%s", problem.c_str(), kUsage);
-  return pixelune::kExitBadUse;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string profile;
-  bool seenProfile = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return pixelune::kExitOk;
-    }
-    if (arg == "--version") {
-      std::printf("pixelune-headless %s\n", PIXELUNE_VERSION);
-      return pixelune::kExitOk;
-    }
-    if (arg == "--profile" || arg.rfind("--profile=", 0) == 0) {
-      if (seenProfile) return BadUse("--profile given twice");
-      seenProfile = true;
-      if (arg == "--profile") {
-        if (i + 1 >= argc) return BadUse("--profile needs a file");
-        profile = argv[++i];
-      } else {
-        profile = arg.substr(std::strlen("--profile="));
-      }
-      if (profile.empty()) return BadUse("--profile needs a file");
-      continue;
-    }
-    return BadUse("unknown argument " + arg);
-  }
+  namespace cli = pixelune::cli;
+  const auto parsed = cli::Parse(argc, argv, {{"--profile", true}});
+  if (const auto* problem = std::get_if<std::string>(&parsed))
+    return cli::BadUse(kProgram, *problem, kUsage);
+  const cli::Options& options = std::get<cli::Options>(parsed);
+  if (auto done = cli::HelpOrVersion(options, kProgram, kUsage, PIXELUNE_VERSION)) return *done;
 
   pixelune::StderrPrompts prompts;
   pixelune::LinuxPlatform platform(prompts);
   pixelune::AppContext ctx(platform.Get());
-  pixelune::HeadlessRun run(ctx, platform.Serial(), platform.Adapters(), prompts, profile);
+  pixelune::HeadlessRun run(ctx, platform.Serial(), platform.Adapters(), prompts,
+                            options.Value("--profile").value_or(""));
   return run.Run();
 }

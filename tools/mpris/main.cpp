@@ -12,10 +12,14 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "mpris_follower.h"
+#include "sources/winamp_wire.h"
+#include "system_error.h"
 #include "winamp_answers.h"
 #include "window_message_server.h"
 #include "window_message_wire.h"
@@ -24,33 +28,32 @@ namespace {
 
 using namespace pixelune;
 
-constexpr int kBadUse = 1;
-constexpr int kFailed = 2;
-const char* const kWindowClass = "Winamp v1.x";
+constexpr const char* kProgram = "pixelune-mpris";
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: pixelune-mpris [--folder DIR] [--player NAME]\n"
-               "       pixelune-mpris --print-folder | --help | --version\n"
-               "\n"
-               "Answers Pixelune's Winamp variables from the MPRIS2 media player that plays\n"
-               "(mpv, VLC, Rhythmbox, Audacious, Spotify...). Runs until stopped.\n"
-               "\n"
-               "  --folder DIR    where winamp.m3u is written (default: %s/)\n"
-               "                  Type this folder, ending with '/', in Pixelune's Winamp\n"
-               "                  tab and press Enter.\n"
-               "  --player NAME   follow only this player (the part after\n"
-               "                  org.mpris.MediaPlayer2., e.g. vlc)\n"
-               "  --print-folder  print the folder and exit\n"
-               "  --help          show this help and exit\n"
-               "  --version       show the version and exit\n",
-               (wire::DefaultPrivateRoot() + "/winamp").c_str());
-}
-
-int BadUse(const std::string& why) {
-  std::fprintf(stderr, "pixelune-mpris: %s\n", why.c_str());
-  Usage(stderr);
-  return kBadUse;
+std::string UsageText() {
+  return "Utilisation : pixelune-mpris [--folder DOSSIER] [--player NOM]\n"
+         "              pixelune-mpris --print-folder | --help | --version\n"
+         "\n"
+         "R\xC3\xA9pond aux variables Winamp de Pixelune d'apr\xC3\xA8s le lecteur multim\xC3\xA9"
+         "dia MPRIS2\n"
+         "qui joue (mpv, VLC, Rhythmbox, Audacious, Spotify...). Tourne jusqu'\xC3\xA0 son "
+         "arr\xC3\xAAt.\n"
+         "\n"
+         "  --folder DOSSIER  o\xC3\xB9 \xC3\xA9"
+         "crire winamp.m3u (par d\xC3\xA9"
+         "faut : " +
+         wire::DefaultPrivateRoot() +
+         "/winamp/)\n"
+         "                    Tapez ce dossier, termin\xC3\xA9 par \"/\", dans l'onglet Winamp\n"
+         "                    de Pixelune et appuyez sur Entr\xC3\xA9"
+         "e.\n"
+         "  --player NOM      ne suit que ce lecteur (ce qui suit\n"
+         "                    org.mpris.MediaPlayer2., par exemple vlc)\n"
+         "  --print-folder    affiche le dossier et termine\n"
+         "  --help            cette aide\n"
+         "  --version         la version\n"
+         "Codes de sortie : 0 arr\xC3\xAAt normal, 1 mauvais usage, 2 \xC3\xA9"
+         "chec.\n";
 }
 
 int signalPipe[2] = {-1, -1};
@@ -63,77 +66,53 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, player;
-  bool folderGiven = false, printFolder = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const std::string& name, std::string& out) {
-      if (arg == name) {
-        if (i + 1 >= argc) return false;
-        out = argv[++i];
-        return true;
-      }
-      out = arg.substr(name.size() + 1);
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("pixelune-mpris %s\n", PIXELUNE_VERSION);
-      return 0;
-    } else if (arg == "--print-folder") {
-      printFolder = true;
-    } else if (arg == "--folder" || arg.rfind("--folder=", 0) == 0) {
-      if (!value("--folder", folder) || folder.empty()) return BadUse("--folder needs a folder");
-      folderGiven = true;
-    } else if (arg == "--player" || arg.rfind("--player=", 0) == 0) {
-      if (!value("--player", player) || player.empty()) return BadUse("--player needs a name");
-    } else {
-      return BadUse("unknown option '" + arg + "'");
-    }
-  }
-
-  if (!folderGiven) folder = wire::DefaultPrivateRoot() + "/winamp";
+  const auto parsed =
+      cli::Parse(argc, argv, {{"--folder", true}, {"--player", true}, {"--print-folder"}});
+  if (const auto* problem = std::get_if<std::string>(&parsed))
+    return cli::BadUse(kProgram, *problem, UsageText());
+  const cli::Options& given = std::get<cli::Options>(parsed);
+  if (auto done = cli::HelpOrVersion(given, kProgram, UsageText(), PIXELUNE_VERSION)) return *done;
+  const bool folderGiven = given.Has("--folder");
+  std::string folder = given.Value("--folder").value_or(wire::DefaultPrivateRoot() + "/winamp");
+  const std::string player = given.Value("--player").value_or("");
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (printFolder) {
+  if (given.Has("--print-folder")) {
     std::printf("%s/\n", folder.c_str());
-    return 0;
+    return cli::kExitOk;
   }
   if (!folderGiven) {
     const std::string root = wire::DefaultPrivateRoot();
-    if (std::string why = wire::PreparePrivateDir(root, folder, ::getuid(), true); !why.empty()) {
-      std::fprintf(stderr, "pixelune-mpris: %s\n", why.c_str());
-      return kFailed;
-    }
+    if (std::string why = wire::PreparePrivateDir(root, folder, ::getuid(), true); !why.empty())
+      return cli::Failed(kProgram, why);
   } else {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT) ::mkdir(folder.c_str(), 0700);
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "pixelune-mpris: %s is not a folder that can be written\n",
-                   folder.c_str());
-      return kFailed;
-    }
+    if (::stat(folder.c_str(), &st) != 0)
+      return cli::Failed(kProgram, folder + " : " + SystemErrorText(errno));
+    if (!S_ISDIR(st.st_mode))
+      return cli::Failed(kProgram, folder + " : " + SystemErrorText(ENOTDIR));
   }
 
   QCoreApplication app(argc, argv);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    std::fprintf(stderr, "pixelune-mpris: cannot reach the D-Bus session bus: %s\n",
-                 qPrintable(bus.lastError().message()));
-    return kFailed;
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return cli::Failed(kProgram,
+                       address != nullptr && *address != '\0'
+                           ? std::string("bus de session D-Bus injoignable \xC3\xA0 ") + address
+                           : "pas de bus de session D-Bus (DBUS_SESSION_BUS_ADDRESS "
+                             "n'est pas d\xC3\xA9"
+                             "fini)");
   }
 
   mpris::WinampAnswers answers(folder);
   std::string error;
   auto server = WindowMessageServer::Start(
-      kWindowClass, [&answers](const wire::Request& r) { return answers.Answer(r); }, error);
-  if (!server) {
-    std::fprintf(stderr, "pixelune-mpris: %s\n", error.c_str());
-    return kFailed;
-  }
+      kWinampWindowClass, [&answers](const wire::Request& r) { return answers.Answer(r); }, error);
+  if (!server) return cli::Failed(kProgram, error);
 
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return kFailed;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    return cli::Failed(kProgram, SystemErrorText(errno));
   QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
   struct sigaction sa {};
@@ -144,21 +123,24 @@ int main(int argc, char** argv) {
 
   mpris::MprisFollower follower(bus, QString::fromStdString(player), answers);
   QObject::connect(&follower, &mpris::MprisFollower::FollowedChanged, [](const QString& s) {
-    std::fprintf(stderr, "pixelune-mpris: following %s\n",
-                 s.isEmpty() ? "no player" : qPrintable(s));
+    cli::Say(kProgram, s.isEmpty() ? std::string("aucun lecteur \xC3\xA0 suivre")
+                                   : "suit " + s.toStdString());
   });
   QTimer errors;
   QObject::connect(&errors, &QTimer::timeout, [&answers] {
     if (std::string why = answers.TakeWriteError(); !why.empty())
-      std::fprintf(stderr, "pixelune-mpris: cannot write the playlist: %s\n", why.c_str());
+      cli::Say(kProgram,
+               "impossible d'\xC3\xA9"
+               "crire la liste de lecture : " +
+                   why);
   });
   errors.start(1000);
   follower.Start();
-  std::fprintf(stderr, "pixelune-mpris: answering as \"%s\"; playlist folder %s/\n", kWindowClass,
-               folder.c_str());
+  cli::Say(kProgram, std::string("r\xC3\xA9pond comme \xC2\xAB ") + kWinampWindowClass +
+                         " \xC2\xBB ; liste de lecture dans " + folder + "/");
 
   const int status = app.exec();
   server.reset();
   QThreadPool::globalInstance()->waitForDone();
-  return status == 0 ? 0 : kFailed;
+  return status == 0 ? cli::kExitOk : cli::kExitFailed;
 }

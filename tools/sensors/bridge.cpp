@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "command_line.h"
 #include "common/cp1252.h"
 
 namespace pixelune::sensors {
@@ -104,21 +105,22 @@ std::variant<SensorMap, std::string> ParseMap(std::string_view text) {
     std::string_view line = text.substr(0, eol);
     text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
     ++lineNo;
-    const std::string where = "line " + std::to_string(lineNo) + ": ";
+    const std::string where = "ligne " + std::to_string(lineNo) + " : ";
     line = Trim(line);
     if (line.empty() || line[0] == '#') continue;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos)
-      return where + "expected SLOT = SENSOR, e.g. temp1 = coretemp-isa-0000/Package id 0";
+      return where +
+             "attendu EMPLACEMENT = CAPTEUR, par exemple temp1 = coretemp-isa-0000/Package id 0";
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view sensor = Trim(line.substr(eq + 1));
     const auto slot = ParseSlot(key);
     if (!slot)
-      return where + "unknown slot \"" + std::string(key) +
-             "\" (temp1 to temp10, volt1 to volt10, fan1 to fan10)";
-    if (sensor.empty()) return where + "no sensor given for " + std::string(key);
+      return where + "emplacement inconnu « " + std::string(key) +
+             " » (temp1 à temp10, volt1 à volt10, fan1 à fan10)";
+    if (sensor.empty()) return where + "aucun capteur pour " + std::string(key);
     if (auto it = seen.find(*slot); it != seen.end())
-      return where + std::string(key) + " is already given on line " + std::to_string(it->second);
+      return where + std::string(key) + " est déjà donné ligne " + std::to_string(it->second);
     seen[*slot] = lineNo;
     map.push_back({*slot, std::string(sensor)});
   }
@@ -283,51 +285,57 @@ std::optional<std::int32_t> MhzFromCpuinfo(std::string_view text) {
 
 namespace {
 
+constexpr const char* kSetKeys = "temp1 à temp10, volt1 à volt10, fan1 à fan10, freq ou charge";
+
 std::optional<std::string> ParseSet(std::string_view arg, Overrides& o) {
+  const std::string given(arg);
+  const auto bad = [&given](const std::string& expected) {
+    return cli::BadValue("--set", given, expected);
+  };
   const auto eq = arg.find('=');
-  if (eq == std::string_view::npos) return "--set takes KEY=VALUE, e.g. --set temp1=45";
+  if (eq == std::string_view::npos) return bad("CLÉ=VALEUR, par exemple temp1=45");
   const std::string key(arg.substr(0, eq));
   const std::string_view value = arg.substr(eq + 1);
-  const std::string bad = "--set " + std::string(arg) + ": ";
   if (key == "freq") {
     const auto v = ParseWhole(value);
     if (!v || *v < 0 || *v > std::numeric_limits<std::int32_t>::max())
-      return bad + "freq takes a whole number of MHz";
+      return bad("freq en MHz, nombre entier");
     o.freq = static_cast<std::int32_t>(*v);
     return std::nullopt;
   }
   if (key == "charge") {
     const auto v = ParseReal(value);
-    if (!v) return bad + "charge takes a number (a percentage, e.g. 12.5)";
+    if (!v) return bad("charge en pour cent, nombre avec un point, par exemple 12.5");
     o.charge = *v;
     return std::nullopt;
   }
   const auto slot = ParseSlot(key);
-  if (!slot)
-    return bad + "unknown key \"" + key +
-           "\" (temp1 to temp10, volt1 to volt10, fan1 to fan10, freq, charge)";
+  if (!slot) return bad(std::string("une clé parmi ") + kSetKeys);
   if (slot->first == Kind::Volt) {
     const auto v = ParseReal(value);
-    if (!v) return bad + "a voltage is a number with a dot, e.g. 1.125";
+    if (!v) return bad("une tension en volts, nombre avec un point, par exemple 1.125");
     o.values[*slot] = *v;
   } else {
     const auto v = ParseWhole(value);
     if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
         *v > std::numeric_limits<std::int32_t>::max())
-      return bad + std::string(KindKey(slot->first)) + " takes a whole number";
+      return bad(std::string(KindKey(slot->first)) + " en nombre entier");
     o.values[*slot] = static_cast<double>(*v);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> ParseName(std::string_view arg, Overrides& o) {
+  const std::string given(arg);
   const auto eq = arg.find('=');
-  if (eq == std::string_view::npos) return "--name takes KEY=NAME, e.g. --name temp1=CPU";
+  if (eq == std::string_view::npos)
+    return cli::BadValue("--name", given, "CLÉ=NOM, par exemple temp1=CPU");
   const std::string key(arg.substr(0, eq));
   const auto slot = ParseSlot(key);
   if (!slot || slot->first == Kind::Volt)
-    return "--name " + std::string(arg) + ": unknown key \"" + key +
-           "\" (temp1 to temp10, fan1 to fan10; voltages have no names)";
+    return cli::BadValue("--name", given,
+                         "une clé parmi temp1 à temp10, fan1 à fan10 ; "
+                         "les tensions n'ont pas de nom");
   o.names[*slot] = NameField(arg.substr(eq + 1));
   return std::nullopt;
 }
@@ -343,74 +351,71 @@ bool ValidPrefix(std::string_view p) {
 }  // namespace
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+  const auto parsed = cli::Parse(args, {{"--interval", true},
+                                        {"--map", true},
+                                        {"--set", true, true},
+                                        {"--name", true, true},
+                                        {"--shm-prefix", true},
+                                        {"--list"}});
+  if (const auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  const cli::Options& given = std::get<cli::Options>(parsed);
   Options o;
-  bool seenInterval = false, seenMap = false, seenPrefix = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      o.version = true;
-      continue;
-    }
-    if (arg == "--list") {
-      o.list = true;
-      continue;
-    }
-    const bool takesValue = arg == "--interval" || arg == "--map" || arg == "--set" ||
-                            arg == "--name" || arg == "--shm-prefix";
-    if (!takesValue) return "unknown option \"" + arg + "\"";
-    if (i + 1 >= args.size()) return arg + " needs a value";
-    const std::string& value = args[++i];
-    if (arg == "--interval") {
-      if (seenInterval) return "--interval is given twice";
-      seenInterval = true;
-      const auto ms = ParseWhole(value);
-      if (!ms || *ms < 100 || *ms > 3600000)
-        return "--interval " + value + ": give milliseconds from 100 to 3600000";
-      o.intervalMs = static_cast<int>(*ms);
-    } else if (arg == "--map") {
-      if (seenMap) return "--map is given twice";
-      seenMap = true;
-      if (value.empty()) return "--map needs a file name";
-      o.mapFile = value;
-    } else if (arg == "--shm-prefix") {
-      if (seenPrefix) return "--shm-prefix is given twice";
-      seenPrefix = true;
-      if (!ValidPrefix(value))
-        return "--shm-prefix " + value + ": use at most 64 letters, digits, '.', '_' or '-'";
-      o.prefix = value;
-    } else if (arg == "--set") {
+  o.help = given.Has("--help");
+  o.version = given.Has("--version");
+  o.list = given.Has("--list");
+  if (const auto value = given.Value("--interval")) {
+    const auto ms = ParseWhole(*value);
+    if (!ms || *ms < 100 || *ms > 3600000)
+      return cli::BadValue("--interval", *value, "des millisecondes, de 100 à 3600000");
+    o.intervalMs = static_cast<int>(*ms);
+  }
+  o.mapFile = given.Value("--map").value_or("");
+  if (const auto value = given.Value("--shm-prefix")) {
+    if (!ValidPrefix(*value))
+      return cli::BadValue("--shm-prefix", *value,
+                           "64 lettres, chiffres, \".\", \"_\" ou \"-\" au plus");
+    o.prefix = *value;
+  }
+  for (const auto& [name, value] : given.given) {
+    if (name == "--set") {
       if (auto problem = ParseSet(value, o.overrides)) return *problem;
-    } else if (auto problem = ParseName(value, o.overrides)) {
-      return *problem;
+    } else if (name == "--name") {
+      if (auto problem = ParseName(value, o.overrides)) return *problem;
     }
   }
   return o;
 }
 
 std::string Usage() {
-  return "usage: pixelune-sensors [--interval MS] [--map FILE] [--set KEY=VALUE]...\n"
-         "                        [--name KEY=NAME]... [--shm-prefix PREFIX]\n"
-         "       pixelune-sensors --list [--map FILE]\n"
-         "Publishes this machine's sensors (lm-sensors), CPU speed and CPU load in Motherboard\n"
-         "Monitor's shared-memory layout, so that Pixelune shows them. Runs until SIGINT or\n"
-         "SIGTERM, then removes what it published.\n"
-         "  --interval MS      rewrite every MS milliseconds (100 to 3600000; default 1000)\n"
-         "  --list             print every sensor found with the slot it goes to, and exit\n"
-         "  --map FILE         choose the slots: lines \"SLOT = SENSOR\", SLOT temp1-10,\n"
-         "                     volt1-10 or fan1-10, SENSOR \"chip/label\" as --list prints\n"
-         "                     it or a label alone; '#' starts a comment\n"
-         "  --set KEY=VALUE    fix a value: temp1-10 (whole degrees), volt1-10 (volts),\n"
-         "                     fan1-10 (RPM), freq (MHz), charge (percent)\n"
-         "  --name KEY=NAME    fix a name: temp1-10, fan1-10 (11 characters at most)\n"
-         "  --shm-prefix P     publish under P-prefixed names (tests; Pixelune reads the\n"
-         "                     plain names)\n"
+  return "Utilisation : pixelune-sensors [--interval MS] [--map FICHIER] [--set CLÉ=VALEUR]...\n"
+         "                                [--name CLÉ=NOM]... [--shm-prefix PRÉ"
+         "FIXE]\n"
+         "              pixelune-sensors --list [--map FICHIER]\n"
+         "Publie les capteurs de cette machine (lm-sensors), la fréquence et la charge du\n"
+         "processeur dans la mémoire partagé"
+         "e de Motherboard Monitor, pour que Pixelune les\n"
+         "affiche. Tourne jusqu'à SIGINT ou SIGTERM, puis retire ce qu'il a publié.\n"
+         "  --interval MS      réé"
+         "crit toutes les MS millisecondes (100 à 3600000 ;\n"
+         "                     1000 par dé"
+         "faut)\n"
+         "  --list             affiche chaque capteur trouvé et son emplacement, puis termine\n"
+         "  --map FICHIER      choisit les emplacements : lignes \"EMPLACEMENT = CAPTEUR\",\n"
+         "                     EMPLACEMENT temp1-10, volt1-10 ou fan1-10, CAPTEUR \"puce/nom\"\n"
+         "                     comme l'affiche --list, ou le nom seul ; \"#\" commence un\n"
+         "                     commentaire\n"
+         "  --set CLÉ=VALEUR   fixe une valeur : temp1-10 (degrés entiers), volt1-10 (volts),\n"
+         "                     fan1-10 (tr/min), freq (MHz), charge (pour cent)\n"
+         "  --name CLÉ=NOM     fixe un nom : temp1-10, fan1-10 (11 caractères au plus)\n"
+         "  --shm-prefix P     publie sous des noms pré"
+         "fixés par P (essais ; Pixelune lit les\n"
+         "                     noms sans pré"
+         "fixe)\n"
          "  --help, --version\n"
-         "Exit status: 0 done, 1 bad options or map file, 2 the sensors or the shared memory\n"
-         "failed.\n";
+         "Codes de sortie : 0 arrêt normal, 1 mauvaise option ou fichier --map incorrect,\n"
+         "2 é"
+         "chec des capteurs ou de la mémoire partagé"
+         "e.\n";
 }
 
 std::string ListText(const std::vector<Reading>& readings,
@@ -423,18 +428,18 @@ std::string ListText(const std::vector<Reading>& readings,
     std::snprintf(buf, sizeof buf, "%-7s %-40s %s\n", slot.c_str(), sensor.c_str(), value.c_str());
     out += buf;
   };
-  if (readings.empty()) out += "no sensor chips found\n";
+  if (readings.empty()) out += std::string(kNoChips) + "\n";
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const Reading& r = readings[i];
     const std::string value = r.kind == Kind::Temp ? Fixed(r.value, 1) +
                                                          " \xC2\xB0"
                                                          "C"
                               : r.kind == Kind::Volt ? Fixed(r.value, 3) + " V"
-                                                     : Fixed(r.value, 0) + " RPM";
+                                                     : Fixed(r.value, 0) + " tr/min";
     row(i < slots.size() && slots[i] ? SlotKey(*slots[i]) : "-", SensorId(r), value);
   }
-  row("freq", "CPU speed", cpuMhz ? std::to_string(*cpuMhz) + " MHz" : "unknown");
-  row("charge", "CPU load", Fixed(cpuLoad, 1) + " %");
+  row("freq", "Fréquence du processeur", cpuMhz ? std::to_string(*cpuMhz) + " MHz" : "inconnue");
+  row("charge", "Charge du processeur", Fixed(cpuLoad, 1) + " %");
   return out;
 }
 

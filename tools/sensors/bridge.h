@@ -108,6 +108,11 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
 
 std::string Usage();
 
+// What --list and the run say on a machine without sensor chips.
+inline constexpr const char* kNoChips =
+    "aucune puce de capteurs trouv\xC3\xA9"
+    "e";
+
 // --list: one line per sensor with its slot, then CPU speed and load.
 std::string ListText(const std::vector<Reading>& readings,
                      const std::vector<std::optional<Slot>>& slots,

@@ -11,7 +11,7 @@ namespace {
 
 std::string ChipName(const sensors_chip_name* chip) {
   char buf[256];
-  if (sensors_snprintf_chip_name(buf, sizeof buf, chip) < 0) return "unknown";
+  if (sensors_snprintf_chip_name(buf, sizeof buf, chip) < 0) return "inconnue";
   return buf;
 }
 
@@ -24,7 +24,8 @@ Chips::~Chips() {
 std::string Chips::Init() {
   // nullptr: the system's sensors3.conf and sensors.d, as the `sensors` command reads them.
   if (const int err = sensors_init(nullptr); err != 0)
-    return std::string("cannot load the sensors configuration: ") + sensors_strerror(err);
+    return std::string("impossible de charger la configuration de lm-sensors : ") +
+           sensors_strerror(err);
   initialised_ = true;
   int chipAt = 0;
   while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &chipAt)) {

@@ -11,13 +11,14 @@
 
 #include "bridge.h"
 #include "chips.h"
+#include "command_line.h"
 #include "segments.h"
+#include "system_error.h"
 
 namespace pixelune::sensors {
 namespace {
 
-constexpr int kBadUse = 1;
-constexpr int kFailed = 2;
+constexpr const char* kProgram = "pixelune-sensors";
 constexpr const char* kData = "$M$B$M$5$D$";
 constexpr const char* kNames = "$M$B$M$5$N$";
 
@@ -27,16 +28,10 @@ std::optional<std::string> ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// A wrong option: the problem, then the usage, as every program of the suite does.
-int BadUse(const std::string& problem) {
-  std::fprintf(stderr, "pixelune-sensors: %s\n%s", problem.c_str(), Usage().c_str());
-  return kBadUse;
-}
-
 // A map file that cannot be used is still bad use, but the whole usage would bury its line.
 int BadMap(const std::string& problem) {
-  std::fprintf(stderr, "pixelune-sensors: %s\n", problem.c_str());
-  return kBadUse;
+  cli::Say(kProgram, problem);
+  return cli::kExitBadUse;
 }
 
 // CPU speed and the load since the previous sample.
@@ -67,18 +62,15 @@ int Run(const Options& o) {
   std::optional<SensorMap> map;
   if (!o.mapFile.empty()) {
     const auto text = ReadText(o.mapFile);
-    if (!text) return BadMap("cannot read the map file " + o.mapFile + ": " + std::strerror(errno));
+    if (!text) return BadMap("impossible de lire " + o.mapFile + " : " + SystemErrorText(errno));
     auto parsed = ParseMap(*text);
     if (auto* problem = std::get_if<std::string>(&parsed))
-      return BadMap(o.mapFile + ": " + *problem);
+      return BadMap(o.mapFile + " : " + *problem);
     map = std::get<SensorMap>(std::move(parsed));
   }
 
   Chips chips;
-  if (const std::string error = chips.Init(); !error.empty()) {
-    std::fprintf(stderr, "pixelune-sensors: %s\n", error.c_str());
-    return kFailed;
-  }
+  if (const std::string error = chips.Init(); !error.empty()) return cli::Failed(kProgram, error);
   std::vector<Reading> readings = chips.Read();
   const auto slots = AssignSlots(readings, map);
   Cpu cpu;
@@ -87,14 +79,14 @@ int Run(const Options& o) {
     return 0;
   }
   if (readings.empty())
-    std::fprintf(stderr,
-                 "pixelune-sensors: no sensor chips found (run sensors-detect as root); "
-                 "publishing CPU speed and load only\n");
+    cli::Say(kProgram, std::string(kNoChips) +
+                           " (lancez sensors-detect en root) ; seules la fr\xC3\xA9quence et la "
+                           "charge du processeur sont publi\xC3\xA9"
+                           "es");
   if (map)
     for (const MapEntry& e : UnmatchedEntries(readings, *map))
-      std::fprintf(stderr,
-                   "pixelune-sensors: %s: no %s sensor \"%s\" found; the slot stays unused\n",
-                   o.mapFile.c_str(), KindKey(e.slot.first), e.sensor.c_str());
+      cli::Say(kProgram, o.mapFile + " : aucun capteur " + KindKey(e.slot.first) + " \xC2\xAB " +
+                             e.sensor + " \xC2\xBB trouv\xC3\xA9 ; l'emplacement reste vide");
 
   // The stop signals are taken only while waiting, so a rewrite is never cut in half.
   sigset_t stop;
@@ -103,8 +95,8 @@ int Run(const Options& o) {
   sigprocmask(SIG_BLOCK, &stop, nullptr);
 
   SegmentWriter writer(o.prefix);
-  std::fprintf(stderr, "pixelune-sensors: publishing %s and %s every %d ms\n",
-               writer.ObjectName(kData).c_str(), writer.ObjectName(kNames).c_str(), o.intervalMs);
+  cli::Say(kProgram, "publie " + writer.ObjectName(kData) + " et " + writer.ObjectName(kNames) +
+                         " toutes les " + std::to_string(o.intervalMs) + " ms");
   const timespec wait{o.intervalMs / 1000, static_cast<long>(o.intervalMs % 1000) * 1000000L};
   int status = 0;
   for (bool first = true;; first = false) {
@@ -114,15 +106,15 @@ int Run(const Options& o) {
     std::string error = writer.Publish(kNames, NamesImage(p));
     if (error.empty()) error = writer.Publish(kData, DataImage(p));
     if (!error.empty()) {
-      std::fprintf(stderr, "pixelune-sensors: %s\n", error.c_str());
-      status = kFailed;
+      cli::Say(kProgram, error);
+      status = cli::kExitFailed;
       break;
     }
     const int sig = sigtimedwait(&stop, nullptr, &wait);
     if (sig > 0) break;
     if (sig < 0 && errno != EAGAIN && errno != EINTR) {
-      std::fprintf(stderr, "pixelune-sensors: %s\n", std::strerror(errno));
-      status = kFailed;
+      cli::Say(kProgram, SystemErrorText(errno));
+      status = cli::kExitFailed;
       break;
     }
   }
@@ -136,16 +128,18 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   using namespace pixelune::sensors;
+  namespace cli = pixelune::cli;
   auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (auto* problem = std::get_if<std::string>(&parsed)) return BadUse(*problem);
+  if (auto* problem = std::get_if<std::string>(&parsed))
+    return cli::BadUse(kProgram, *problem, Usage());
   const Options& o = std::get<Options>(parsed);
   if (o.help) {
     std::fputs(Usage().c_str(), stdout);
-    return 0;
+    return cli::kExitOk;
   }
   if (o.version) {
-    std::printf("pixelune-sensors %s\n", PIXELUNE_VERSION);
-    return 0;
+    std::printf("%s %s\n", kProgram, PIXELUNE_VERSION);
+    return cli::kExitOk;
   }
   return Run(o);
 }

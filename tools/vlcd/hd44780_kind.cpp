@@ -3,11 +3,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "output/hd44780_emulator.h"
 #include "output/virtual_screen.h"
 #include "parport_socket.h"
+#include "system_error.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
@@ -21,10 +23,10 @@ class Hd44780Screen : public VirtualScreen {
   }
   std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_); }
   std::string Status() const override {
-    if (!module_.DisplayOn()) return "display off";
+    if (!module_.DisplayOn()) return "affichage \xE9teint";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "cursor %s  blink %s  address 0x%02X",
-                  module_.CursorOn() ? "on" : "off", module_.BlinkOn() ? "on" : "off",
+    std::snprintf(buf, sizeof buf, "curseur %s  clignotement %s  adresse 0x%02X",
+                  module_.CursorOn() ? "oui" : "non", module_.BlinkOn() ? "oui" : "non",
                   module_.AddressCounter());
     return buf;
   }
@@ -64,7 +66,10 @@ std::unique_ptr<VirtualScreen> MakeHd44780Screen(const Options& o) {
 std::unique_ptr<LiveInput> OpenSocket(const Options&, std::string& error) {
   char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
   if (!::mkdtemp(pattern)) {
-    error = "cannot make a folder for the socket";
+    error =
+        "impossible de cr\xC3\xA9"
+        "er un dossier pour la socket : " +
+        SystemErrorText(errno);
     return nullptr;
   }
   const std::string dir = pattern;

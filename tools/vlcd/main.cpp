@@ -1,7 +1,6 @@
 // pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--link PATH]
 // pixelune-vlcd --type T --cols 16|20 --lines 2|4 --replay FILE [--status]
 // pixelune-vlcd --help | --version
-// Exit codes: 0 done, 1 bad use, 2 failed run.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,13 +15,14 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
+#include "system_error.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
 namespace {
 
-constexpr int kBadUse = 1;
-constexpr int kFailed = 2;
+constexpr const char* kProgram = "pixelune-vlcd";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
 
 volatile sig_atomic_t g_stop = 0;
@@ -30,30 +30,42 @@ void OnStop(int) {
   g_stop = 1;
 }
 
-std::string TypeNames() {
+std::string TypeNames(const char* between) {
   std::string names;
-  for (const ScreenKind& k : ScreenKinds()) names += (names.empty() ? "" : "|") + k.name;
+  for (const ScreenKind& k : ScreenKinds()) names += (names.empty() ? "" : between) + k.name;
   return names;
 }
 
-void PrintUsage(std::FILE* out) {
-  const std::string types = TypeNames();
-  std::fprintf(out,
-               "usage: pixelune-vlcd --type %s --cols 16|20 --lines 2|4 [--link PATH]\n"
-               "       pixelune-vlcd --type %s --cols 16|20 --lines 2|4 --replay FILE [--status]\n"
-               "  Live: makes a pseudo-terminal (hd44780: a socket) for Pixelune to write to\n"
-               "  (--link PATH makes PATH a link to it, e.g. com1 or parport-378 beside the\n"
-               "  pixelune binary) and draws the display.\n"
-               "  --replay decodes a captured byte file (hd44780: a register-write log) and\n"
-               "  prints the final screen.\n"
-               "       pixelune-vlcd --help | --version\n",
-               types.c_str(), types.c_str());
-}
-
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "pixelune-vlcd: %s\n", problem.c_str());
-  PrintUsage(stderr);
-  return kBadUse;
+std::string UsageText() {
+  const std::string types = TypeNames("|");
+  return "Utilisation : pixelune-vlcd --type " + types +
+         " --cols 16|20 --lines 2|4 [--link CHEMIN]\n"
+         "              pixelune-vlcd --type " +
+         types +
+         " --cols 16|20 --lines 2|4 --replay FICHIER [--status]\n"
+         "              pixelune-vlcd --help | --version\n"
+         "Un afficheur LCD virtuel dans le terminal.\n"
+         "  En direct, il ouvre un pseudo-terminal (hd44780 : une socket) o\xC3\xB9 Pixelune "
+         "\xC3\xA9"
+         "crit,\n"
+         "  et dessine l'afficheur jusqu'\xC3\xA0 Ctrl-C.\n"
+         "  --type TYPE        le contr\xC3\xB4leur imit\xC3\xA9\n"
+         "  --cols, --lines    la taille de l'afficheur\n"
+         "  --link CHEMIN      fait de CHEMIN un lien vers le pseudo-terminal ou la socket :\n"
+         "                     com1 (port COM 1) ou parport-378 (port parall\xC3\xA8le 0x378)\n"
+         "                     dans le dossier des param\xC3\xA8tres de Pixelune, par exemple\n"
+         "                     ~/.config/pixelune/com1 (programme install\xC3\xA9) ou\n"
+         "                     build/release/app/com1 (dossier de compilation) ;\n"
+         "                     Pixelune affiche ce dossier dans ? > \xC3\x80 propos de\n"
+         "  --replay FICHIER   d\xC3\xA9"
+         "code un flux d'octets enregistr\xC3\xA9 "
+         "(hd44780 : un journal\n"
+         "                     d'\xC3\xA9"
+         "critures de registres) et affiche l'\xC3\xA9"
+         "cran final\n"
+         "  --status           avec --replay, ajoute la ligne d'\xC3\xA9tat\n"
+         "Codes de sortie : 0 arr\xC3\xAAt normal, 1 mauvais usage, 2 \xC3\xA9"
+         "chec.\n";
 }
 
 const ScreenKind* FindKind(const std::string& name) {
@@ -62,61 +74,36 @@ const ScreenKind* FindKind(const std::string& name) {
   return nullptr;
 }
 
-// Fills `o`, or returns the problem with the arguments.
-std::optional<std::string> Parse(int argc, char** argv, Options& o) {
-  bool seenType = false, seenCols = false, seenLines = false, seenLink = false, seenReplay = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--status") {
-      o.status = true;
-      continue;
-    }
-    bool* seen = arg == "--type"     ? &seenType
-                 : arg == "--cols"   ? &seenCols
-                 : arg == "--lines"  ? &seenLines
-                 : arg == "--link"   ? &seenLink
-                 : arg == "--replay" ? &seenReplay
-                                     : nullptr;
-    if (!seen) return "unknown argument " + arg;
-    if (*seen) return arg + " given twice";
-    if (i + 1 >= argc) return arg + " needs a value";
-    *seen = true;
-    const std::string value = argv[++i];
-    if (arg == "--type") {
-      if (!FindKind(value)) return "unknown type " + value;
-      o.type = value;
-    } else if (arg == "--cols") {
-      if (value != "16" && value != "20") return "--cols must be 16 or 20";
-      o.columns = std::stoi(value);
-    } else if (arg == "--lines") {
-      if (value != "2" && value != "4") return "--lines must be 2 or 4";
-      o.lines = std::stoi(value);
-    } else if (value.empty()) {
-      return arg + " needs a value";
-    } else if (arg == "--link") {
-      o.link = value;
-    } else {
-      o.replay = value;
-    }
-  }
-  if (!seenType || !seenCols || !seenLines) return "--type, --cols and --lines are required";
-  if (seenLink && seenReplay) return "--link and --replay do not go together";
-  if (o.status && !seenReplay) return "--status goes with --replay";
+// Fills `o` from options already read, or returns the problem with them.
+std::optional<std::string> Check(const cli::Options& given, Options& o) {
+  const auto type = given.Value("--type");
+  const auto cols = given.Value("--cols");
+  const auto lines = given.Value("--lines");
+  if (!type || !cols || !lines) return cli::Required("--type, --cols ou --lines");
+  if (!FindKind(*type)) return cli::BadValue("--type", *type, TypeNames(", "));
+  if (*cols != "16" && *cols != "20") return cli::BadValue("--cols", *cols, "16 ou 20");
+  if (*lines != "2" && *lines != "4") return cli::BadValue("--lines", *lines, "2 ou 4");
+  o.type = *type;
+  o.columns = std::stoi(*cols);
+  o.lines = std::stoi(*lines);
+  o.link = given.Value("--link").value_or("");
+  o.replay = given.Value("--replay").value_or("");
+  o.status = given.Has("--status");
+  if (!o.link.empty() && !o.replay.empty()) return cli::NotTogether("--link", "--replay");
+  if (o.status && o.replay.empty()) return cli::OnlyWith("--status", "--replay");
   return std::nullopt;
 }
 
 void PrintPlain(std::FILE* out, const VirtualScreen& screen, bool status) {
   for (const std::string& line : screen.Lines())
     std::fprintf(out, "%s\n", DisplayText(line).c_str());
-  if (status) std::fprintf(out, "%s\n", screen.Status().c_str());
+  if (status) std::fprintf(out, "%s\n", DisplayText(screen.Status()).c_str());
 }
 
 int Replay(const Options& o, const ScreenKind& kind) {
   std::ifstream in(o.replay, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "pixelune-vlcd: cannot read %s: %s\n", o.replay.c_str(),
-                 std::strerror(errno));
-    return kFailed;
+    return cli::Failed(kProgram, "impossible de lire " + o.replay + " : " + SystemErrorText(errno));
   }
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   auto screen = kind.makeScreen(o);
@@ -145,11 +132,12 @@ class View {
       std::fflush(stdout);
       return;
     }
-    const std::string edge = "+" + std::string(static_cast<std::size_t>(columns_), '-') + "+";
+    std::string edge(static_cast<std::size_t>(columns_) + 2, '-');
+    edge.front() = edge.back() = '+';
     std::string out = "\x1b[H" + title_ + "\x1b[K\n" + edge + "\x1b[K\n";
     for (const std::string& line : screen.Lines())
       out += "|\x1b[30;42m" + DisplayText(line) + "\x1b[0m|\x1b[K\n";
-    out += edge + "\x1b[K\n" + screen.Status() + "\x1b[K\n\x1b[J";
+    out += edge + "\x1b[K\n" + DisplayText(screen.Status()) + "\x1b[K\n\x1b[J";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
   }
@@ -165,13 +153,16 @@ class View {
 bool MakeLink(const std::string& path, const std::string& target, std::string& error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    error = path + " exists and is not a link";
+    error = path + " existe et n'est pas un lien";
     return false;
   }
   const std::string temp = path + ".vlcd-" + std::to_string(::getpid());
   ::unlink(temp.c_str());
   if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot make the link " + path + ": " + std::strerror(errno);
+    error =
+        "impossible de cr\xC3\xA9"
+        "er le lien " +
+        path + " : " + SystemErrorText(errno);
     ::unlink(temp.c_str());
     return false;
   }
@@ -201,15 +192,9 @@ int Live(const Options& o, const ScreenKind& kind) {
 
   std::string error;
   auto input = kind.openLive(o, error);
-  if (!input) {
-    std::fprintf(stderr, "pixelune-vlcd: %s\n", error.c_str());
-    return kFailed;
-  }
+  if (!input) return cli::Failed(kProgram, error);
   const std::string device = input->DevicePath();
-  if (!o.link.empty() && !MakeLink(o.link, device, error)) {
-    std::fprintf(stderr, "pixelune-vlcd: %s\n", error.c_str());
-    return kFailed;
-  }
+  if (!o.link.empty() && !MakeLink(o.link, device, error)) return cli::Failed(kProgram, error);
   std::string title = "pixelune-vlcd  " + o.type + " " + std::to_string(o.columns) + "x" +
                       std::to_string(o.lines) + "  " + device;
   if (!o.link.empty()) title += " <- " + o.link;
@@ -238,8 +223,8 @@ int Live(const Options& o, const ScreenKind& kind) {
       pollfd p{input->Fd(), POLLIN, 0};
       const int ready = ::ppoll(&p, 1, timeout, &waitMask);
       if (ready < 0 && errno != EINTR) {
-        std::fprintf(stderr, "pixelune-vlcd: %s\n", std::strerror(errno));
-        status = kFailed;
+        cli::Say(kProgram, SystemErrorText(errno));
+        status = cli::kExitFailed;
         break;
       }
       if (ready > 0) {
@@ -269,16 +254,20 @@ int Live(const Options& o, const ScreenKind& kind) {
 
 int main(int argc, char** argv) {
   using namespace pixelune::vlcd;
+  namespace cli = pixelune::cli;
+  const auto parsed = cli::Parse(argc, argv,
+                                 {{"--type", true},
+                                  {"--cols", true},
+                                  {"--lines", true},
+                                  {"--link", true},
+                                  {"--replay", true},
+                                  {"--status"}});
+  if (const auto* problem = std::get_if<std::string>(&parsed))
+    return cli::BadUse(kProgram, *problem, UsageText());
+  const cli::Options& given = std::get<cli::Options>(parsed);
+  if (auto done = cli::HelpOrVersion(given, kProgram, UsageText(), PIXELUNE_VERSION)) return *done;
   Options o;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("pixelune-vlcd %s\n", PIXELUNE_VERSION);
-    return 0;
-  }
-  if (auto problem = Parse(argc, argv, o)) return Usage(*problem);
+  if (auto problem = Check(given, o)) return cli::BadUse(kProgram, *problem, UsageText());
   const ScreenKind& kind = *FindKind(o.type);
   return o.replay.empty() ? Live(o, kind) : Replay(o, kind);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system_error.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
@@ -45,14 +46,14 @@ class PseudoTerminal : public LiveInput {
 std::unique_ptr<LiveInput> OpenPseudoTerminal(std::string& error) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     if (master >= 0) ::close(master);
     return nullptr;
   }
   const char* name = ::ptsname(master);
   const int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (slave < 0) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     ::close(master);
     return nullptr;
   }
