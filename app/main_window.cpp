@@ -738,8 +738,8 @@ bool MainWindow::Load() {
   ShowSettings();
   ctx_.serial.OpenSerialChannel(ctx_.settings);
   StartupDisplayInit(ctx_.settings, ctx_.parallel);
-  ctx_.settings.barFill = "#";
-  ctx_.settings.barEmpty = " ";
+  ctx_.settings.barFill.assign(1, '#');
+  ctx_.settings.barEmpty.assign(1, ' ');
   timer1_->start();
   return true;
 }

@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-60}
-headless="$build/tools/headless/pixelune-headless"
+headless="$build/tools/pixelune-headless"
 vlcd="$build/tools/pixelune-vlcd"
 [ -x "$headless" ] && [ -x "$vlcd" ] || { echo "build $headless and $vlcd first" >&2; exit 1; }
 

@@ -27,12 +27,13 @@ while (($#)); do
   esac
 done
 source "$(dirname "$0")/../scripts/lib/run_rig.sh"
+"$ROOT/scripts/install-deps.sh" bench  # LCDd, lcdproc and lcd4linux, their services off
 trap rig_cleanup EXIT
 WIRE=$ROOT/bench/wire.py
 PYTHON=$(command -v /usr/bin/python3 || command -v python3)
 rig_build
 rig_xvfb
-HEADLESS=$ROOT/build/release/tools/headless/pixelune-headless
+HEADLESS=$ROOT/build/release/tools/pixelune-headless
 
 # The four lines, each with scroll mode 0 (fixed).
 templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 'IP %%ipext')

@@ -1,26 +1,83 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Pixelune needs to build, run and test; skips what is there.
+# scripts/install-deps.sh [run|test|bench]...
+# Installs the Debian 12 packages one use needs, and skips what is there:
+#   run    building and running every program (scripts/run.sh; the default)
+#   test   run, plus what the test suite, the fuzz targets and the package check use
+#          (scripts/test.sh)
+#   bench  test, plus the LCD programs the peers' bench compares with (bench/peers.sh)
+# lcdproc and lcd4linux are installed with their services left off: the tests and the bench
+# start them by hand, and on real hardware an LCD daemon started at boot would take the
+# display's port.
 set -euo pipefail
-packages=(
+
+run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxkbcommon-dev
+  qt6-translations-l10n
+  libsensors-dev lm-sensors libtag1-dev dbus
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang-format locales iproute2
   clang libclang-rt-14-dev
-  libsensors-dev lm-sensors
-  libtag1-dev dbus dbus-bin mpv mpv-mpris lame
-  qt6-translations-l10n
-  lcdproc lcd4linux
+  dbus-bin mpv mpv-mpris lame
   dpkg-dev fakeroot lintian appstream desktop-file-utils file
 )
+bench_packages=(lcdproc lcd4linux python3)
+# Their services, kept off.
+daemon_units=(lcdproc lcd4linux)
+
+wanted=()
+uses=("$@")
+((${#uses[@]})) || uses=(run)
+for use in "${uses[@]}"; do
+  case $use in
+    run) wanted+=("${run_packages[@]}") ;;
+    test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
+    bench) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "install-deps.sh: usage inconnu « $use » (attendu : run, test ou bench)" >&2; exit 1 ;;
+  esac
+done
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+# While packages are unpacked, a policy-rc.d that answers 101 keeps invoke-rc.d and
+# deb-systemd-invoke from starting any service; ours is removed afterwards.
+policy=/usr/sbin/policy-rc.d
+own_policy=
+cleanup() { [ -z "$own_policy" ] || "${sudo_cmd[@]}" rm -f "$policy"; }
+trap cleanup EXIT
+
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "Installation de : ${missing[*]}"
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# Written by Pixelune'"'"'s install-deps.sh for the time of an install.\nexit 101\n' |
+      "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    own_policy=1
+  fi
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The LCD daemons stay disabled at boot and stopped, with or without a running systemd.
+# Only for the uses that install them: a user's own LCD daemon is none of run's business.
+[[ " ${uses[*]} " == *" bench "* ]] || daemon_units=()
+for unit in "${daemon_units[@]}"; do
+  dpkg-query -W -f='${Status}' "$unit" 2>/dev/null | grep -q "install ok installed" || continue
+  if [ -d /run/systemd/system ]; then
+    "${sudo_cmd[@]}" systemctl disable --now "$unit.service" >/dev/null 2>&1 || true
+  elif command -v deb-systemd-helper >/dev/null; then
+    "${sudo_cmd[@]}" deb-systemd-helper disable "$unit.service" >/dev/null 2>&1 || true
+  fi
+  if [ -x "/etc/init.d/$unit" ] && command -v update-rc.d >/dev/null; then
+    "${sudo_cmd[@]}" update-rc.d "$unit" disable >/dev/null 2>&1 || true
+    [ -d /run/systemd/system ] || "${sudo_cmd[@]}" "/etc/init.d/$unit" stop >/dev/null 2>&1 || true
+  fi
+done

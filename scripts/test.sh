@@ -4,7 +4,7 @@ set -euo pipefail
 start=$SECONDS
 trap 'echo "=== test run took $((SECONDS - start)) s ==="' EXIT
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 for preset in ci asan; do

@@ -153,7 +153,10 @@ std::optional<double> ParseRegionalNumber(std::string_view text, const RegionalS
   if (intDigits.empty() && fracPart.empty()) return std::nullopt;
 
   canonical += intDigits.empty() ? "0" : intDigits;
-  if (hasPoint && !fracPart.empty()) canonical += "." + std::string(fracPart);
+  if (hasPoint && !fracPart.empty()) {
+    canonical += '.';
+    canonical += fracPart;
+  }
   double value = 0;
   const auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
   if (res.ec != std::errc() || res.ptr != canonical.data() + canonical.size()) return std::nullopt;

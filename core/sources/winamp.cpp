@@ -65,7 +65,8 @@ long long RoundHalfEven(double x) {
 
 // The last two characters of "0" followed by the number.
 std::string LastTwo(long long v) {
-  const std::string t = "0" + IntText(v);
+  std::string t = IntText(v);
+  t.insert(t.begin(), '0');
   return t.substr(t.size() - 2);
 }
 

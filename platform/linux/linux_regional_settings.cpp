@@ -64,7 +64,7 @@ LinuxRegionalSettings::LinuxRegionalSettings(Environment env) {
     grouping_ = ::nl_langinfo_l(GROUPING, numeric);
     ::freelocale(numeric);
   }
-  if (decimal_.empty()) decimal_ = ".";
+  if (decimal_.empty()) decimal_.push_back('.');
   if (group_.empty()) grouping_.clear();
 
   time_ = OpenLocale(LC_TIME_MASK | LC_CTYPE_MASK, LocaleName(env, "LC_TIME"));
