@@ -7,7 +7,18 @@
 
 namespace pixelune {
 
+// translations/pixelune_fr.ts as built by lrelease.
+extern const unsigned char kPixeluneFrQm[];
+extern const int kPixeluneFrQm_size;
+
 bool InstallQtFrench(QCoreApplication& app) {
+  // Our own file first: a translator installed later is asked first, and Debian's file must
+  // keep the word on everything it has.
+  auto* own = new QTranslator(&app);
+  if (own->load(kPixeluneFrQm, kPixeluneFrQm_size))
+    QCoreApplication::installTranslator(own);
+  else
+    delete own;
   auto* translator = new QTranslator(&app);
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const QString& place : {dir, QStringLiteral("/usr/share/qt6/translations")}) {

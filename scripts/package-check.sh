@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the Debian package, checks it with lintian, installs it, runs the installed
 # programs, checks that an installed Pixelune keeps its settings in ~/.config/pixelune, and
-# removes the package again. Needs root (dpkg -i): run it on a machine you can spare.
+# removes the package again. Needs root (dpkg -i): run it on a machine you can spare. It
+# refuses to run where pixelune is installed (or its conffiles are left), since it purges the
+# package in the end.
 #   scripts/package-check.sh
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,6 +15,12 @@ say() { printf '== %s\n' "$*"; }
 fail() { printf 'package-check: %s\n' "$*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "needs root for dpkg -i"
+installed=$(dpkg-query -W -f='${db:Status-Abbrev}' pixelune 2>/dev/null || true)
+case "$installed" in
+  "" | un*) ;;
+  *) fail "pixelune is already on this machine ($installed): the check ends by purging it, with /etc/pixelune; remove it first (apt-get purge pixelune) or run the check elsewhere" ;;
+esac
+wants=/etc/systemd/system/multi-user.target.wants/pixelune-headless.service
 
 say "configure and build (Release, prefix /usr, Debian hardening flags)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -25,6 +33,8 @@ rm -f "$build"/package/*.deb
 deb=$(ls "$build"/package/pixelune_*.deb)
 say "$deb"
 dpkg-deb --info "$deb" | sed -n '/Depends/p'
+dpkg-deb -f "$deb" Depends | grep -q "qt6-translations-l10n" ||
+  fail "the package does not depend on qt6-translations-l10n (Qt's French buttons)"
 
 say "lintian"
 lintian --fail-on error "$deb" || fail "lintian reports an error"
@@ -37,6 +47,9 @@ cleanup() {
 }
 trap cleanup EXIT
 dpkg -i "$deb" >/dev/null
+
+say "the system unit is installed disabled"
+[ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "the install enabled pixelune-headless.service"
 
 say "programs from /usr/bin"
 /usr/bin/pixelune-headless --version
@@ -101,7 +114,26 @@ say "the display got $(wc -c <"$conf/capture.bin") bytes through ~/.config/pixel
 XDG_CONFIG_HOME="$home/xdg" /usr/bin/pixelune-headless 2>&1 | grep -q "$home/xdg/pixelune/param.ini" ||
   fail "XDG_CONFIG_HOME is not followed"
 
-say "remove"
+say "every program speaks French to a user who errs"
+for p in pixelune pixelune-headless pixelune-vlcd pixelune-sensors pixelune-mpris; do
+  set +e
+  err=$(QT_QPA_PLATFORM=offscreen "/usr/bin/$p" --bogus 2>&1 >/dev/null)
+  status=$?
+  set -e
+  [ "$status" = 1 ] || fail "$p --bogus ended with $status, not 1"
+  case "$err" in
+    "$p: option inconnue : « --bogus »"*) ;;
+    *) fail "$p --bogus says: $err" ;;
+  esac
+done
+
+say "remove, then purge: no unit link is left"
+# As an administrator would have it: enabled by hand after the install.
+mkdir -p "$(dirname "$wants")"
+ln -sf /lib/systemd/system/pixelune-headless.service "$wants"
 dpkg -r pixelune >/dev/null
 [ ! -e /usr/bin/pixelune-headless ] || fail "pixelune-headless is still installed"
+dpkg -P pixelune >/dev/null
+[ ! -L "$wants" ] || fail "purge left $wants"
+[ ! -e /etc/pixelune/_port.ini ] || fail "purge left /etc/pixelune/_port.ini"
 say "package check passed"

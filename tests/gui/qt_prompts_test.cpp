@@ -4,6 +4,8 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,6 +68,18 @@ void WhenShown(std::function<void(T*)> act) {
     }
   });
   poll->start();
+}
+
+// Debian's French file lacks the file dialogs' Type column; Pixelune's own fills it.
+TEST(QtPromptsFrench, FileTypesAreFrenchToo) {
+  FrenchApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFileIconProvider icons;
+  EXPECT_EQ(icons.type(QFileInfo(dir.path())), "Dossier");
+  EXPECT_EQ(icons.type(QFileInfo("/")), "Lecteur");
+  // Debian's file keeps the word where it has one.
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Folder"), "Dossier");
 }
 
 TEST(QtPromptsFrench, YesNoCancelBoxSpeaksFrench) {
