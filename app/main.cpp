@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "platform_kit.h"
 #include "qt_french.h"
+#include "session_bus.h"
 #include "startup.h"
 
 namespace {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   if (auto done =
           cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
     return *done;
+  pixelune::KeepDbusFromAutolaunching();
   QApplication app(argc, argv);
   pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.

@@ -17,9 +17,10 @@ std::string SerialDevicePath(FileSystem& fs, int com) {
 
 namespace {
 
-std::string OpenFailureText(int com, const std::string& device, const std::string& error) {
+std::string OpenFailureText(int com, const std::string& device, const std::string& error,
+                            const Prompts& prompts) {
   return "Impossible d'ouvrir le port COM" + std::to_string(com) + " (" + Utf8ToCp1252(device) +
-         ") : " + Utf8ToCp1252(error) + ".\n\rL'aper\xE7u continue sans l'afficheur.";
+         ") : " + Utf8ToCp1252(error) + ".\n\r" + GoesOnWithoutDisplay(prompts, true);
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
   headSent_ = 0;
   commandBytes_ = 0;
   Changed();
-  prompts_.Message("Port s\xE9rie", OpenFailureText(s.COM, device_, error), PromptIcon::Critical,
-                   PromptButtons::Ok);
+  prompts_.Message("Port s\xE9rie", OpenFailureText(s.COM, device_, error, prompts_),
+                   PromptIcon::Critical, PromptButtons::Ok);
 }
 
 void SerialChannel::CloseSerialChannel() {
@@ -127,8 +128,8 @@ void SerialChannel::Retry() {
   nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
   if (error != kSessionTerminalRefused || sessionTerminalTold_) return;
   sessionTerminalTold_ = true;
-  prompts_.Message("Port s\xE9rie", OpenFailureText(com_, device_, error), PromptIcon::Critical,
-                   PromptButtons::Ok);
+  prompts_.Message("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
+                   PromptIcon::Critical, PromptButtons::Ok);
 }
 
 SerialChannel::Wait SerialChannel::NextWait() const {

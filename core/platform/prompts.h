@@ -24,6 +24,18 @@ class Prompts {
   // A name typed without an extension comes back with the dialog's default suffix
   // (WithDefaultExtension); one typed with an extension stays as typed.
   virtual std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) = 0;
+  // Whether the user sees the display's preview on screen (the window does, the headless
+  // runner does not), so that a display out of reach is reported in the right words.
+  virtual bool ShowsPreview() const { return true; }
 };
+
+// What goes on once a display could not be reached, as the last sentence of that message.
+// `retried`: the headless runner tries the port again on SIGHUP.
+inline std::string GoesOnWithoutDisplay(const Prompts& prompts, bool retried) {
+  if (prompts.ShowsPreview()) return "L'aper\xE7u continue sans l'afficheur.";
+  return retried ? "Le programme continue sans l'afficheur ; SIGHUP (systemctl reload) r\xE9"
+                   "essaie de l'ouvrir."
+                 : "Le programme continue sans l'afficheur.";
+}
 
 }  // namespace pixelune

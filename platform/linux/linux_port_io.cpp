@@ -257,7 +257,9 @@ std::unique_ptr<ParportLink> OpenPpdevLink(const std::string& device, std::strin
   if (!ioctlFn) ioctlFn = SystemIoctl;
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    why = Utf8ToCp1252(device) + " : " + ErrnoText();
+    const int err = errno;
+    why = Utf8ToCp1252(device) + " : " +
+          Utf8ToCp1252(err == EACCES ? PermissionText(device, "lp") : SystemErrorText(err));
     return nullptr;
   }
   if (ioctlFn(fd, PPCLAIM, nullptr) != 0) {
@@ -368,8 +370,8 @@ LinuxPortIo::Port& LinuxPortIo::PortAt(std::uint16_t base) {
                      std::string("Impossible d'acc\xE9"
                                  "der au port parall\xE8le ") +
                          address + " : " + why +
-                         ".\n\rL'afficheur HD44780 ne sera pas mis \xE0 jour ; "
-                         "l'aper\xE7u continue.",
+                         ".\n\rL'afficheur HD44780 ne sera pas mis \xE0 jour. " +
+                         GoesOnWithoutDisplay(prompts_, false),
                      PromptIcon::Critical, PromptButtons::Ok);
   }
   return port;

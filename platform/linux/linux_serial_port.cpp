@@ -110,7 +110,8 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   // O_NONBLOCK: neither the open (waiting for carrier) nor a write may hold the UI thread.
   const int fd =
       ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
-  if (fd < 0) return SystemErrorText(errno);
+  if (fd < 0)
+    return errno == EACCES ? PermissionText(devicePath, "dialout") : SystemErrorText(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Fail(fd, SystemErrorText(errno));
   if (S_ISREG(st.st_mode)) {

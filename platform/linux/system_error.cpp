@@ -1,5 +1,8 @@
 #include "system_error.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +57,16 @@ std::string SystemErrorText(int err) {
     default:
       return "erreur système " + std::to_string(err) + " (" + std::strerror(err) + ")";
   }
+}
+
+std::string PermissionText(const std::string& device, const char* usualGroup) {
+  std::string name = usualGroup;
+  struct stat st {};
+  if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0)
+    if (const struct group* g = ::getgrgid(st.st_gid); g != nullptr && g->gr_name != nullptr)
+      name = g->gr_name;
+  return SystemErrorText(EACCES) + " ; le port est ouvert aux membres du groupe " + name +
+         " : sudo adduser $USER " + name + ", puis reconnectez-vous";
 }
 
 }  // namespace pixelune

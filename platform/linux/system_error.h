@@ -9,4 +9,8 @@ namespace pixelune {
 // causes have words of our own; a rare one gets the library's text with its number.
 std::string SystemErrorText(int err);
 
+// EACCES on a device: the refusal and the group that opens it (the device's own group, or
+// `usualGroup` when it cannot be told), with the command that adds the user to it.
+std::string PermissionText(const std::string& device, const char* usualGroup);
+
 }  // namespace pixelune

@@ -87,6 +87,13 @@ std::string LastScreen(const Vlcd& vlcd) {
   return screens.empty() ? "" : screens.back();
 }
 
+int LinesWith(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
+    ++n;
+  return n;
+}
+
 TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
   VlcdTempDir tmp;
   const fs::path com1 = tmp.path / "com1";
@@ -131,6 +138,13 @@ TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // several ticks
   EXPECT_EQ(LastScreen(vlcd), "Nouveau         \nprofil          ");
   EXPECT_EQ(Screens(vlcd.Out()).back().find("Trois"), std::string::npos);
+
+  // With the settings still bad, a good profile is taken, and the run says only that.
+  Write(tmp.path / "lines.txt", Profile({"Repris", "0", "", "0", "", "1", "", "1"}));
+  run.Signal(SIGHUP);
+  EXPECT_TRUE(WaitFor([&] { return run.Err().find("Profil relu.") != std::string::npos; }))
+      << run.Err();
+  EXPECT_EQ(LinesWith(run.Err(), "Configuration relue."), 1) << run.Err();
 
   // SIGTERM leaves the display cleared and ends the run cleanly.
   run.Signal(SIGTERM);
@@ -180,6 +194,25 @@ TEST(Headless, FailsWithItsMessageAndStatusTwo) {
   }
 }
 
+// Without a window there is no preview to speak of: the message says what the run does.
+TEST(Headless, APortThatCannotBeOpenedIsSaidInItsOwnWords) {
+  VlcdTempDir tmp;
+  fs::create_symlink(tmp.path / "no-such-device", tmp.path / "com1");
+  Write(tmp.path / "param.ini", kParam16x2);
+  Write(tmp.path / "lines.txt", Profile({"a", "0", "b", "0", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  EXPECT_TRUE(WaitFor([&] {
+    return run.Err().find("Impossible d'ouvrir le port COM1") != std::string::npos;
+  })) << run.Err();
+  EXPECT_NE(run.Err().find(": fichier ou dossier absent. Le programme continue sans l'afficheur ; "
+                           "SIGHUP (systemctl reload) réessaie de l'ouvrir."),
+            std::string::npos)
+      << run.Err();
+  EXPECT_EQ(run.Err().find("aper\xC3\xA7u"), std::string::npos) << run.Err();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
 TEST(Headless, CommandLine) {
   struct Case {
     std::vector<std::string> args;
@@ -222,13 +255,6 @@ TEST(Headless, ProfileFromTheCommandLine) {
       << run.Err();
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), 0) << run.Err();
-}
-
-int LinesWith(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
-    ++n;
-  return n;
 }
 
 // The window's start-up notices become one line each; a source that is absent or stuck

@@ -1,5 +1,6 @@
 #include "linux_serial_port.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include "output/serial_channel.h"
 #include "output/serial_decoder.h"
 #include "platform/pty.h"
+#include "system_error.h"
 
 namespace pixelune {
 namespace {
@@ -215,6 +217,25 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   again.Feed(pty->Read(102));
   EXPECT_EQ(again.Lines()[1], "retour          ");
   EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+// A device the user may not open names the group that may, the device's own when it has one.
+TEST(SystemErrorText, PermissionNamesTheGroupThatOpensThePort) {
+  TempDir tmp;
+  const std::string device = tmp.Dir() + "ttyX";
+  std::ofstream(device) << "";
+  const struct group* lp = ::getgrnam("lp");
+  if (lp != nullptr && ::chown(device.c_str(), static_cast<uid_t>(-1), lp->gr_gid) == 0) {
+    EXPECT_EQ(PermissionText(device, "dialout"),
+              "permission refusée ; le port est ouvert aux membres du groupe lp : sudo adduser "
+              "$USER lp, puis reconnectez-vous");
+  }
+  EXPECT_EQ(PermissionText(tmp.Dir() + "gone", "dialout"),
+            "permission refusée ; le port est ouvert aux membres du groupe dialout : sudo "
+            "adduser $USER dialout, puis reconnectez-vous");
+  EXPECT_EQ(SystemErrorText(ENOSPC), "disque plein");
+  EXPECT_EQ(SystemErrorText(EROFS), "système de fichiers en lecture seule");
+  EXPECT_EQ(SystemErrorText(EOPNOTSUPP), "non pris en charge");
 }
 
 }  // namespace

@@ -98,7 +98,10 @@ bool HeadlessRun::Start() {
     return false;
   }
   if (!ctx_.store.LoadSettings(ctx_.settings)) {
-    prompts_.Line("(" + Native(ctx_.store.SettingsPath()) + ")");
+    std::string where = Native(ctx_.store.SettingsPath());
+    where.insert(where.begin(), '(');
+    where.push_back(')');
+    prompts_.Line(where);
     return false;
   }
   // The window's start-up notices, one line each.
@@ -127,8 +130,8 @@ bool HeadlessRun::Start() {
   profile_ = *profile;
 
   OpenDisplay();
-  ctx_.settings.barFill = "#";
-  ctx_.settings.barEmpty = " ";
+  ctx_.settings.barFill.assign(1, '#');
+  ctx_.settings.barEmpty.assign(1, ' ');
   ApplyProfile();
   ArmTimer();
   return true;
@@ -214,7 +217,10 @@ void HeadlessRun::Reload() {
   }
   if (profile) profile_ = *profile;
   ApplyProfile();
-  prompts_.Line("Configuration relue.");
+  // Only what happened: a file that was kept has had its line above.
+  prompts_.Line(settings && profile ? "Configuration relue."
+                : settings          ? "Param\xE8tres relus."
+                                    : "Profil relu.");
 }
 
 bool HeadlessRun::SerialWantsWrite() const {

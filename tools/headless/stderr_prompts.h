@@ -19,6 +19,8 @@ class StderrPrompts : public Prompts {
                                    const std::string& defaultText) override;
   std::optional<std::string> OpenFile(const std::string& filter, int filterIndex) override;
   std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) override;
+  // No window, so no preview goes on when the display is out of reach.
+  bool ShowsPreview() const override { return false; }
 
   // One line of Windows-1252 text, "pixelune-headless: " first.
   void Line(const std::string& text);
