@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
 #include "bus_peers.h"
-#include "platform/peer_program.h"
 #include "engine/variable_expander.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
+#include "platform/peer_program.h"
+#include "shell/settings.h"
 #include "sources/winamp.h"
 #include "window_peer.h"
 

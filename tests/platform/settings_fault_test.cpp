@@ -19,13 +19,13 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
 #include "common/cp1252.h"
 #include "fakes/fakes.h"
 #include "helpers/child_report.h"
 #include "helpers/save_loop_settings.h"
 #include "linux_file_system.h"
 #include "platform/vlcd_process.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 namespace {
