@@ -1,10 +1,10 @@
 #include <QApplication>
 
-#include "app_context.h"
 #include "command_line.h"
 #include "platform_kit.h"
 #include "qt_french.h"
 #include "session_bus.h"
+#include "shell/app_context.h"
 #include "startup.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 #include "system_error.h"
 
 namespace pixelune {

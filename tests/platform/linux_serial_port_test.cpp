@@ -12,6 +12,7 @@
 #include "engine/display_lines.h"
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "output/serial_channel.h"
 #include "output/serial_decoder.h"
@@ -39,16 +40,6 @@ bool WriteAll(LinuxSerialPort& port, const std::vector<std::uint8_t>& bytes, Pty
   }
   return done == bytes.size();
 }
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/pixelune-serial-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string Dir() const { return path.string() + "/"; }
-};
 
 TEST(LinuxSerialPort, RawNineSixHundredEightNOneOnAPseudoTerminal) {
   Pty pty;
@@ -131,8 +122,8 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
   TempDir tmp;
   LinuxSerialPort port;
   const std::pair<std::string, std::string> cases[] = {
-      {tmp.Dir() + "missing", "fichier ou dossier absent"},
-      {tmp.Dir(), "c'est un dossier"},
+      {tmp.Folder() + "missing", "fichier ou dossier absent"},
+      {tmp.Folder(), "c'est un dossier"},
       {"/dev/null", "ce n'est pas un port série"},
   };
   for (const auto& [path, reason] : cases) {
@@ -143,9 +134,9 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
 
 TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
   TempDir tmp;
-  fs::create_symlink(tmp.Dir() + "gone-pty", tmp.Dir() + "com1");
-  LinuxFileSystem files(tmp.Dir());
-  EXPECT_EQ(SerialDevicePath(files, 1), tmp.Dir() + "com1");
+  fs::create_symlink(tmp.Folder() + "gone-pty", tmp.Folder() + "com1");
+  LinuxFileSystem files(tmp.Folder());
+  EXPECT_EQ(SerialDevicePath(files, 1), tmp.Folder() + "com1");
   EXPECT_EQ(SerialDevicePath(files, 2), "/dev/ttyS1");
   LinuxSerialPort port;
   EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "fichier ou dossier absent");
@@ -153,7 +144,7 @@ TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
 
 TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
   TempDir tmp;
-  const std::string path = tmp.Dir() + "com1";
+  const std::string path = tmp.Folder() + "com1";
   std::ofstream(path) << "old";
   LinuxSerialPort port;
   ASSERT_EQ(port.Open(path), "");
@@ -178,7 +169,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   fs::create_symlink(pty->Slave(), link);
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Dir());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
 
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
@@ -222,7 +213,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
 // A device the user may not open names the group that may, the device's own when it has one.
 TEST(SystemErrorText, PermissionNamesTheGroupThatOpensThePort) {
   TempDir tmp;
-  const std::string device = tmp.Dir() + "ttyX";
+  const std::string device = tmp.Folder() + "ttyX";
   std::ofstream(device) << "";
   const struct group* lp = ::getgrnam("lp");
   if (lp != nullptr && ::chown(device.c_str(), static_cast<uid_t>(-1), lp->gr_gid) == 0) {
@@ -230,7 +221,7 @@ TEST(SystemErrorText, PermissionNamesTheGroupThatOpensThePort) {
               "permission refusée ; le port est ouvert aux membres du groupe lp : sudo adduser "
               "$USER lp, puis reconnectez-vous");
   }
-  EXPECT_EQ(PermissionText(tmp.Dir() + "gone", "dialout"),
+  EXPECT_EQ(PermissionText(tmp.Folder() + "gone", "dialout"),
             "permission refusée ; le port est ouvert aux membres du groupe dialout : sudo "
             "adduser $USER dialout, puis reconnectez-vous");
   EXPECT_EQ(SystemErrorText(ENOSPC), "disque plein");

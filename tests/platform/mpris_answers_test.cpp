@@ -13,7 +13,7 @@
 namespace pixelune::mpris {
 namespace {
 
-using testing::PrivateTempDir;
+using testing::TempDir;
 
 TEST(MprisAnswers, FileUrlsBecomeLocalPathsOnlyWhenTheyAreSafeLines) {
   struct Case {
@@ -48,7 +48,7 @@ TEST(MprisAnswers, PlaylistHasAHeaderThenTwoLinesPerEntry) {
 }
 
 TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string target = dir.str() + "/winamp.m3u";
   EXPECT_EQ(WritePlaylist(dir.str() + "/", "one\r\n"), "");
   EXPECT_EQ(testing::Slurp(target), "one\r\n");
@@ -60,7 +60,7 @@ TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
 }
 
 TEST(MprisAnswers, AnswersFollowTheView) {
-  PrivateTempDir dir;
+  TempDir dir;
   WinampAnswers answers(dir.str());
   auto ask = [&](std::int64_t command, std::int64_t w) {
     return answers.Answer({wire::kUserMessage, w, command});
@@ -101,7 +101,7 @@ TEST(MprisAnswers, AnswersFollowTheView) {
 // Pixelune asks for the playlist only once winamp.m3u exists, so the file is written at
 // start and on every change of track or list, once per change, and never on request.
 TEST(MprisAnswers, ThePlaylistIsWrittenAtStartAndOnEachChange) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string file = dir.str() + "/winamp.m3u";
   WinampAnswers answers(dir.str());
   ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
@@ -148,7 +148,7 @@ TEST(MprisAnswers, ThePlaylistIsWrittenAtStartAndOnEachChange) {
 }
 
 TEST(MprisAnswers, AFailedWriteIsReportedOnceAndTriedAgain) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string folder = dir.str() + "/later";
   WinampAnswers answers(folder);
   EXPECT_FALSE(answers.WaitWritten(std::chrono::milliseconds(300)));
@@ -164,7 +164,7 @@ TEST(MprisAnswers, AFailedWriteIsReportedOnceAndTriedAgain) {
 }
 
 TEST(MprisAnswers, RatesComeOnlyFromRegularFiles) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string fifo = dir.str() + "/fifo.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(ReadAudioRates(fifo).sampleRateHz, 0);  // returns instead of waiting for a writer
