@@ -66,7 +66,8 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The LCD daemons stay disabled at boot and stopped, with or without a running systemd.
+# The LCD daemons stay disabled at boot, with or without a running systemd (which also stops
+# them); the policy-rc.d above kept a fresh install from starting them.
 # Only for the uses that install them: a user's own LCD daemon is none of run's business.
 [[ " ${uses[*]} " == *" bench "* ]] || daemon_units=()
 for unit in "${daemon_units[@]}"; do
@@ -78,6 +79,5 @@ for unit in "${daemon_units[@]}"; do
   fi
   if [ -x "/etc/init.d/$unit" ] && command -v update-rc.d >/dev/null; then
     "${sudo_cmd[@]}" update-rc.d "$unit" disable >/dev/null 2>&1 || true
-    [ -d /run/systemd/system ] || "${sudo_cmd[@]}" "/etc/init.d/$unit" stop >/dev/null 2>&1 || true
   fi
 done
