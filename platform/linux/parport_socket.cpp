@@ -37,17 +37,17 @@ std::unique_ptr<ParportSocketServer> ParportSocketServer::Listen(const std::stri
                                                                  std::string& error) {
   sockaddr_un addr;
   if (!MakeAddress(path, addr)) {
-    error = path + ": path too long for a socket";
+    error = path + " : chemin trop long pour une socket";
     return nullptr;
   }
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      error = path + " exists and is not a socket";
+      error = path + " existe et n'est pas une socket";
       return nullptr;
     }
     if (SomeoneListens(addr)) {
-      error = path + " is in use by another virtual module";
+      error = path + " est d\xC3\xA9j\xC3\xA0 utilis\xC3\xA9 par un autre module virtuel";
       return nullptr;
     }
     ::unlink(path.c_str());
@@ -55,7 +55,7 @@ std::unique_ptr<ParportSocketServer> ParportSocketServer::Listen(const std::stri
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd, 4) != 0) {
-    error = path + ": " + SystemErrorText(errno);
+    error = path + " : " + SystemErrorText(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }

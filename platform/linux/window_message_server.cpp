@@ -37,7 +37,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
                                                                 Handler handler, std::string& error,
                                                                 WindowServerOptions options) {
   if (!wire::ValidClassName(windowClass)) {
-    error = "\"" + windowClass + "\" cannot name a window";
+    error = "\xC2\xAB " + windowClass + " \xC2\xBB ne peut pas nommer une fen\xC3\xAAtre";
     return nullptr;
   }
   const std::string root = options.root.empty() ? wire::DefaultPrivateRoot() : options.root;
@@ -49,7 +49,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) {
-    error = path + ": path too long for a socket";
+    error = path + " : chemin trop long pour une socket";
     return nullptr;
   }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -57,7 +57,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      error = path + " exists and is not a socket";
+      error = path + " existe et n'est pas une socket";
       return nullptr;
     }
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -65,7 +65,8 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
         probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     if (probe >= 0) ::close(probe);
     if (live) {
-      error = "the window \"" + windowClass + "\" is already served (" + path + ")";
+      error = "la fen\xC3\xAAtre \xC2\xAB " + windowClass +
+              " \xC2\xBB a d\xC3\xA9j\xC3\xA0 un programme qui r\xC3\xA9pond (" + path + ")";
       return nullptr;
     }
     ::unlink(path.c_str());  // left behind by a server that died
@@ -76,7 +77,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
       ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = path + ": " + SystemErrorText(errno);
+    error = path + " : " + SystemErrorText(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }

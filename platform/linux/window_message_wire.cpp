@@ -26,15 +26,16 @@ std::uint64_t GetLe(const std::uint8_t* in, int bytes) {
 std::string CheckOne(const std::string& path, uid_t uid, bool create) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || !create) return path + ": " + SystemErrorText(errno);
+    if (errno != ENOENT || !create) return path + " : " + SystemErrorText(errno);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-      return path + ": " + SystemErrorText(errno);
-    if (::lstat(path.c_str(), &st) != 0) return path + ": " + SystemErrorText(errno);
+      return path + " : " + SystemErrorText(errno);
+    if (::lstat(path.c_str(), &st) != 0) return path + " : " + SystemErrorText(errno);
   }
-  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link";
-  if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
-  if (st.st_uid != uid) return path + " belongs to another user";
-  if ((st.st_mode & 077) != 0) return path + " is open to other users (it must be mode 0700)";
+  if (S_ISLNK(st.st_mode)) return path + " est un lien symbolique";
+  if (!S_ISDIR(st.st_mode)) return path + " n'est pas un dossier";
+  if (st.st_uid != uid) return path + " appartient \xC3\xA0 un autre utilisateur";
+  if ((st.st_mode & 077) != 0)
+    return path + " est ouvert aux autres utilisateurs (il doit \xC3\xAAtre en mode 0700)";
   return {};
 }
 

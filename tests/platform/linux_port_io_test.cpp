@@ -421,7 +421,7 @@ TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
     auto first = ParportSocketServer::Listen(path, error);
     ASSERT_TRUE(first) << error;
     EXPECT_EQ(ParportSocketServer::Listen(path, error), nullptr);
-    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_NE(error.find("déjà utilisé par un autre module virtuel"), std::string::npos) << error;
   }
   EXPECT_FALSE(fs::exists(path));  // removed on the way out
 
@@ -437,7 +437,7 @@ TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
 
   dir.Write("parport-278", "notes");
   EXPECT_EQ(ParportSocketServer::Listen(dir.Folder() + "parport-278", error), nullptr);
-  EXPECT_NE(error.find("not a socket"), std::string::npos) << error;
+  EXPECT_NE(error.find("n'est pas une socket"), std::string::npos) << error;
   EXPECT_TRUE(fs::exists(dir.path / "parport-278"));
 }
 

@@ -250,7 +250,7 @@ TEST(WindowMessageServer, RefusesATakenNameAndLeavesANewerServersSocket) {
   auto first = WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()});
   ASSERT_TRUE(first) << error;
   EXPECT_FALSE(WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()}));
-  EXPECT_NE(error.find("already served"), std::string::npos) << error;
+  EXPECT_NE(error.find("a déjà un programme qui répond"), std::string::npos) << error;
 
   // A plain file in the way is never removed.
   std::string other = "Other";
