@@ -406,7 +406,8 @@ TEST_F(Bridge, TheDefaultFolderIsPrivate) {
   ::chmod(folder.c_str(), 0755);
   Spawned refused({PIXELUNE_MPRIS}, env, dir_.str() + "/refused.log");
   EXPECT_EQ(refused.Wait(), 2);
-  EXPECT_NE(Slurp(dir_.str() + "/refused.log").find("est ouvert aux autres utilisateurs"), std::string::npos);
+  EXPECT_NE(Slurp(dir_.str() + "/refused.log").find("est ouvert aux autres utilisateurs"),
+            std::string::npos);
 }
 
 TEST_F(Bridge, OnlyOneBridgeAnswersAsWinamp) {
@@ -415,7 +416,8 @@ TEST_F(Bridge, OnlyOneBridgeAnswersAsWinamp) {
                  {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}, {"XDG_RUNTIME_DIR", dir_.str()}},
                  dir_.str() + "/second.log");
   EXPECT_EQ(second.Wait(), 2);
-  EXPECT_NE(Slurp(dir_.str() + "/second.log").find("a déjà un programme qui répond"), std::string::npos);
+  EXPECT_NE(Slurp(dir_.str() + "/second.log").find("a déjà un programme qui répond"),
+            std::string::npos);
   EXPECT_EQ(Ask(124), 0);
 }
 
