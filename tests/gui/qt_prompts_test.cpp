@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "gui_rig.h"
+#include "helpers/temp_dir.h"
 #include "qt_french.h"
 #include "shell/profiles.h"
 
@@ -144,17 +145,16 @@ TEST(QtPromptsFrench, SavedProfileGetsTheChosenEntrysSuffixUnlessTyped) {
 // for good. A file whose bytes say PNG but whose name says nothing shows as an unknown type.
 TEST(QtPromptsFrench, FileDialogsNameTypesWithoutReadingFiles) {
   FrenchApp();
-  QTemporaryDir dir;
-  QFile file(dir.filePath(QStringLiteral("image")));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-  file.close();
-  const QFileInfo info(file.fileName());
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  dir.Write("image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const QFileInfo info(QString::fromStdString((dir / "image").string()));
   ASSERT_EQ(QMimeDatabase().mimeTypeForFile(info).name(), "image/png");  // the bytes say so
   const NameOnlyIconProvider icons;
   EXPECT_EQ(icons.type(info),
             QMimeDatabase().mimeTypeForName("application/octet-stream").comment());
-  EXPECT_EQ(icons.type(QFileInfo(dir.path())), QFileIconProvider().type(QFileInfo(dir.path())));
+  const QFileInfo folder(QString::fromStdString(dir.str()));
+  EXPECT_EQ(icons.type(folder), QFileIconProvider().type(folder));
 
   bool used = false;
   WhenShown<QFileDialog>([&](QFileDialog* d) {
