@@ -6,6 +6,7 @@
 #include "session_bus.h"
 #include "shell/app_context.h"
 #include "startup.h"
+#include "window_system.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
           cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
     return *done;
   pixelune::KeepDbusFromAutolaunching();
+  pixelune::PrepareWindowSystem();
   QApplication app(argc, argv);
   pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.
