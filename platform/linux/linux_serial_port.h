@@ -23,6 +23,10 @@ struct LinkIdentity {
 };
 LinkIdentity LinkIdentityOf(const std::string& path);
 
+// Whether a character device number is a virtual console, /dev/tty or /dev/console: never a
+// display, and not told apart as a session's terminal.
+bool IsConsole(dev_t rdev);
+
 // Whether a character device number is a pseudo-terminal's slave side.
 bool IsPseudoTerminal(dev_t rdev);
 
@@ -62,6 +66,7 @@ class LinuxSerialPort : public SerialPort {
   int fd_ = -1;
   bool tty_ = false;
   bool pty_ = false;
+  dev_t rdev_ = 0;
   std::int64_t holdNs_ = 0;
   LinkIdentity openedLink_;  // the device path as it stood at the last successful open
 };
