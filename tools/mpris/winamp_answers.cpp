@@ -137,8 +137,23 @@ AudioRates ReadAudioRates(const std::string& path) {
 }
 
 void WinampAnswers::Publish(PlayerView view) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  const bool newList = !written_ || *written_ != view.entries;
+  std::vector<Track> entries = newList ? view.entries : std::vector<Track>{};
   view_ = std::move(view);
+  if (!newList) return;
+  // Written outside the lock: the server's thread keeps answering meanwhile.
+  lock.unlock();
+  std::string error = WritePlaylist(folder_, PlaylistText(entries));
+  lock.lock();
+  if (error.empty()) written_ = std::move(entries);  // a failed write is tried on the next view
+  writeError_ = std::move(error);
+  ++writes_;
+}
+
+std::uint64_t WinampAnswers::PlaylistWrites() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
 }
 
 PlayerView WinampAnswers::View() const {
@@ -177,14 +192,8 @@ std::int32_t WinampAnswers::Answer(const wire::Request& request) {
       }
       if (request.wParam == 1) return Clamp32(Seconds(track->lengthUs));
       return 0;
-    case 120: {
-      const std::string text = PlaylistText(v.entries);
-      lock.unlock();
-      std::string error = WritePlaylist(folder_, text);
-      lock.lock();
-      writeError_ = std::move(error);
+    case 120:  // the file already holds this list: Publish wrote it
       return current;
-    }
     case 124:
       return Clamp32(static_cast<std::int64_t>(v.entries.size()));
     case 125:

@@ -17,6 +17,7 @@ struct Track {
   std::string url;
   std::string title;
   std::int64_t lengthUs = -1;  // unknown
+  bool operator==(const Track&) const = default;
 };
 
 struct AudioRates {
@@ -52,12 +53,16 @@ std::string WritePlaylist(const std::string& folder, const std::string& text);
 AudioRates ReadAudioRates(const std::string& path);
 
 // Answers the Winamp commands from the latest view; shared by the bus side (writer) and the
-// window-message server's thread (reader).
+// window-message server's thread (reader). The playlist file is written by Publish, on the
+// bus side, once per new list: command 120 only answers, so a flood of it costs no writes
+// and never holds the other answers up.
 class WinampAnswers {
  public:
   explicit WinampAnswers(std::string folder) : folder_(std::move(folder)) {}
 
   void Publish(PlayerView view);
+  // Playlist files written so far (diagnostics and tests).
+  std::uint64_t PlaylistWrites() const;
   PlayerView View() const;
   std::int32_t Answer(const wire::Request& request);
   const std::string& Folder() const { return folder_; }
@@ -69,6 +74,8 @@ class WinampAnswers {
   mutable std::mutex mutex_;
   PlayerView view_;
   std::string writeError_, lastReported_;
+  std::optional<std::vector<Track>> written_;  // the entries of the playlist file written
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace pixelune::mpris
