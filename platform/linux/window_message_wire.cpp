@@ -29,9 +29,14 @@ std::string CheckOne(const std::string& path, uid_t uid, bool create) {
       return path + ": " + std::strerror(errno);
     if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
   }
-  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link";
-  if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
-  if (st.st_uid != uid) return path + " belongs to another user";
+  // Whoever placed it may watch or answer our messages: it is not used, and the user is told
+  // exactly what to remove (a fresh name elsewhere would not be found by the other end).
+  const std::string remove =
+      "; remove it (sudo rm -r '" + path + "') or set XDG_RUNTIME_DIR, then start again";
+  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link" + remove;
+  if (!S_ISDIR(st.st_mode)) return path + " is not a folder" + remove;
+  if (st.st_uid != uid)
+    return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")" + remove;
   if ((st.st_mode & 077) != 0) return path + " is open to other users (it must be mode 0700)";
   return {};
 }
