@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace pixelune {
 namespace {
@@ -176,6 +177,7 @@ void LinuxSerialPort::Close() {
   tty_ = false;
   pty_ = false;
   rdev_ = 0;
+  nextSessionCheckNs_ = 0;
   holdNs_ = 0;
 }
 
@@ -184,8 +186,18 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   holdNs_ = 0;
   // A session may take a pseudo-terminal as its own after the open (setsid, TIOCSCTTY): it
-  // is looked for before every write, so not one frame goes into someone's terminal.
-  if (pty_ && SessionTerminal(rdev_)) return -1;
+  // is looked for before the writes, so at most one frame goes into someone's terminal. The
+  // look-up reads every process's stat (about 1 ms for a hundred processes), so it is made
+  // once per kSessionCheckNs at most: for every frame at refresh periods from that up.
+  if (pty_) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    if (now >= nextSessionCheckNs_) {
+      if (SessionTerminal(rdev_)) return -1;
+      nextSessionCheckNs_ = now + kSessionCheckNs;
+    }
+  }
   int queued = 0;
   bool capped = false;
   // A pseudo-terminal has no wire to wait for and always reports an empty queue: a frame goes

@@ -330,6 +330,8 @@ TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
 
   LateSession session(pty.Slave());
   ASSERT_TRUE(session.Ok());
+  // The next frame of a refresh no faster than the look-up's own period.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(LinuxSerialPort::kSessionCheckNs));
   EXPECT_EQ(port.Write(frame, sizeof frame), -1);
   EXPECT_TRUE(pty.Read(1, 200).empty());
   port.Close();
