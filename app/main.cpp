@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_context.h"
 #include "platform_kit.h"
 #include "qt_french.h"
+#include "shell/app_context.h"
 #include "startup.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "about_box.h"
-#include "app_context.h"
+#include "shell/app_context.h"
 #include "sources/panel_helpers.h"
 
 class QButtonGroup;

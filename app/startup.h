@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "app_context.h"
+#include "shell/app_context.h"
 
 namespace pixelune {
 

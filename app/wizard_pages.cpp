@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 #include "widget_kit.h"
 
 namespace pixelune {

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/wizard.h"
+#include "shell/wizard.h"
 
 namespace pixelune {
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "app/settings.h"
 #include "engine/variable_expander.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
+#include "shell/settings.h"
 #include "sources/winamp.h"
 #include "winamp_answers.h"
 #include "window_message_server.h"

@@ -1,9 +1,9 @@
 // _port.ini: every line comes back without its line end, nothing is invented, and the list
 // written out again with CR LF reads back the same.
-#include "app/settings.h"
 #include "common/text_lines.h"
 #include "fakes/fakes.h"
 #include "fuzz_check.h"
+#include "shell/settings.h"
 
 using namespace pixelune;
 

@@ -1,9 +1,9 @@
 // Profiles: a file that opens saves and reopens to the same four lines and modes; a short
 // file changes nothing and is told once.
-#include "app/profiles.h"
 #include "common/text_lines.h"
 #include "fakes/fakes.h"
 #include "fuzz_check.h"
+#include "shell/profiles.h"
 
 using namespace pixelune;
 

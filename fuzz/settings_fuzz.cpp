@@ -1,8 +1,8 @@
 // param.ini: whatever the file holds, what is read back saves and reloads unchanged, and
 // settings built from any bytes survive a save and a load through the store.
-#include "app/settings.h"
 #include "fakes/fakes.h"
 #include "fuzz_check.h"
+#include "shell/settings.h"
 
 using namespace pixelune;
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_context.h"
 #include "main_window.h"
 #include "platform_kit.h"
+#include "shell/app_context.h"
 #include "tab_strip.h"
 #include "wizard_pages.h"
 
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
                              "rep_winamp=/opt/winamp/\r\nrep_seti=/opt/seti/\r\n \r\n#\r\n \r\n";
     Write(mainDir.filePath(QStringLiteral("param.ini")), param);
     LinuxFileSystem fs(mainDir.path().toStdString() + "/");
-    AppContext ctx(Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives, windows});
+    AppContext ctx(
+        Services{fs, prompts, serial, io, clock, regional, memory, adapters, drives, windows});
     MainWindow window(ctx);
     if (!window.Load()) return 2;
     window.show();

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app_context.h"
 #include "main_window.h"
 #include "platform_kit.h"
+#include "shell/app_context.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {

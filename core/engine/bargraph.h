@@ -2,7 +2,7 @@
 // A bargraph line: "bottom top value [label]" drawn as a bar between brackets.
 #include <string>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "engine/display_lines.h"
 #include "platform/regional_settings.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "output/line_writer.h"
 #include "platform/regional_settings.h"
 

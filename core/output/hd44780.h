@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "platform/clock.h"
 #include "platform/port_io.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "output/hd44780.h"
 #include "output/serial_channel.h"
 

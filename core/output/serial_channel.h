@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "output/virtual_screen.h"
 
 namespace pixelune {

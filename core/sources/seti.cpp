@@ -101,11 +101,6 @@ std::string SetiFolderFromPath(std::string_view path) {
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store) {
-  settings.rep_seti = SetiFolderFromPath(pathBoxText);
-  return store.SaveSettings(settings, /*quietRepeat=*/true);
-}
-
 // The folder is kept in Windows-1252 like every setting; the file system speaks UTF-8.
 std::string SetiSource::Folder() const {
   return Cp1252ToUtf8(settings_.rep_seti);

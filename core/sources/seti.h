@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "platform/file_system.h"
 
 namespace pixelune {
@@ -25,10 +25,6 @@ std::int16_t SetiPercentFromState(std::string_view stateText);
 // The SETI Commander folder from the path box: the text up to and including its last "/",
 // or empty.
 std::string SetiFolderFromPath(std::string_view path);
-
-// Every change of the SETI Commander path box, typed or set: the folder follows the text and
-// the settings are saved at once. Returns SaveSettings' answer.
-bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store);
 
 class SetiSource {
  public:

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/settings.h"
+#include "common/lcd_settings.h"
 #include "engine/variable_expander.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"

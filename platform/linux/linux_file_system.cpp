@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/settings.h"
 #include "regular_file.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 namespace {

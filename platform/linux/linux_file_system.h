@@ -1,6 +1,6 @@
 #pragma once
-#include "app/settings_folder.h"
 #include "platform/file_system.h"
+#include "shell/settings_folder.h"
 
 namespace pixelune {
 

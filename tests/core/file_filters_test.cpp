@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/profiles.h"
+#include "shell/profiles.h"
 
 namespace pixelune {
 namespace {

@@ -2,9 +2,9 @@
 // always gives when it cannot be read: a good head followed by a huge tail must not load.
 #include <gtest/gtest.h>
 
-#include "app/profiles.h"
-#include "app/settings.h"
 #include "fakes/fakes.h"
+#include "shell/profiles.h"
+#include "shell/settings.h"
 #include "sources/seti.h"
 
 namespace pixelune {

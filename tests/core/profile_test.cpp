@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/profiles.h"
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
+#include "shell/profiles.h"
 
 namespace pixelune {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "shell/shell.h"
 
 namespace pixelune {
 namespace {
@@ -93,9 +94,15 @@ TEST(Seti, CountsMatchingFilesButNotFolders) {
 
 TEST(Seti, AccentedFolderIsFoundOnTheFileSystem) {
   SetiRig r;
-  r.settings.rep_seti = "/home/l\xE9" "a/seti/";  // as the settings hold it
-  r.fs.files["/home/l\xC3\xA9" "a/seti/Todo/scmd_work_unit.1"] = "x";  // as the OS names it
-  r.fs.files["/home/l\xC3\xA9" "a/seti/Work0/state.sah"] = State("prog=0.42");
+  r.settings.rep_seti =
+      "/home/l\xE9"
+      "a/seti/";  // as the settings hold it
+  r.fs.files
+      ["/home/l\xC3\xA9"
+       "a/seti/Todo/scmd_work_unit.1"] = "x";  // as the OS names it
+  r.fs.files
+      ["/home/l\xC3\xA9"
+       "a/seti/Work0/state.sah"] = State("prog=0.42");
   EXPECT_EQ(r.seti.SetiCachedUnits(), 1);
   EXPECT_EQ(r.seti.SetiProgress(), 42);
 }

@@ -1,11 +1,11 @@
 // Where "param.ini" and its companions live: beside the executable or in the user's
 // configuration folder.
-#include "app/settings_folder.h"
+#include "shell/settings_folder.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
 #include "fakes/fakes.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 namespace {

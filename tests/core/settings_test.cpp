@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "shell/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +35,29 @@ TEST(Settings, RoundTripsByteForByte) {
 }
 
 TEST(Settings, WizardFileHasEmptyBargraphLines) {
-  LcdSettings s{.TypeLCD = 1, .COM = 2, .C = 16, .L = 2, .contrast = 10, .backlight = 10,
-                .refresh = 10, .scrolling = 10};
+  LcdSettings s{.TypeLCD = 1,
+                .COM = 2,
+                .C = 16,
+                .L = 2,
+                .contrast = 10,
+                .backlight = 10,
+                .refresh = 10,
+                .scrolling = 10};
   const std::string text = SettingsFileText(s);
   EXPECT_EQ(text.substr(text.size() - 9), "\r\n \r\n\r\n\r\n");
   EXPECT_NE(text.find("TypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\n"), std::string::npos);
 }
 
 TEST(Settings, FoldersSwapBlanksAndPercent) {
-  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2, .contrast = 1, .backlight = 2,
-                .refresh = 3, .scrolling = 4, .rep_winamp = "/home/a b/winamp/",
+  LcdSettings s{.TypeLCD = 1,
+                .COM = 1,
+                .C = 16,
+                .L = 2,
+                .contrast = 1,
+                .backlight = 2,
+                .refresh = 3,
+                .scrolling = 4,
+                .rep_winamp = "/home/a b/winamp/",
                 .rep_seti = "/srv/100%/"};
   const std::string text = SettingsFileText(s);
   EXPECT_NE(text.find("rep_winamp=/home/a%b/winamp/\r\n"), std::string::npos);
@@ -55,8 +68,8 @@ TEST(Settings, FoldersSwapBlanksAndPercent) {
 }
 
 std::string WithLine(int index, const std::string& line) {
-  auto lines = std::vector<std::string>{"[parametres]", "TypeLCD=1", "COM=1", "C=16", "L=2",
-                                        "contrast=10", "backlight=10", "refresh=10",
+  auto lines = std::vector<std::string>{"[parametres]", "TypeLCD=1",   "COM=1",        "C=16",
+                                        "L=2",          "contrast=10", "backlight=10", "refresh=10",
                                         "scrolling=10", "rep_winamp=", "rep_seti="};
   if (index >= 0) lines[index] = line;
   std::string out;
@@ -79,8 +92,9 @@ TEST(Settings, LoadRules) {
       {"line shorter than its key", WithLine(1, "Type"), false, 0},
       {"ten lines only", WithLine(-1, "").substr(0, WithLine(-1, "").rfind("rep_seti")), false, 0},
       {"last three lines missing is fine", WithLine(-1, ""), true, 1},
-      {"LF line ends are read too", "[parametres]\nTypeLCD=1\nCOM=2\nC=16\nL=2\ncontrast=1\n"
-                                    "backlight=1\nrefresh=1\nscrolling=1\nrep_winamp=\nrep_seti=\n",
+      {"LF line ends are read too",
+       "[parametres]\nTypeLCD=1\nCOM=2\nC=16\nL=2\ncontrast=1\n"
+       "backlight=1\nrefresh=1\nscrolling=1\nrep_winamp=\nrep_seti=\n",
        true, 2},
       {"unknown controller type", WithLine(1, "TypeLCD=7"), false, 0},
       {"columns the program cannot drive", WithLine(3, "C=0"), false, 0},

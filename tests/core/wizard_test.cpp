@@ -1,4 +1,4 @@
-#include "app/wizard.h"
+#include "shell/wizard.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app_context.h"
 #include "fakes/fakes.h"
 #include "main_window.h"
+#include "shell/app_context.h"
 #include "startup.h"
 
 namespace pixelune::testing {

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/profiles.h"
 #include "gui_rig.h"
 #include "qt_french.h"
+#include "shell/profiles.h"
 
 namespace pixelune {
 namespace {

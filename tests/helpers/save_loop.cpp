@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/settings.h"
 #include "linux_file_system.h"
 #include "platform/prompts.h"
 #include "save_loop_settings.h"
+#include "shell/settings.h"
 
 namespace {
 

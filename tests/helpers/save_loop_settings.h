@@ -3,7 +3,7 @@
 // exactly one of them.
 #include <string>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 
 namespace pixelune::testing {
 

@@ -21,7 +21,7 @@
 
 #include "bridge.h"
 #include "fakes/fakes.h"
-#include "helpers/child_report.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
@@ -53,26 +53,15 @@ std::string ReportWithin(unsigned seconds, const std::function<std::string()>& b
 }
 
 // A process blocked opening a FIFO for writing, as long as nobody opens it for reading.
-class FifoWriter {
+class FifoWriter : public ChildProcess {
  public:
-  explicit FifoWriter(const std::string& path) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(path.c_str(), O_WRONLY);
-      ::_exit(fd >= 0 ? 0 : 1);
-    }
-  }
-  ~FifoWriter() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  explicit FifoWriter(const std::string& path)
+      : ChildProcess([path](const std::function<void()>& ready) {
+          ready();
+          [[maybe_unused]] const int fd = ::open(path.c_str(), O_WRONLY);
+        }) {}
   // Whether its open returned (someone opened the FIFO for reading).
-  bool Released(int waitMs) { return WaitForExit(pid_, waitMs) >= 0; }
-
- private:
-  pid_t pid_ = -1;
+  bool Released(int waitMs) { return Wait(waitMs) >= 0; }
 };
 
 TEST(HostileFiles, AFifoUnderASensorNameIsRefusedWithoutWaiting) {
@@ -90,7 +79,7 @@ TEST(HostileFiles, AFifoUnderASensorNameIsRefusedWithoutWaiting) {
 }
 
 TEST(HostileFiles, ReadersOpenNothingButRegularFiles) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string fifo = dir.str() + "/playlist.m3u";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   LinuxFileSystem files{SettingsFolder{dir.str() + "/", true}};
@@ -246,7 +235,7 @@ TEST(HostileSegments, ATemporaryNameAKilledBridgeLeftIsClearedByTheNextRun) {
 // SIGTERM.
 TEST(HostileFiles, TheHeadlessRunIsNotFrozenByAFifoUnderTheSensorName) {
   for (const bool fromStart : {true, false}) {
-    VlcdTempDir tmp;
+    TempDir tmp;
     Write(tmp.path / "param.ini", kParam16x2);
     Write(tmp.path / "lines.txt", Profile({"T %%temp1", "0", "x", "0", "", "1", "", "1"}));
     const std::string report = ReportWithin(20, [&]() -> std::string {
@@ -286,37 +275,16 @@ TEST(HostileFiles, TheHeadlessRunIsNotFrozenByAFifoUnderTheSensorName) {
 // --- terminals ---
 
 // A child that makes an open pseudo-terminal its controlling one after the display was
-// opened: setsid, then TIOCSCTTY on a descriptor opened without taking it.
-class LateSession {
+// opened: setsid, then TIOCSCTTY on a descriptor opened without taking it. Ready once it did.
+class LateSession : public ChildProcess {
  public:
-  explicit LateSession(const std::string& slave) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-      const bool ok = fd >= 0 && ::setsid() >= 0 && ::ioctl(fd, TIOCSCTTY, 0) == 0;
-      const char c = ok ? '1' : '0';
-      (void)!::write(ready[1], &c, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char c = '0';
-    ok_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == '1';
-    ::close(ready[0]);
-  }
-  ~LateSession() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ok_ = false;
+  explicit LateSession(const std::string& slave)
+      : ChildProcess([slave](const std::function<void()>& ready) {
+          const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+          if (fd >= 0 && ::setsid() >= 0 && ::ioctl(fd, TIOCSCTTY, 0) == 0) ready();
+          ServeForever();
+        }) {}
+  bool Ok() const { return Ready(); }
 };
 
 TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
@@ -342,7 +310,7 @@ TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
 }
 
 TEST(HostileTerminals, ConsolesAreRefusedAsSerialPorts) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   fs::create_symlink("/dev/tty1", tmp.path / "com1");
   const std::string paths[] = {"/dev/tty0",    "/dev/tty1", "/dev/tty63",
                                "/dev/console", "/dev/tty",  (tmp.path / "com1").string()};
@@ -393,7 +361,7 @@ const WinampField kNumbers[] = {WinampField::PlaylistLength, WinampField::Playli
                                 WinampField::ElapsedSeconds, WinampField::RemainingSeconds};
 
 TEST(SlowPeer, ATickCostsOneBudgetAndShowsTheLastAnswersMeanwhile) {
-  PrivateTempDir root;
+  TempDir root;
   SlowPlayer player(root.str());
   ASSERT_TRUE(player.Ok());
   LinuxWindowMessages windows({.root = root.str()});
@@ -426,7 +394,7 @@ TEST(SlowPeer, ATickCostsOneBudgetAndShowsTheLastAnswersMeanwhile) {
 }
 
 TEST(SlowPeer, IdleConnectionsNeverKeepARealClientOut) {
-  PrivateTempDir root;
+  TempDir root;
   std::string error;
   auto server = WindowMessageServer::Start(
       "idle", [](const wire::Request&) { return 5; }, error,
@@ -456,7 +424,7 @@ TEST(SlowPeer, IdleConnectionsNeverKeepARealClientOut) {
 }
 
 TEST(SlowPeer, APlaylistRequestFloodWritesNothing) {
-  PrivateTempDir dir;
+  TempDir dir;
   mpris::WinampAnswers answers(dir.str());
   mpris::PlayerView view;
   view.entries = {{"file:///music/a.mp3", "A", 1000000}, {"file:///music/b.mp3", "B", 2000000}};
@@ -482,7 +450,7 @@ TEST(SlowPeer, APlaylistRequestFloodWritesNothing) {
 }
 
 TEST(HostileFiles, APrivateFolderTakenByAnotherUserSaysWhatToRemove) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string why = wire::PreparePrivateDir(dir.str(), dir.str(), ::getuid() + 1, false);
   EXPECT_NE(why.find("belongs to another user (uid " + std::to_string(::getuid()) + ")"),
             std::string::npos)

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/shell.h"
 #include "common/cp1252.h"
 #include "output/hd44780.h"
+#include "shell/shell.h"
 
 #ifndef PIXELUNE_EXAMPLES_DIR
 #define PIXELUNE_EXAMPLES_DIR "/usr/share/doc/pixelune/examples"

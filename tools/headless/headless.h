@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/profiles.h"
-#include "app_context.h"
 #include "linux_network_adapters.h"
 #include "linux_serial_port.h"
+#include "shell/app_context.h"
+#include "shell/profiles.h"
 #include "stderr_prompts.h"
 
 namespace pixelune {

@@ -1,4 +1,4 @@
-#include "app/profiles.h"
+#include "shell/profiles.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "app/settings.h"
+#include "shell/settings.h"
 
 #include <algorithm>
 #include <array>
 
-#include "app/settings_folder.h"
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text_lines.h"
+#include "shell/settings_folder.h"
 
 namespace pixelune {
 namespace {
@@ -77,7 +77,9 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   return s;
 }
 
-std::string SettingsStore::SettingsPath() const { return fs_.SettingsDir() + kSettingsFileName; }
+std::string SettingsStore::SettingsPath() const {
+  return fs_.SettingsDir() + kSettingsFileName;
+}
 
 bool SettingsStore::SettingsFilePresent() {
   for (const auto& entry : fs_.List(fs_.SettingsDir()))

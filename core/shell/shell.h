@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
 #include "engine/display_lines.h"
 #include "output/serial_channel.h"
 #include "platform/prompts.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 
@@ -131,5 +131,9 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
 inline constexpr const char* kAppliedTitle = "Param\xE8tres";
 inline constexpr const char* kAppliedText =
     "Les changements sont appliqu\xE9s. \n\rPensez \xE0 les sauvegarder avant de quitter Pixelune.";
+
+// Every change of the SETI Commander path box, typed or set: the folder follows the text and
+// the settings are saved at once. Returns SaveSettings' answer.
+bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store);
 
 }  // namespace pixelune

@@ -1,8 +1,5 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
-#include "app/profiles.h"
-#include "app/settings.h"
-#include "app/shell.h"
 #include "engine/display_lines.h"
 #include "engine/variable_expander.h"
 #include "output/hd44780.h"
@@ -19,6 +16,9 @@
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
 #include "platform/window_messages.h"
+#include "shell/profiles.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
 #include "sources/disks.h"
 #include "sources/mbm.h"
 #include "sources/network.h"

@@ -1,9 +1,9 @@
-#include "app/settings_folder.h"
+#include "shell/settings_folder.h"
 
 #include <array>
 #include <string_view>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 namespace {

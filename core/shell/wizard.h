@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "platform/prompts.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 

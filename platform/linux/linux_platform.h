@@ -3,7 +3,6 @@
 // same set and differ only in how they ask the user (boxes or stderr).
 #include <string>
 
-#include "app_context.h"
 #include "linux_clock.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
@@ -16,6 +15,7 @@
 #include "linux_window_messages.h"
 #include "platform/prompts.h"
 #include "platform/window_messages.h"
+#include "shell/app_context.h"
 
 namespace pixelune {
 

@@ -6,29 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/lcd_settings.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
 
 namespace pixelune {
-
-enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3 };
-
-struct LcdSettings {
-  std::int16_t TypeLCD = 0;
-  std::int16_t COM = 0;  // COM number for serial types, port address for the HD44780
-  std::int16_t C = 0;    // columns
-  std::int16_t L = 0;    // lines
-  std::int16_t contrast = 0;
-  std::int16_t backlight = 0;
-  std::int16_t refresh = 0;
-  std::int16_t scrolling = 0;
-  std::string rep_winamp;  // folder ending with "/", or empty
-  std::string rep_seti;
-  std::string barFill;
-  std::string barEmpty;
-
-  bool operator==(const LcdSettings&) const = default;
-};
 
 inline constexpr const char* kSettingsFileName = "param.ini";
 inline constexpr const char* kPortListFileName = "_port.ini";
@@ -39,15 +21,6 @@ inline constexpr std::string_view kSaveFailedKeptForSession =
 inline constexpr std::string_view kSaveFailedWizardStaysOpen =
     "L'assistant de configuration reste ouvert : corrigez le probl\xE8me puis cliquez de "
     "nouveau sur 'Terminer'.";
-
-// Slider ranges; a stored level outside them is brought back inside on load.
-struct LevelRange {
-  std::int16_t min, max;
-};
-inline constexpr LevelRange kContrastRange{0, 15};
-inline constexpr LevelRange kBacklightRange{0, 15};
-inline constexpr LevelRange kRefreshRange{1, 30};
-inline constexpr LevelRange kScrollingRange{1, 1000};
 
 // The file's bytes for the given settings (Windows-1252, CR LF).
 std::string SettingsFileText(const LcdSettings& s);

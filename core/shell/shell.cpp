@@ -1,8 +1,9 @@
-#include "app/shell.h"
+#include "shell/shell.h"
 
 #include <cmath>
 
 #include "common/numbers.h"
+#include "sources/seti.h"
 
 namespace pixelune {
 
@@ -151,6 +152,11 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   if (redrawn) redrawn();
   parts.prompts.Message(kAppliedTitle, kAppliedText, PromptIcon::Information, PromptButtons::Ok);
   return DisplayTabOutcome::Applied;
+}
+
+bool ApplySetiPath(std::string_view pathBoxText, LcdSettings& settings, SettingsStore& store) {
+  settings.rep_seti = SetiFolderFromPath(pathBoxText);
+  return store.SaveSettings(settings, /*quietRepeat=*/true);
 }
 
 }  // namespace pixelune
