@@ -159,7 +159,7 @@ TEST(HostileSegments, OnlySegmentsOfTrustedOwnersThatNobodyElseCanWriteAreRead) 
     FakePrompts prompts;
     MbmReader reader(shm, prompts);
     EXPECT_EQ(reader.ProbeMbm(), c.believed) << c.what;
-    EXPECT_EQ(reader.MbmSensorValue(1, "temp"), c.believed ? 42 : 0) << c.what;
+    EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), c.believed ? 42 : 0) << c.what;
     ::unlink(path.c_str());
   }
 }
@@ -184,7 +184,7 @@ TEST(HostileSegments, AHeldSegmentIsNotReplacedByAPlantedOne) {
   ASSERT_EQ(::fchmod(fd, 0666), 0);
   ASSERT_EQ(::write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
   ::close(fd);
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 47);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 47);
   ::unlink(path.c_str());
 }
 
