@@ -85,6 +85,7 @@ void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& tem
   const int count = std::clamp(lineCount, 0, 4);
   inTick_ = true;
   tickMemory_.reset();
+  if (sources_.winamp) sources_.winamp->BeginTick();
   for (int i = 0; i < count; ++i) {
     DisplayLine& line = lines[static_cast<std::size_t>(i)];
     const std::string& lineTemplate = templates[static_cast<std::size_t>(i)];

@@ -60,6 +60,8 @@ enum class WinampField {
 class WinampValues {
  public:
   virtual ~WinampValues() = default;
+  // Called once at the start of each refresh tick, before any line is expanded.
+  virtual void BeginTick() {}
   // Reads the current track's tags; called once for each line that holds "%%winamp".
   virtual void LoadWinampTrackInfo() = 0;
   // The field's text as shown; the tags are those of the latest LoadWinampTrackInfo.

@@ -12,6 +12,15 @@ namespace pixelune {
 // a bigger one is not what it should be, and reading it would hold the UI.
 inline constexpr std::size_t kMaxTextFileBytes = 1 << 20;
 
+// What tells one version of a file from the next: a file rewritten in place changes its size
+// or its modification time, one renamed over it its inode.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct DirEntry {
   std::string name;
   bool isDirectory = false;
@@ -32,6 +41,19 @@ class FileSystem {
   virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
   // The last `count` bytes (fewer when the file is shorter); nullopt when unreadable.
   virtual std::optional<std::string> ReadTail(const std::string& path, std::size_t count) = 0;
+  // Hands the regular file's bytes over in order, a piece at a time, until `take` returns
+  // false or the file ends; nothing is kept. The stamp of the file read, nullopt when it
+  // cannot be read.
+  virtual std::optional<FileStamp> ReadPieces(
+      const std::string& path, const std::function<bool(std::string_view piece)>& take) {
+    const auto text = ReadFile(path, static_cast<std::size_t>(-1) - 1);
+    if (!text) return std::nullopt;
+    take(*text);
+    return FileStamp{text->size(), 0, 0};
+  }
+  // The stamp of the regular file at path, nullopt when there is none or it cannot be told
+  // (then anything read from it must be read again).
+  virtual std::optional<FileStamp> Stamp(const std::string& /*path*/) { return std::nullopt; }
   // Replaces the file atomically: the old content or the new one, never a mix.
   // Returns an empty text on success, otherwise the reason.
   virtual std::string WriteFileAtomic(const std::string& path, const std::string& bytes) = 0;

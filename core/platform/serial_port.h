@@ -10,6 +10,12 @@ namespace pixelune {
 inline constexpr char kSessionTerminalRefused[] =
     "this is the terminal of a running session, not a display; it was left untouched";
 
+// The reason for a virtual console or the system console, which no display ever is (UTF-8,
+// as the system's own reasons are).
+inline constexpr char kConsoleRefused[] =
+    "c'est une console de la machine, pas un afficheur ; elle est laiss\xC3\xA9"
+    "e intacte";
+
 // One serial device, written one way. Writes never block.
 class SerialPort {
  public:

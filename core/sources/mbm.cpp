@@ -31,15 +31,15 @@ std::string UpToNul(const std::string& text) {
 
 }  // namespace
 
-std::int32_t MbmData::Int32At(int offset) const {
+std::int32_t MbmData::Int32At(std::size_t offset) const {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[static_cast<std::size_t>(offset + i)];
+  for (std::size_t i = 4; i-- > 0;) v = (v << 8) | bytes[offset + i];
   return static_cast<std::int32_t>(v);
 }
 
-double MbmData::DoubleAt(int offset) const {
+double MbmData::DoubleAt(std::size_t offset) const {
   std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[static_cast<std::size_t>(offset + i)];
+  for (std::size_t i = 8; i-- > 0;) v = (v << 8) | bytes[offset + i];
   return std::bit_cast<double>(v);
 }
 
@@ -96,15 +96,15 @@ double MbmReader::MbmSensorValue(int n, MbmKind kind) {
   switch (kind) {
     case MbmKind::Temp: {
       const std::int32_t t = data.Temperature(n);
-      return t == 255 ? 0 : t;
+      return t == mbm_wire::kUnused ? 0 : t;
     }
     case MbmKind::Fan: {
       const std::int32_t f = data.Fan(n);
-      return f == 255 ? 0 : f;
+      return f == mbm_wire::kUnused ? 0 : f;
     }
     case MbmKind::Volt: {
       const double v = data.Voltage(n);
-      return v == 255.0 ? 0 : RoundHalfEven2(v);
+      return v == mbm_wire::kUnused ? 0 : RoundHalfEven2(v);
     }
     case MbmKind::Freq:
       return data.CpuSpeed();

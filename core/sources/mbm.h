@@ -11,29 +11,30 @@
 #include "engine/variable_expander.h"
 #include "platform/prompts.h"
 #include "platform/shared_memory.h"
+#include "sources/mbm_wire.h"
 
 namespace pixelune {
 
-inline constexpr const char* kMbmDataSegment = "$M$B$M$5$D$";
-inline constexpr const char* kMbmNamesSegment = "$M$B$M$5$N$";
-inline constexpr std::size_t kMbmDataCopy = 197;  // bytes copied from the data segment
-inline constexpr std::size_t kMbmDataSize = 200;  // the record they go into
-inline constexpr std::size_t kMbmNamesSize = 352;
-inline constexpr std::size_t kMbmNameLength = 11;
+inline constexpr const char* kMbmDataSegment = mbm_wire::kDataSegment;
+inline constexpr const char* kMbmNamesSegment = mbm_wire::kNamesSegment;
+inline constexpr std::size_t kMbmDataCopy = mbm_wire::kDataCopy;
+inline constexpr std::size_t kMbmDataSize = mbm_wire::kDataSize;
+inline constexpr std::size_t kMbmNamesSize = mbm_wire::kNamesSize;
+inline constexpr std::size_t kMbmNameLength = mbm_wire::kNameLength;
 
 // The data segment as read: little-endian, sensors counted from 1.
 struct MbmData {
   std::array<std::uint8_t, kMbmDataSize> bytes{};
 
-  std::int32_t Temperature(int n) const { return Int32At(4 * (n - 1)); }
-  double Voltage(int n) const { return DoubleAt(40 + 8 * (n - 1)); }
-  std::int32_t Fan(int n) const { return Int32At(120 + 4 * (n - 1)); }
-  std::int32_t CpuSpeed() const { return Int32At(160); }
-  double CpuLoad() const { return DoubleAt(168); }
+  std::int32_t Temperature(int n) const { return Int32At(mbm_wire::kTemperatureAt + 4 * (n - 1)); }
+  double Voltage(int n) const { return DoubleAt(mbm_wire::kVoltageAt + 8 * (n - 1)); }
+  std::int32_t Fan(int n) const { return Int32At(mbm_wire::kFanAt + 4 * (n - 1)); }
+  std::int32_t CpuSpeed() const { return Int32At(mbm_wire::kCpuSpeedAt); }
+  double CpuLoad() const { return DoubleAt(mbm_wire::kCpuLoadAt); }
 
  private:
-  std::int32_t Int32At(int offset) const;
-  double DoubleAt(int offset) const;
+  std::int32_t Int32At(std::size_t offset) const;
+  double DoubleAt(std::size_t offset) const;
 };
 
 // The names segment: 32 fields of 11 bytes, every byte kept (NULs included).
@@ -41,7 +42,9 @@ struct MbmNames {
   std::array<std::string, kMbmNamesSize / kMbmNameLength> fields;
 
   const std::string& Temperature(int n) const { return fields[static_cast<std::size_t>(n - 1)]; }
-  const std::string& Fan(int n) const { return fields[static_cast<std::size_t>(10 + n - 1)]; }
+  const std::string& Fan(int n) const {
+    return fields[mbm_wire::kFanNamesField + static_cast<std::size_t>(n - 1)];
+  }
 };
 
 // The entries of the three sensor lists, prompt entry first.

@@ -146,16 +146,37 @@ std::string WinampLink::PlaylistPath() const {
   return Cp1252ToUtf8(settings_.rep_winamp) + kWinampPlaylistFile;
 }
 
+void WinampLink::BeginTick() {
+  ticking_ = true;
+  tagsLoaded_ = false;
+  asked_.clear();
+  windows_.BeginTick();
+}
+
 bool WinampLink::FindWinampWindow() {
   windowFound_ = windows_.FindWindow(kWinampWindowClass);
+  stale_ = !windowFound_ && !last_.empty() && windows_.Slow(kWinampWindowClass);
+  if (!windowFound_ && !stale_) last_.clear();  // gone: nothing of it is shown any more
   return windowFound_;
 }
 
 std::optional<std::int32_t> WinampLink::Ask(int command, int wParam) {
-  if (!windowFound_) return std::nullopt;
-  const auto answer = windows_.SendUserMessage(kWinampWindowClass, command, wParam);
-  if (!answer) return std::nullopt;
-  return static_cast<std::int32_t>(*answer);  // the result is 32 bits wide
+  const Question q{command, wParam};
+  if (ticking_)
+    if (const auto it = asked_.find(q); it != asked_.end()) return it->second;
+  std::optional<std::int32_t> answer;
+  if (windowFound_)
+    if (const auto a = windows_.SendUserMessage(kWinampWindowClass, command, wParam))
+      answer = static_cast<std::int32_t>(*a);  // the result is 32 bits wide
+  if (answer) {
+    last_[q] = *answer;
+  } else if (Reachable() && windows_.Slow(kWinampWindowClass)) {
+    // It missed the tick's budget: the last answer stands in rather than a default.
+    stale_ = true;
+    if (const auto it = last_.find(q); it != last_.end()) answer = it->second;
+  }
+  if (ticking_) asked_[q] = answer;
+  return answer;
 }
 
 std::string WinampLink::AskDecimal(int command, int wParam, long long add, const char* fallback) {
@@ -167,26 +188,50 @@ std::string WinampLink::ReadWinampCurrentFile() {
   const auto index = Ask(kWinampWritePlaylist, 0);
   // A negative index names no entry (its line would be the header or nothing).
   if (!index || *index < 0) return {};
-  // A playlist is read whole each tick; past this size it is taken as unreadable.
-  constexpr std::size_t kMaxPlaylistBytes = 16u << 20;
-  const auto text = fs_.ReadFile(PlaylistPath(), kMaxPlaylistBytes);
-  if (!text) return {};
   // One header line, then two lines per entry; the path of entry r is line 2r + 3.
-  const long long wanted = 2LL * (*index + 1) + 1;
-  std::string_view rest = *text;
-  for (long long n = 1; !rest.empty(); ++n) {
-    // A line ends at a carriage return, with or without a line feed after it.
-    const std::size_t cr = rest.find('\r');
-    if (n == wanted) return std::string(rest.substr(0, cr));
-    if (cr == std::string_view::npos) break;
-    rest.remove_prefix(cr + 1);
-    if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
-  }
-  return {};  // fewer lines than the entry needs
+  return PlaylistLine(PlaylistPath(), 2LL * (*index + 1) + 1);
+}
+
+std::string WinampLink::PlaylistLine(const std::string& path, long long wanted) {
+  CachedLine& c = playlistLine_;
+  if (c.stamp && c.path == path && c.wanted == wanted && fs_.Stamp(path) == c.stamp) return c.text;
+  // No path is this long; a line that is, is no entry.
+  constexpr std::size_t kMaxLine = 65536;
+  std::string line;
+  long long n = 1;
+  bool afterCr = false, tooLong = false;
+  const auto stamp = fs_.ReadPieces(path, [&](std::string_view piece) {
+    std::size_t i = 0;
+    while (i < piece.size()) {
+      // A line ends at a carriage return, with or without a line feed after it.
+      if (afterCr) {
+        afterCr = false;
+        if (piece[i] == '\n') ++i;
+        continue;
+      }
+      const std::size_t cr = piece.find('\r', i);
+      const std::size_t end = cr == std::string_view::npos ? piece.size() : cr;
+      if (n == wanted) {
+        line.append(piece.substr(i, end - i));
+        if (line.size() > kMaxLine) tooLong = true;
+        if (cr != std::string_view::npos || tooLong) return false;  // read no further
+      }
+      if (cr == std::string_view::npos) break;
+      ++n;
+      afterCr = true;
+      i = cr + 1;
+    }
+    return true;
+  });
+  c = {path, wanted, stamp, stamp && n == wanted && !tooLong ? line : std::string()};
+  return c.text;  // empty also when the file has fewer lines than the entry needs
 }
 
 void WinampLink::LoadWinampTrackInfo() {
+  if (ticking_ && tagsLoaded_) return;  // once per tick, for every line that shows them
+  tagsLoaded_ = true;
   FindWinampWindow();
+  if (stale_) return;  // a slow window: the tags of its track stay
   if (!fs_.IsFile(PlaylistPath())) {
     tags_ = TrackTags::AllOf("0");
     return;
@@ -230,7 +275,7 @@ std::string WinampLink::WinampElapsedTime() {
 }
 
 std::string WinampLink::WinampRemainingTime() {
-  if (!windowFound_) return "00:00";
+  if (!Reachable()) return "00:00";
   const std::string elapsed = WinampElapsedTime();
   const std::string total = WinampTotalTime();
   // Worked on the two-digit texts, as 16-bit numbers.
@@ -248,7 +293,7 @@ std::string WinampLink::WinampElapsedSeconds() {
 }
 
 std::string WinampLink::WinampRemainingSeconds() {
-  if (!windowFound_) return "1";
+  if (!Reachable()) return "1";
   const auto position = Ask(kWinampGetTime, 0);
   const auto length = Ask(kWinampGetTime, 1);
   if (!position || !length) return "1";

@@ -1,11 +1,14 @@
 #pragma once
 // The media player link: Winamp's window asked by messages, its playlist file and the ID3v1
-// tag of the track it plays. Nothing is cached; every value is asked for again.
+// tag of the track it plays. Within a refresh tick each question goes to the window once;
+// the playlist is read again only when it changed.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/lcd_settings.h"
 #include "engine/variable_expander.h"
@@ -74,6 +77,9 @@ class WinampLink : public WinampValues {
              const RegionalSettings& regional)
       : windows_(windows), fs_(fs), settings_(settings), regional_(regional) {}
 
+  // A new refresh tick: the answers of the last one are asked again.
+  void BeginTick() override;
+
   // What an untagged track shows is the settings' winamp_option, read on every track.
   EmptyTagChoice GetEmptyTagChoice() const {
     return static_cast<EmptyTagChoice>(settings_.winamp_option);
@@ -109,9 +115,16 @@ class WinampLink : public WinampValues {
   std::string PlaylistPath() const;
 
  private:
-  // One message; nullopt without a window or when it went unanswered.
+  using Question = std::pair<int, int>;  // command, wParam
+  // One message; nullopt without a window or when it went unanswered. Asked once per tick;
+  // while the window is slow, its last answer to the question stands in.
   std::optional<std::int32_t> Ask(int command, int wParam);
   std::string AskDecimal(int command, int wParam, long long add, const char* fallback);
+  // Whether values are to be shown: the window answers, or is only slow.
+  bool Reachable() const { return windowFound_ || stale_; }
+  // Line `wanted` (from 1) of the playlist, streamed up to there; cached while the file
+  // keeps its stamp.
+  std::string PlaylistLine(const std::string& path, long long wanted);
 
   WindowMessages& windows_;
   FileSystem& fs_;
@@ -119,6 +132,17 @@ class WinampLink : public WinampValues {
   const RegionalSettings& regional_;
   bool windowFound_ = false;
   TrackTags tags_;
+  bool ticking_ = false;  // BeginTick was called: answers are kept for the tick
+  bool tagsLoaded_ = false;
+  bool stale_ = false;  // the window is slow: its last answers stand in
+  std::map<Question, std::optional<std::int32_t>> asked_;  // this tick's answers
+  std::map<Question, std::int32_t> last_;                  // the latest answer to each
+  struct CachedLine {
+    std::string path;
+    long long wanted = 0;
+    std::optional<FileStamp> stamp;
+    std::string text;
+  } playlistLine_;
 };
 
 }  // namespace pixelune

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "regular_file.h"
 #include "shell/settings.h"
 #include "system_error.h"
 
@@ -35,6 +36,12 @@ std::string WriteAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+FileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::string DirOf(const std::string& path) {
@@ -95,12 +102,11 @@ LinuxFileSystem::LinuxFileSystem(std::string exeDir) : folder_(RunningSettingsFo
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
                                                      std::size_t maxBytes) {
-  // Non-blocking, so a FIFO picked by mistake is refused below instead of hanging the UI.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  // Only a regular file is opened: a FIFO picked by mistake would hold the UI.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return std::nullopt;
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return std::nullopt;
   }
@@ -127,13 +133,9 @@ std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
 }
 
 std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return std::nullopt;
   const auto size = static_cast<std::size_t>(st.st_size);
   const std::size_t want = count < size ? count : size;
   std::string out(want, '\0');
@@ -150,6 +152,31 @@ std::optional<std::string> LinuxFileSystem::ReadTail(const std::string& path, st
   }
   ::close(fd);
   return out;
+}
+
+std::optional<FileStamp> LinuxFileSystem::ReadPieces(
+    const std::string& path, const std::function<bool(std::string_view)>& take) {
+  struct stat st {};
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return std::nullopt;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0 || !take(std::string_view(buf, static_cast<std::size_t>(n)))) break;
+  }
+  ::close(fd);
+  return StampOf(st);
+}
+
+std::optional<FileStamp> LinuxFileSystem::Stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return StampOf(st);
 }
 
 std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
@@ -181,7 +208,8 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
 }
 
 std::string LinuxFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) return ErrnoText();
   std::string error = WriteAll(fd, bytes);
   if (::close(fd) != 0 && error.empty()) error = ErrnoText();

@@ -16,6 +16,9 @@ class LinuxFileSystem : public FileSystem {
   const SettingsFolder& Folder() const { return folder_; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override;
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override;
+  std::optional<FileStamp> ReadPieces(const std::string& path,
+                                      const std::function<bool(std::string_view)>& take) override;
+  std::optional<FileStamp> Stamp(const std::string& path) override;
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
   std::string WriteFile(const std::string& path, const std::string& bytes) override;
   bool IsFile(const std::string& path) override;

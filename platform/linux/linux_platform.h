@@ -46,6 +46,7 @@ class LinuxPlatform {
   LinuxFileSystem& Fs() { return fs_; }
   LinuxSerialPort& Serial() { return serial_; }
   LinuxNetworkAdapters& Adapters() { return adapters_; }
+  LinuxSharedMemory& SharedMemory() { return sharedMemory_; }
 
  private:
   Prompts& prompts_;

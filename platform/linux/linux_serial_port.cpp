@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "system_error.h"
 
@@ -40,6 +41,13 @@ bool SessionTerminal(dev_t rdev) {
   return SessionOfTerminal(rdev) != 0;
 }
 
+// Whether what stands at the path (or the descriptor's device) may not be written to.
+std::string Refused(dev_t rdev) {
+  if (IsConsole(rdev)) return kConsoleRefused;
+  if (SessionTerminal(rdev)) return kSessionTerminalRefused;
+  return {};
+}
+
 }  // namespace
 
 LinkIdentity LinkIdentityOf(const std::string& path) {
@@ -55,6 +63,13 @@ LinkIdentity LinkIdentityOf(const std::string& path) {
   id.ctime = st.st_ctim;
   id.target.assign(buf, static_cast<std::size_t>(n));
   return id;
+}
+
+bool IsConsole(dev_t rdev) {
+  // tty0 to tty63 are the virtual consoles (ttyS* share major 4 from minor 64 on); /dev/tty
+  // is 5,0 and /dev/console 5,1. None of them shows up as a session's terminal in /proc.
+  const unsigned m = major(rdev), n = minor(rdev);
+  return (m == 4 && n < 64) || (m == 5 && (n == 0 || n == 1));
 }
 
 bool IsPseudoTerminal(dev_t rdev) {
@@ -101,11 +116,10 @@ LinuxSerialPort::~LinuxSerialPort() {
 
 std::string LinuxSerialPort::Open(const std::string& devicePath) {
   Close();
-  // Looked at before the open: a session's terminal is not even opened.
+  // Looked at before the open: a session's terminal or a console is not even opened.
   struct stat before {};
-  if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) &&
-      SessionTerminal(before.st_rdev))
-    return kSessionTerminalRefused;
+  if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode))
+    if (std::string why = Refused(before.st_rdev); !why.empty()) return why;
   const LinkIdentity link = LinkIdentityOf(devicePath);
   // O_NONBLOCK: neither the open (waiting for carrier) nor a write may hold the UI thread.
   const int fd =
@@ -124,9 +138,9 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   // The link may have moved between the look and the open; and TIOCGSID answers when this is
   // the terminal Pixelune itself was started from.
   pid_t sid = 0;
-  if ((st.st_rdev != before.st_rdev && SessionTerminal(st.st_rdev)) ||
-      ::ioctl(fd, TIOCGSID, &sid) == 0)
-    return Fail(fd, kSessionTerminalRefused);
+  if (st.st_rdev != before.st_rdev)
+    if (std::string why = Refused(st.st_rdev); !why.empty()) return Fail(fd, why);
+  if (::ioctl(fd, TIOCGSID, &sid) == 0) return Fail(fd, kSessionTerminalRefused);
   // Two writers on one display would interleave their frames.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return Fail(fd, SystemErrorText(errno == EWOULDBLOCK ? EBUSY : errno));
@@ -143,6 +157,7 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   fd_ = fd;
   tty_ = true;
   pty_ = IsPseudoTerminal(st.st_rdev);
+  rdev_ = st.st_rdev;
   openedLink_ = link;
   return {};
 }
@@ -164,6 +179,8 @@ void LinuxSerialPort::Close() {
   fd_ = -1;
   tty_ = false;
   pty_ = false;
+  rdev_ = 0;
+  nextSessionCheckNs_ = 0;
   holdNs_ = 0;
 }
 
@@ -171,6 +188,19 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0) return -1;
   if (size == 0) return 0;
   holdNs_ = 0;
+  // A session may take a pseudo-terminal as its own after the open (setsid, TIOCSCTTY): it
+  // is looked for before the writes, so at most one frame goes into someone's terminal. The
+  // look-up reads every process's stat (about 1 ms for a hundred processes), so it is made
+  // once per kSessionCheckNs at most: for every frame at refresh periods from that up.
+  if (pty_) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    if (now >= nextSessionCheckNs_) {
+      if (SessionTerminal(rdev_)) return -1;
+      nextSessionCheckNs_ = now + kSessionCheckNs;
+    }
+  }
   int queued = 0;
   bool capped = false;
   // A pseudo-terminal has no wire to wait for and always reports an empty queue: a frame goes

@@ -23,6 +23,10 @@ struct LinkIdentity {
 };
 LinkIdentity LinkIdentityOf(const std::string& path);
 
+// Whether a character device number is a virtual console, /dev/tty or /dev/console: never a
+// display, and not told apart as a session's terminal.
+bool IsConsole(dev_t rdev);
+
 // Whether a character device number is a pseudo-terminal's slave side.
 bool IsPseudoTerminal(dev_t rdev);
 
@@ -47,6 +51,8 @@ class LinuxSerialPort : public SerialPort {
   static constexpr int kMaxQueued = 64;
   // One byte on the wire at 9600 baud, 8N1: ten bits.
   static constexpr std::int64_t kByteNs = 1'041'667;
+  // How often, at most, a pseudo-terminal is looked at for a session that took it since.
+  static constexpr std::int64_t kSessionCheckNs = 20'000'000;
 
   ~LinuxSerialPort() override;
   std::string Open(const std::string& devicePath) override;
@@ -62,6 +68,8 @@ class LinuxSerialPort : public SerialPort {
   int fd_ = -1;
   bool tty_ = false;
   bool pty_ = false;
+  dev_t rdev_ = 0;
+  std::int64_t nextSessionCheckNs_ = 0;
   std::int64_t holdNs_ = 0;
   LinkIdentity openedLink_;  // the device path as it stood at the last successful open
 };

@@ -8,14 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "regular_file.h"
+#include "sources/mbm_wire.h"
+
 namespace pixelune {
-namespace {
-
-int OpenReadOnly(const std::string& object) {
-  return ::shm_open(object.c_str(), O_RDONLY | O_CLOEXEC, 0);
-}
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadSharedObject(int fd, std::size_t size) {
   struct stat st {};
@@ -37,8 +33,21 @@ LinuxSharedMemory::~LinuxSharedMemory() {
   for (const auto& [name, fd] : held_) ::close(fd);
 }
 
+int LinuxSharedMemory::OpenTrusted(const std::string& name) {
+  const std::string path = dir_ + ObjectName(name);
+  struct stat st {};
+  // Not a link, FIFO or device: any local user may have put one under the name.
+  const int fd = OpenRegularFile(path, st, true);
+  if (fd < 0) return -1;
+  if (!mbm_wire::TrustedSegment(st.st_uid, st.st_mode, ::geteuid(), bridges_)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool LinuxSharedMemory::Hold(const std::string& name) {
-  const int fd = OpenReadOnly(ObjectName(name));
+  const int fd = OpenTrusted(name);
   if (fd < 0) return false;
   if (auto it = held_.find(name); it != held_.end()) ::close(it->second);
   held_[name] = fd;
@@ -48,7 +57,7 @@ bool LinuxSharedMemory::Hold(const std::string& name) {
 std::optional<std::vector<std::uint8_t>> LinuxSharedMemory::Read(const std::string& name,
                                                                  std::size_t size) {
   const auto held = held_.find(name);
-  const int fd = OpenReadOnly(ObjectName(name));
+  const int fd = OpenTrusted(name);
   if (fd < 0) {
     if (held == held_.end()) return std::nullopt;
     return ReadSharedObject(held->second, size);

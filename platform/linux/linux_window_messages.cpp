@@ -74,6 +74,24 @@ bool LinuxWindowMessages::Absent(const Peer& peer) const {
   return Clock::now() < peer.absentUntil;
 }
 
+void LinuxWindowMessages::BeginTick() {
+  ticking_ = true;
+  tickEnd_.reset();
+}
+
+bool LinuxWindowMessages::Slow(const std::string& windowClass) {
+  const auto it = peers_.find(windowClass);
+  return it != peers_.end() && Absent(it->second);
+}
+
+LinuxWindowMessages::TimePoint LinuxWindowMessages::Deadline() {
+  const TimePoint now = Clock::now();
+  // The budget runs from the tick's first call, not from work the tick did before it.
+  if (ticking_ && !tickEnd_) tickEnd_ = now + options_.budget;
+  const TimePoint own = now + options_.deadline;
+  return tickEnd_ && *tickEnd_ < own ? *tickEnd_ : own;
+}
+
 LinuxWindowMessages::Reach LinuxWindowMessages::Connect(const std::string& windowClass, Peer& peer,
                                                         TimePoint deadline) {
   Drop(peer);
@@ -124,7 +142,7 @@ LinuxWindowMessages::Reach LinuxWindowMessages::Connect(const std::string& windo
 }
 
 bool LinuxWindowMessages::FindWindow(const std::string& windowClass) {
-  const auto deadline = Clock::now() + options_.deadline;
+  const auto deadline = Deadline();
   Peer& peer = peers_[windowClass];
   if (Absent(peer)) return false;
   if (peer.fd >= 0 && StillUsable(peer.fd)) return true;
@@ -143,7 +161,7 @@ bool LinuxWindowMessages::FindWindow(const std::string& windowClass) {
 std::optional<std::int64_t> LinuxWindowMessages::SendUserMessage(const std::string& windowClass,
                                                                  int command,
                                                                  std::int64_t argument) {
-  const auto deadline = Clock::now() + options_.deadline;
+  const auto deadline = Deadline();
   Peer& peer = peers_[windowClass];
   if (Absent(peer)) return std::nullopt;
   const auto record = wire::EncodeRequest({wire::kUserMessage, argument, command});

@@ -4,6 +4,7 @@
 // connection to each window is kept across ticks and opened again when it is lost.
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/window_messages.h"
@@ -13,6 +14,7 @@ namespace pixelune {
 struct WindowMessagesOptions {
   std::string root;  // the private folder; empty means the user's own (wire::DefaultPrivateRoot)
   std::chrono::milliseconds deadline{50};   // the longest any one call waits
+  std::chrono::milliseconds budget{50};     // the longest all the calls of one tick wait
   std::chrono::milliseconds absence{1000};  // how long a window that missed it counts as gone
 };
 
@@ -29,6 +31,8 @@ class LinuxWindowMessages : public WindowMessages {
   // Sends WM_USER with wParam = argument and lParam = command; the 32-bit answer, or nullopt.
   std::optional<std::int64_t> SendUserMessage(const std::string& windowClass, int command,
                                               std::int64_t argument) override;
+  void BeginTick() override;
+  bool Slow(const std::string& windowClass) override;
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -42,9 +46,13 @@ class LinuxWindowMessages : public WindowMessages {
   void Drop(Peer& peer);
   void MarkAbsent(Peer& peer);
   bool Absent(const Peer& peer) const;
+  // When the call starting now must be done: its own deadline, or the tick's if sooner.
+  TimePoint Deadline();
 
   Options options_;
   std::map<std::string, Peer> peers_;
+  bool ticking_ = false;
+  std::optional<TimePoint> tickEnd_;  // set by the tick's first call
 };
 
 }  // namespace pixelune

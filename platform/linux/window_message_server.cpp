@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,7 +26,13 @@ struct Client {
   int fd = -1;
   std::vector<std::uint8_t> pending;
   Clock::time_point startedAt{};
+  Clock::time_point activeAt{};  // the last bytes it sent, or its connection
 };
+
+int MsUntil(Clock::time_point when, Clock::time_point now) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count() + 1;
+  return left < 0 ? 0 : static_cast<int>(left);
+}
 
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
   return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(size);
@@ -82,7 +89,7 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
     return nullptr;
   }
   auto server = std::unique_ptr<WindowMessageServer>(
-      new WindowMessageServer(fd, wake[0], wake[1], path, std::move(handler), options.maxClients));
+      new WindowMessageServer(fd, wake[0], wake[1], path, std::move(handler), options));
   if (::lstat(path.c_str(), &st) == 0) {
     server->dev_ = st.st_dev;
     server->ino_ = st.st_ino;
@@ -92,13 +99,14 @@ std::unique_ptr<WindowMessageServer> WindowMessageServer::Start(const std::strin
 }
 
 WindowMessageServer::WindowMessageServer(int listener, int wakeRead, int wakeWrite,
-                                         std::string path, Handler handler, int maxClients)
+                                         std::string path, Handler handler,
+                                         WindowServerOptions options)
     : listener_(listener),
       wakeRead_(wakeRead),
       wakeWrite_(wakeWrite),
       path_(std::move(path)),
       handler_(std::move(handler)),
-      maxClients_(maxClients) {}
+      options_(std::move(options)) {}
 
 WindowMessageServer::~WindowMessageServer() {
   const char stop = 1;
@@ -129,14 +137,9 @@ void WindowMessageServer::Run() {
     const auto now = Clock::now();
     for (const Client& c : clients) {
       fds.push_back({c.fd, POLLIN, 0});
-      if (!c.pending.empty()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(c.startedAt + kRecordTime - now)
-                .count() +
-            1;
-        const int ms = left < 0 ? 0 : static_cast<int>(left);
-        timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
-      }
+      int ms = MsUntil(c.activeAt + options_.idleTimeout, now);
+      if (!c.pending.empty()) ms = std::min(ms, MsUntil(c.startedAt + kRecordTime, now));
+      timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
@@ -152,7 +155,8 @@ void WindowMessageServer::Run() {
           continue;
         }
         if (n > 0) {
-          if (c.pending.empty()) c.startedAt = Clock::now();
+          c.activeAt = Clock::now();
+          if (c.pending.empty()) c.startedAt = c.activeAt;
           c.pending.insert(c.pending.end(), buf, buf + n);
         }
         std::size_t used = 0;
@@ -171,7 +175,9 @@ void WindowMessageServer::Run() {
         c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<std::ptrdiff_t>(used));
         if (!c.pending.empty() && used > 0) c.startedAt = Clock::now();
       }
-      if (!c.pending.empty() && Clock::now() - c.startedAt > kRecordTime) drop[i] = true;
+      const auto after = Clock::now();
+      if (!c.pending.empty() && after - c.startedAt > kRecordTime) drop[i] = true;
+      if (after - c.activeAt > options_.idleTimeout) drop[i] = true;
     }
     for (std::size_t i = clients.size(); i-- > 0;) {
       if (!drop[i]) continue;
@@ -187,14 +193,22 @@ void WindowMessageServer::Run() {
         socklen_t len = sizeof cred;
         const bool sameUser =
             ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == me;
-        if (!sameUser || static_cast<int>(clients.size()) >= maxClients_ ||
-            !SendAll(fd, wire::kGreeting.data(), wire::kGreeting.size())) {
+        if (!sameUser || !SendAll(fd, wire::kGreeting.data(), wire::kGreeting.size())) {
           if (!sameUser) refused_.fetch_add(1);
           ::close(fd);
           continue;
         }
+        if (!clients.empty() && static_cast<int>(clients.size()) >= options_.maxClients) {
+          // Full: the connection idle the longest makes room.
+          const auto idlest = std::min_element(
+              clients.begin(), clients.end(),
+              [](const Client& a, const Client& b) { return a.activeAt < b.activeAt; });
+          ::close(idlest->fd);
+          clients.erase(idlest);
+        }
         accepted_.fetch_add(1);
-        clients.push_back({fd, {}, {}});
+        const auto at = Clock::now();
+        clients.push_back({fd, {}, at, at});
       }
     }
   }

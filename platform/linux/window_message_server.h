@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +18,11 @@ namespace pixelune {
 
 struct WindowServerOptions {
   std::string root;  // the private folder; empty means the user's own
+  // At most this many connections; a new one then pushes out the one idle the longest, so
+  // idle connections never keep a real client out.
   int maxClients = 32;
+  // A connection that sends nothing for this long is closed; its client connects again.
+  std::chrono::milliseconds idleTimeout{10000};
 };
 
 class WindowMessageServer {
@@ -43,7 +48,7 @@ class WindowMessageServer {
 
  private:
   WindowMessageServer(int listener, int wakeRead, int wakeWrite, std::string path, Handler handler,
-                      int maxClients);
+                      WindowServerOptions options);
   void Run();
 
   int listener_;
@@ -52,7 +57,7 @@ class WindowMessageServer {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   Handler handler_;
-  int maxClients_;
+  WindowServerOptions options_;
   std::atomic<std::uint64_t> accepted_{0}, answered_{0}, refused_{0};
   std::thread thread_;
 };

@@ -31,9 +31,15 @@ std::string CheckOne(const std::string& path, uid_t uid, bool create) {
       return path + " : " + SystemErrorText(errno);
     if (::lstat(path.c_str(), &st) != 0) return path + " : " + SystemErrorText(errno);
   }
-  if (S_ISLNK(st.st_mode)) return path + " est un lien symbolique";
-  if (!S_ISDIR(st.st_mode)) return path + " n'est pas un dossier";
-  if (st.st_uid != uid) return path + " appartient \xC3\xA0 un autre utilisateur";
+  // Whoever placed it may watch or answer our messages: it is not used, and the user is told
+  // exactly what to remove (a fresh name elsewhere would not be found by the other end).
+  const std::string remove = " ; supprimez-le (sudo rm -r '" + path +
+                             "') ou d\xC3\xA9finissez XDG_RUNTIME_DIR, puis relancez";
+  if (S_ISLNK(st.st_mode)) return path + " est un lien symbolique" + remove;
+  if (!S_ISDIR(st.st_mode)) return path + " n'est pas un dossier" + remove;
+  if (st.st_uid != uid)
+    return path + " appartient \xC3\xA0 un autre utilisateur (uid " + std::to_string(st.st_uid) +
+           ")" + remove;
   if ((st.st_mode & 077) != 0)
     return path + " est ouvert aux autres utilisateurs (il doit \xC3\xAAtre en mode 0700)";
   return {};

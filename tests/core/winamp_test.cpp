@@ -221,22 +221,77 @@ TEST(WinampLink, AMessageLeftUnansweredGivesThatQuerysDefault) {
             "9 00:00 1 1 02:30");
 }
 
-TEST(WinampLink, TheWindowIsLookedUpOnceForEachLineHoldingWinamp) {
-  WinampRig r;
-  DisplayLines lines{};
-  for (auto& l : lines) l.live = 1;
-  r.expander.ExpandVariables(
-      lines, {"%%winamp_total %%winamp_bit %%winamp_titre", "%%date", "%%winamp", "no token"}, 4);
-  EXPECT_EQ(r.windows.lookups.size(), 2u);
-  EXPECT_EQ(lines[2].text, "%%winamp");  // not a token, but the line still looks
-}
-
 // The playlist Winamp writes on request: a header, then a title and a path per entry.
 std::string Playlist(const std::vector<std::string>& paths, const char* eol = "\r\n") {
   std::string out = std::string("#EXTM3U") + eol;
   for (std::size_t i = 0; i < paths.size(); ++i)
     out += "#EXTINF:1,Track " + std::to_string(i) + eol + paths[i] + eol;
   return out;
+}
+
+const std::string kEveryWinampToken =
+    "%%winamp_total %%winamp_position %%winamp_sample %%winamp_bit %%winamp_t_total "
+    "%%winamp_t_ecoule %%winamp_t_restant %%winamp_titre %%winamp_artiste %%winamp_album "
+    "%%winamp_annee %%winamp_genre %%winamp_comment %%winamp_s_total %%winamp_s_ecoule "
+    "%%winamp_s_restant";
+
+// A tick asks the window each question once, however many lines and tokens ask it: with a
+// slow window, every repeated message would cost the display its time again.
+TEST(WinampLink, EachQuestionGoesToTheWindowOnceATick) {
+  WinampRig r;
+  r.Times(61000, 200);
+  r.fs.files[r.playlist] = Playlist({"/m/a.mp3"});
+  DisplayLines lines{};
+  for (auto& l : lines) l.live = 1;
+  const LineTexts templates = {kEveryWinampToken, "%%date", kEveryWinampToken, "%%winamp"};
+  for (int tick = 1; tick <= 2; ++tick) {
+    r.windows.sent.clear();
+    r.windows.lookups.clear();
+    r.expander.ExpandVariables(lines, templates, 4);
+    EXPECT_EQ(r.windows.ticks, tick);
+    EXPECT_EQ(r.windows.lookups.size(), 1u);
+    auto questions = r.windows.sent;
+    std::sort(questions.begin(), questions.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.command, a.argument) < std::tie(b.command, b.argument);
+    });
+    EXPECT_EQ(std::adjacent_find(questions.begin(), questions.end()), questions.end());
+    EXPECT_EQ(questions.size(), 7u);  // 105 twice, 120, 124, 125, 126 twice
+    EXPECT_EQ(lines[0].text, lines[2].text);
+    EXPECT_NE(lines[0].text.find("01:01 02:19"), std::string::npos) << lines[0].text;
+  }
+  EXPECT_EQ(lines[3].text, "%%winamp");  // not a token, but the line still looks
+}
+
+// A window that missed its time counts as absent for a while: meanwhile its last answers show,
+// not the defaults; a window that is gone shows the defaults.
+TEST(WinampLink, ASlowWindowKeepsItsLastAnswersOnTheDisplay) {
+  WinampRig r;
+  r.Times(61000, 200);
+  r.Answer(kWinampPlaylistLength, 0, 12);
+  r.fs.files[r.playlist] = Playlist({"/m/a.mp3"});
+  r.fs.files["/m/a.mp3"] = TaggedFile(2000, {.title = "Vieux"});
+  DisplayLines lines{};
+  for (auto& l : lines) l.live = 1;
+  const LineTexts templates = {"%%winamp_total %%winamp_t_ecoule %%winamp_t_restant",
+                               "%%winamp_titre %%winamp_s_restant", "", ""};
+  r.expander.ExpandVariables(lines, templates, 2);
+  const std::string first = lines[0].text, second = lines[1].text;
+  EXPECT_EQ(first, "12 01:01 02:19");
+  EXPECT_EQ(second, "Vieux 139");
+
+  // Slow from the first question of the tick on.
+  r.windows.slow.insert(kWinampWindowClass);
+  r.fs.files["/m/a.mp3"] = TaggedFile(2000, {.title = "Autre"});
+  for (int tick = 0; tick < 3; ++tick) {
+    r.expander.ExpandVariables(lines, templates, 2);
+    EXPECT_EQ(lines[0].text, first);
+    EXPECT_EQ(lines[1].text, second);
+  }
+  // Gone: the defaults.
+  r.windows.slow.clear();
+  r.windows.windows.clear();
+  r.expander.ExpandVariables(lines, templates, 2);
+  EXPECT_EQ(lines[0].text, "0 00:00 00:00");
 }
 
 TEST(WinampLink, TheCurrentPathIsLineTwoRPlusThreeOfThePlaylistWrittenOnRequest) {
@@ -256,18 +311,44 @@ TEST(WinampLink, TheCurrentPathIsLineTwoRPlusThreeOfThePlaylistWrittenOnRequest)
       {"fewer lines than the entry needs", Playlist(paths), 5, ""},
       {"a negative index names no entry", Playlist(paths), -1, ""},
   };
-  for (const auto& c : cases) {
-    WinampRig r;
-    r.Answer(kWinampWritePlaylist, 0, c.index);
-    // The file only exists once the window was asked to write it.
-    r.windows.onMessage = [&](int command, std::int64_t) {
-      if (command == kWinampWritePlaylist) r.fs.files[r.playlist] = c.file;
-    };
+  for (const std::size_t piece : {0, 1, 3})
+    for (const auto& c : cases) {
+      WinampRig r;
+      r.fs.pieceSize = piece;  // the file streamed in pieces that cut lines anywhere
+      r.Answer(kWinampWritePlaylist, 0, c.index);
+      // The file only exists once the window was asked to write it.
+      r.windows.onMessage = [&](int command, std::int64_t) {
+        if (command == kWinampWritePlaylist) r.fs.files[r.playlist] = c.file;
+      };
+      r.link.FindWinampWindow();
+      EXPECT_EQ(r.link.ReadWinampCurrentFile(), c.path) << c.name;
+      ASSERT_FALSE(r.windows.sent.empty());
+      EXPECT_EQ(r.windows.sent[0], (FakeWindowMessages::Sent{"Winamp v1.x", 120, 0})) << c.name;
+    }
+}
+
+TEST(WinampLink, ThePlaylistIsReadUpToTheEntryAndOnlyAgainWhenItChanged) {
+  WinampRig r;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) paths.push_back("/m/" + std::to_string(i) + ".mp3");
+  r.fs.files[r.playlist] = Playlist(paths);
+  r.fs.pieceSize = 64;
+  r.Answer(kWinampWritePlaylist, 0, 1);
+  const auto readNow = [&] {
+    r.link.BeginTick();
     r.link.FindWinampWindow();
-    EXPECT_EQ(r.link.ReadWinampCurrentFile(), c.path) << c.name;
-    ASSERT_FALSE(r.windows.sent.empty());
-    EXPECT_EQ(r.windows.sent[0], (FakeWindowMessages::Sent{"Winamp v1.x", 120, 0})) << c.name;
-  }
+    return r.link.ReadWinampCurrentFile();
+  };
+  EXPECT_EQ(readNow(), "/m/1.mp3");
+  EXPECT_EQ(readNow(), "/m/1.mp3");
+  EXPECT_EQ(r.fs.pieceReads, 1);
+  // Another entry, then another list: each read once more.
+  r.Answer(kWinampWritePlaylist, 0, 2);
+  EXPECT_EQ(readNow(), "/m/2.mp3");
+  paths[2] = "/autre/2.mp3";
+  r.fs.files[r.playlist] = Playlist(paths);
+  EXPECT_EQ(readNow(), "/autre/2.mp3");
+  EXPECT_EQ(r.fs.pieceReads, 3);
 }
 
 TEST(WinampLink, TrackTagsComeFromTheCurrentFile) {

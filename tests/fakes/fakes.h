@@ -52,6 +52,25 @@ class FakeFileSystem : public FileSystem {
     if (!f) return f;
     return f->size() <= count ? *f : f->substr(f->size() - count);
   }
+  // ReadPieces hands a file over in pieces this long (0: whole), and counts its calls.
+  std::size_t pieceSize = 0;
+  int pieceReads = 0;
+  std::optional<FileStamp> ReadPieces(const std::string& path,
+                                      const std::function<bool(std::string_view)>& take) override {
+    ++pieceReads;
+    const auto f = Whole(path);
+    if (!f) return std::nullopt;
+    const std::size_t step = pieceSize != 0 ? pieceSize : std::max<std::size_t>(f->size(), 1);
+    for (std::size_t at = 0; at < f->size(); at += step)
+      if (!take(std::string_view(*f).substr(at, step))) break;
+    return Stamp(path);
+  }
+  // A stamp that changes with the contents, as size and time do on a real file.
+  std::optional<FileStamp> Stamp(const std::string& path) override {
+    const auto f = Whole(path);
+    if (!f) return std::nullopt;
+    return FileStamp{f->size(), static_cast<std::int64_t>(std::hash<std::string>{}(*f)), 0};
+  }
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override {
     return WriteFile(path, bytes);
   }
@@ -292,18 +311,24 @@ class FakeWindowMessages : public WindowMessages {
   std::set<std::string> windows;
   std::map<std::pair<int, std::int64_t>, std::int64_t> answers;
   std::set<std::pair<int, std::int64_t>> unanswered;  // these time out (nullopt)
+  std::set<std::string> slow;  // missed their time lately: absent, but not gone
+  int ticks = 0;
   std::vector<std::string> lookups;
   std::vector<Sent> sent;
   std::function<void(int command, std::int64_t argument)> onMessage;  // runs before answering
 
   bool FindWindow(const std::string& windowClass) override {
     lookups.push_back(windowClass);
-    return windows.count(windowClass) != 0;
+    return windows.count(windowClass) != 0 && slow.count(windowClass) == 0;
   }
+  void BeginTick() override { ++ticks; }
+  bool Slow(const std::string& windowClass) override { return slow.count(windowClass) != 0; }
   std::optional<std::int64_t> SendUserMessage(const std::string& windowClass, int command,
                                               std::int64_t argument) override {
     sent.push_back({windowClass, command, argument});
-    if (!windows.count(windowClass) || unanswered.count({command, argument})) return std::nullopt;
+    if (!windows.count(windowClass) || slow.count(windowClass) ||
+        unanswered.count({command, argument}))
+      return std::nullopt;
     if (onMessage) onMessage(command, argument);
     auto it = answers.find({command, argument});
     return it == answers.end() ? 0 : it->second;

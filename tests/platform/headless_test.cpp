@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/headless_process.h"
 #include "platform/vlcd_process.h"
 
 namespace pixelune {
@@ -14,49 +15,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-
-// The program copied beside its files (the portable layout), with a configuration folder
-// of its own should the rule ever pick one; output in files.
-std::string CopiedBeside(const fs::path& dir) {
-  const fs::path exe = dir / "pixelune-headless";
-  if (!fs::exists(exe)) fs::copy_file(PIXELUNE_HEADLESS, exe);
-  return exe.string();
-}
-
-struct HeadlessEnv {
-  std::vector<std::string> env;
-};
-
-class Headless : private HeadlessEnv, public PeerProgram {
- public:
-  // runtimeDir: where the media player bridge would answer.
-  Headless(const fs::path& dir, std::vector<std::string> args, const std::string& runtimeDir = {})
-      : HeadlessEnv{Env(dir, runtimeDir)},
-        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out", dir / "headless.err",
-                    &env) {}
-
- private:
-  // A configuration folder of its own, should the rule ever pick one.
-  static std::vector<std::string> Env(const fs::path& dir, const std::string& runtimeDir) {
-    std::vector<std::string> vars = {"XDG_CONFIG_HOME=" + (dir / "conf").string()};
-    if (!runtimeDir.empty()) vars.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
-    return vars;
-  }
-};
-
-void Write(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Profile(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
-const std::string kParam16x2 =
-    "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
-    "refresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
 
 // The screens the virtual LCD printed, each as its display lines joined by "\n".
 std::vector<std::string> Screens(const std::string& out) {
@@ -154,6 +112,39 @@ TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
   })) << vlcd.Out();
   vlcd.Signal(SIGTERM);
   EXPECT_EQ(vlcd.Wait(), 0);
+}
+
+// A storm of SIGHUP costs one reload per refresh at most; the refresh goes on meanwhile.
+TEST(Headless, AStormOfHangupsIsCoalescedIntoOneReloadPerTick) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  Vlcd vlcd = ZarvikOn(com1);
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
+  // Ticks of 100 ms.
+  std::string param = kParam16x2;
+  param.replace(param.find("scrolling=40"), 12, "scrolling=100");
+  Write(tmp.path / "param.ini", param);
+  Write(tmp.path / "lines.txt", Profile({"Tempete", "0", "%%time", "0", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  ASSERT_TRUE(WaitFor([&] { return LastScreen(vlcd).rfind("Tempete", 0) == 0; }))
+      << vlcd.Out() << run.Err();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    run.Signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::microseconds(800));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last one is taken
+  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+  const std::string err = run.Err();
+  std::size_t reloads = 0;
+  for (std::size_t at = 0; (at = err.find("Configuration relue.", at)) != std::string::npos; ++at)
+    ++reloads;
+  EXPECT_GE(reloads, 1u);
+  EXPECT_LE(reloads, static_cast<std::size_t>(elapsedMs / 100 + 2)) << elapsedMs << " ms";
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
 struct FailCase {

@@ -335,17 +335,15 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
       "%%winamp_titre|%%winamp_artiste|%%winamp_album|%%winamp_annee|%%winamp_genre",
       "%%winamp_sample Hz %%winamp_bit kb/s %%winamp_position/%%winamp_total",
       "%%winamp_t_ecoule/%%winamp_t_total -%%winamp_t_restant %%winamp_s_ecoule/%%winamp_s_total"};
-  EXPECT_EQ(expander.Expand(lines[0]), "My Song|TheWho|Album|2001|Rock");
-  EXPECT_EQ(expander.Expand(lines[1]), "44100 Hz 128 kb/s 1/1");
-  EXPECT_EQ(expander.Expand(lines[2]), "00:02/00:10 -00:08 2/10");
+  const std::string shown[] = {"My Song|TheWho|Album|2001|Rock", "44100 Hz 128 kb/s 1/1",
+                               "00:02/00:10 -00:08 2/10"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(expander.Expand(lines[i]), shown[i]);
 
-  // A bridge that hangs costs the tick one deadline, and the values fall back to their
-  // defaults; within the next second it costs nothing.
+  // A bridge that hangs costs the tick one deadline, and the last answers stand in for its
+  // values; within the next second it costs nothing.
   bridge->Stop();
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(expander.Expand(lines[0]), "||||");
-  EXPECT_EQ(expander.Expand(lines[1]), "0 Hz 0 kb/s 0/0");
-  EXPECT_EQ(expander.Expand(lines[2]), "00:00/00:00 -00:00 1/1");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(expander.Expand(lines[i]), shown[i]);
   EXPECT_LT(testing::MillisSince(t0), 250);
   t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) expander.Expand(lines[2]);

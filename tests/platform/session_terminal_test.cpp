@@ -16,6 +16,7 @@
 #include "fakes/engine_rig.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
+#include "platform/headless_process.h"
 #include "platform/pty.h"
 #include "platform/vlcd_process.h"
 
@@ -238,6 +239,36 @@ TEST(SessionTerminal, RestartedDisplayIsFoundByTheRetry) {
   })) << second.Out();
   EXPECT_TRUE(r.prompts.messages.empty());
 }
+
+#ifdef PIXELUNE_HEADLESS
+// pixelune-headless loses its virtual display, whose pts number then goes to another
+// program's pseudo-terminal (no session on it); a SIGHUP must not send the stream there.
+TEST(SessionTerminal, AReloadFollowsTheReconnectRule) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  auto vlcd = std::make_unique<Vlcd>(
+      tmp.path, std::vector<std::string>{"--type", "zarvik", "--cols", "16", "--lines", "2",
+                                         "--link", com1.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd->Err();
+  const std::string pts = fs::read_symlink(com1).string();
+  Write(tmp.path / "param.ini", kParam16x2);
+  Write(tmp.path / "lines.txt", Profile({"avant", "0", "", "0", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  ASSERT_TRUE(WaitFor([&] { return vlcd->Out().find("avant") != std::string::npos; }))
+      << vlcd->Out() << run.Err();
+  vlcd->Signal(SIGKILL);
+  vlcd.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the next frames fail
+  auto reused = TakePtsNumber(pts);
+  if (!reused) GTEST_SKIP() << pts << " went to another program of the machine";
+  run.Signal(SIGHUP);
+  ASSERT_TRUE(WaitFor([&] { return run.Err().find("Configuration relue.") != std::string::npos; }))
+      << run.Err();
+  EXPECT_TRUE(reused->Read(1, 1500).empty()) << "bytes reached another program's terminal";
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+#endif
 
 #endif
 

@@ -173,7 +173,10 @@ std::optional<LcdSettings> HeadlessRun::ReadSettings() {
 }
 
 void HeadlessRun::OpenDisplay() {
-  ctx_.serial.OpenSerialChannel(ctx_.settings);
+  // A device lost on the way comes back only as a reconnect takes it, a reload included: its
+  // pseudo-terminal number may since have gone to another program.
+  if (ctx_.serial.State() != SerialChannel::Link::kLost)
+    ctx_.serial.OpenSerialChannel(ctx_.settings);
   StartupDisplayInit(ctx_.settings, ctx_.parallel);
 }
 
@@ -211,7 +214,8 @@ void HeadlessRun::Reload() {
       ctx_.serial.CloseSerialChannel();
     ctx_.settings = *settings;
     OpenDisplay();
-    ArmTimer();
+    // Reloads run at a tick, which then counts the next one at the new period.
+    periodNs_ = static_cast<std::int64_t>(IntervalMs()) * 1'000'000;
   } else if (!ctx_.serial.IsOpen()) {
     OpenDisplay();  // a port that failed at start gets another try
   }
@@ -241,12 +245,13 @@ bool HeadlessRun::Loop() {
   Clock& clock = ctx_.services.clock;
   for (;;) {
     if (gStopSignal != 0) return true;
-    if (gReloadSignal != 0) {
-      gReloadSignal = 0;
-      Reload();
-    }
     std::int64_t now = clock.MonotonicNs();
     if (now >= nextTickNs_) {
+      // Reloads wait for the tick, so a storm of SIGHUP costs one reload per refresh at most.
+      if (gReloadSignal != 0) {
+        gReloadSignal = 0;
+        Reload();
+      }
       ctx_.engine.RefreshTick();
       // A lost device is tried again on its own clock; the ticks give it the chance.
       if (ctx_.serial.State() == SerialChannel::Link::kLost) ctx_.serial.Pump();

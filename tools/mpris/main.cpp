@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   }
 
   mpris::WinampAnswers answers(folder);
+  // The playlist is written per list, so the empty one goes out before any player is found.
+  answers.Publish({});
   std::string error;
   auto server = WindowMessageServer::Start(
       kWinampWindowClass, [&answers](const wire::Request& r) { return answers.Answer(r); }, error);

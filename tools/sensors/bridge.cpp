@@ -210,12 +210,12 @@ Published Compose(const std::vector<Reading>& readings,
 std::vector<std::uint8_t> DataImage(const Published& p) {
   std::vector<std::uint8_t> out(kDataImageSize, 0);
   for (std::size_t i = 0; i < kSlots; ++i) {
-    PutInt32(out, 4 * i, p.temp[i]);
-    PutDouble(out, 40 + 8 * i, p.volt[i]);
-    PutInt32(out, 120 + 4 * i, p.fan[i]);
+    PutInt32(out, mbm_wire::kTemperatureAt + 4 * i, p.temp[i]);
+    PutDouble(out, mbm_wire::kVoltageAt + 8 * i, p.volt[i]);
+    PutInt32(out, mbm_wire::kFanAt + 4 * i, p.fan[i]);
   }
-  PutInt32(out, 160, p.freq);
-  PutDouble(out, 168, p.charge);
+  PutInt32(out, mbm_wire::kCpuSpeedAt, p.freq);
+  PutDouble(out, mbm_wire::kCpuLoadAt, p.charge);
   return out;
 }
 
@@ -223,7 +223,7 @@ std::vector<std::uint8_t> NamesImage(const Published& p) {
   std::vector<std::uint8_t> out(kNamesImageSize, ' ');
   for (std::size_t i = 0; i < kSlots; ++i) {
     PutName(out, i, p.tempNames[i]);
-    PutName(out, kSlots + i, p.fanNames[i]);
+    PutName(out, mbm_wire::kFanNamesField + i, p.fanNames[i]);
   }
   return out;
 }

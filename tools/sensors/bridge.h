@@ -1,6 +1,6 @@
 #pragma once
 // pixelune-sensors: everything but libsensors and the signals, so it can be tested with a
-// fake sensor list. Images follow Motherboard Monitor's data and names layouts.
+// fake sensor list. Images follow the layouts of sources/mbm_wire.h.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -11,13 +11,15 @@
 #include <variant>
 #include <vector>
 
+#include "sources/mbm_wire.h"
+
 namespace pixelune::sensors {
 
-inline constexpr int kSlots = 10;
-inline constexpr std::int32_t kUnused = 255;
-inline constexpr std::size_t kDataImageSize = 200;
-inline constexpr std::size_t kNamesImageSize = 352;
-inline constexpr std::size_t kNameLength = 11;
+inline constexpr int kSlots = mbm_wire::kSlots;
+inline constexpr std::int32_t kUnused = mbm_wire::kUnused;
+inline constexpr std::size_t kDataImageSize = mbm_wire::kDataSize;
+inline constexpr std::size_t kNamesImageSize = mbm_wire::kNamesSize;
+inline constexpr std::size_t kNameLength = mbm_wire::kNameLength;
 
 enum class Kind { Temp, Volt, Fan };
 

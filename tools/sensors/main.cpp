@@ -19,8 +19,8 @@ namespace pixelune::sensors {
 namespace {
 
 constexpr const char* kProgram = "pixelune-sensors";
-constexpr const char* kData = "$M$B$M$5$D$";
-constexpr const char* kNames = "$M$B$M$5$N$";
+constexpr const char* kData = mbm_wire::kDataSegment;
+constexpr const char* kNames = mbm_wire::kNamesSegment;
 
 std::optional<std::string> ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

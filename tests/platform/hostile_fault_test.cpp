@@ -1,0 +1,461 @@
+// Faults another local user or a hostile peer can cause: a FIFO or a planted object under a
+// sensor segment's name, terminals and FIFOs named where a file is read, a session that takes
+// the display's pseudo-terminal late, consoles given as serial ports, and a slow or crowded
+// window-message peer. Every peer is a real process or a real kernel object.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "bridge.h"
+#include "fakes/fakes.h"
+#include "helpers/temp_dir.h"
+#include "linux_file_system.h"
+#include "linux_serial_port.h"
+#include "linux_shared_memory.h"
+#include "linux_window_messages.h"
+#include "platform/headless_process.h"
+#include "platform/pty.h"
+#include "platform/sensors_process.h"
+#include "platform/vlcd_process.h"
+#include "platform/window_peer.h"
+#include "segments.h"
+#include "sources/mbm.h"
+#include "sources/winamp.h"
+#include "winamp_answers.h"
+#include "window_message_server.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// Runs `body` in a child that is ended by SIGALRM should it block: a call that waits for ever
+// gives an empty report.
+std::string ReportWithin(unsigned seconds, const std::function<std::string()>& body) {
+  return ReportFromChild([&] {
+    ::alarm(seconds);
+    return body();
+  });
+}
+
+// A process blocked opening a FIFO for writing, as long as nobody opens it for reading.
+class FifoWriter : public ChildProcess {
+ public:
+  explicit FifoWriter(const std::string& path)
+      : ChildProcess([path](const std::function<void()>& ready) {
+          ready();
+          [[maybe_unused]] const int fd = ::open(path.c_str(), O_WRONLY);
+        }) {}
+  // Whether its open returned (someone opened the FIFO for reading).
+  bool Released(int waitMs) { return Wait(waitMs) >= 0; }
+};
+
+TEST(HostileFiles, AFifoUnderASensorNameIsRefusedWithoutWaiting) {
+  const std::string prefix = UniqueShmPrefix();
+  const std::string fifo = "/dev/shm/" + prefix + kMbmDataSegment;
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string report = ReportWithin(5, [&] {
+    LinuxSharedMemory shm(prefix);
+    const bool held = shm.Hold(kMbmDataSegment);
+    const bool read = shm.Read(kMbmDataSegment, kMbmDataCopy).has_value();
+    return std::string(held ? "held" : "refused") + (read ? " read" : " unread");
+  });
+  ::unlink(fifo.c_str());
+  EXPECT_EQ(report, "refused unread");
+}
+
+TEST(HostileFiles, ReadersOpenNothingButRegularFiles) {
+  TempDir dir;
+  const std::string fifo = dir.str() + "/playlist.m3u";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  LinuxFileSystem files{SettingsFolder{dir.str() + "/", true}};
+  const struct {
+    const char* what;
+    std::function<bool()> read;
+  } readers[] = {
+      {"ReadFile", [&] { return files.ReadFile(fifo, 1024).has_value(); }},
+      {"ReadTail", [&] { return files.ReadTail(fifo, 128).has_value(); }},
+      {"ReadPieces",
+       [&] { return files.ReadPieces(fifo, [](std::string_view) { return true; }).has_value(); }},
+  };
+  for (const auto& r : readers) {
+    // Opening the FIFO to look at it would let a waiting writer through.
+    FifoWriter writer(fifo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(r.read()) << r.what;
+    EXPECT_FALSE(writer.Released(200)) << r.what << " opened the FIFO";
+  }
+}
+
+TEST(HostileTerminals, AFileNamingATerminalNeverBecomesTheControllingTerminal) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const std::string slave = pty.Slave();
+  // A session leader without a terminal, as a service started by systemd is.
+  const std::string report = ReportWithin(5, [&] {
+    if (::setsid() < 0) return std::string("skip: no setsid");
+    LinuxFileSystem files{SettingsFolder{"/tmp/", true}};
+    files.ReadTail(slave, 128);
+    files.ReadFile(slave, 1024);
+    files.ReadPieces(slave, [](std::string_view) { return true; });
+    const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (tty >= 0) ::close(tty);
+    return std::string(tty >= 0 ? "controlling terminal taken" : "no controlling terminal");
+  });
+  EXPECT_EQ(report, "no controlling terminal");
+}
+
+// --- planted segments ---
+
+struct PlantCase {
+  const char* what;
+  uid_t owner;  // kSelf: this process's uid
+  mode_t mode;
+  std::vector<std::uint32_t> bridges;
+  bool believed;
+};
+constexpr uid_t kSelf = static_cast<uid_t>(-1);
+constexpr uid_t kOther = 54321;
+
+TEST(HostileSegments, OnlySegmentsOfTrustedOwnersThatNobodyElseCanWriteAreRead) {
+  const PlantCase cases[] = {
+      {"own, 0644", kSelf, 0644, {}, true},
+      {"own, 0600", kSelf, 0600, {}, true},
+      {"own, writable by all", kSelf, 0666, {}, false},
+      {"own, writable by the group", kSelf, 0664, {}, false},
+      {"another user's", kOther, 0644, {}, false},
+      {"another user's, 0666", kOther, 0666, {}, false},
+      {"the named bridge's", kOther, 0644, {kOther}, true},
+      {"the named bridge's, writable by all", kOther, 0666, {kOther}, false},
+  };
+  for (const PlantCase& c : cases) {
+    if (c.owner != kSelf && ::geteuid() != 0) continue;  // only root can give a file away
+    const std::string prefix = UniqueShmPrefix();
+    const std::string path = "/dev/shm/" + prefix + kMbmDataSegment;
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "\x2A\0\0\0", 4), 4);
+    ASSERT_EQ(::fchmod(fd, c.mode), 0);
+    if (c.owner != kSelf) {
+      ASSERT_EQ(::fchown(fd, c.owner, c.owner), 0);
+    }
+    ::close(fd);
+    LinuxSharedMemory shm(prefix);
+    shm.TrustOwners(c.bridges);
+    FakePrompts prompts;
+    MbmReader reader(shm, prompts);
+    EXPECT_EQ(reader.ProbeMbm(), c.believed) << c.what;
+    EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), c.believed ? 42 : 0) << c.what;
+    ::unlink(path.c_str());
+  }
+}
+
+TEST(HostileSegments, AHeldSegmentIsNotReplacedByAPlantedOne) {
+  const std::string prefix = UniqueShmPrefix();
+  sensors::SegmentWriter bridge(prefix);
+  sensors::Published p;
+  p.temp[0] = 47;
+  ASSERT_EQ(bridge.Publish(kMbmDataSegment, sensors::DataImage(p)), "");
+  LinuxSharedMemory shm(prefix);
+  FakePrompts prompts;
+  MbmReader reader(shm, prompts);
+  ASSERT_TRUE(reader.ProbeMbm());
+  // Another user takes the name over with false values, writable by anyone.
+  bridge.Remove(kMbmDataSegment);
+  const std::string path = "/dev/shm/" + prefix + kMbmDataSegment;
+  p.temp[0] = 99;
+  const auto image = sensors::DataImage(p);
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchmod(fd, 0666), 0);
+  ASSERT_EQ(::write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+  ::close(fd);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 47);
+  ::unlink(path.c_str());
+}
+
+TEST(HostileSegments, TheBridgeSaysWhoHoldsANameItCannotReplace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  const std::string prefix = UniqueShmPrefix();
+  const std::string path = "/dev/shm/" + prefix + kMbmDataSegment;
+  // Planted by root; the bridge runs as nobody, so the sticky folder keeps it.
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string report = ReportWithin(5, [&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("skip: no setuid");
+    sensors::SegmentWriter writer(prefix);
+    const std::string error = writer.Publish(kMbmDataSegment, std::vector<std::uint8_t>(200, 1));
+    writer.Remove(kMbmDataSegment);
+    return error;
+  });
+  ::unlink(path.c_str());
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_NE(report.find("impossible de publier " + path), std::string::npos) << report;
+  EXPECT_NE(report.find("root (uid 0)"), std::string::npos) << report;
+  EXPECT_NE(report.find("sudo rm '" + path + "'"), std::string::npos) << report;
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
+#ifdef PIXELUNE_SENSORS
+TEST(HostileSegments, ATemporaryNameAKilledBridgeLeftIsClearedByTheNextRun) {
+  const std::string prefix = UniqueShmPrefix();
+  // What a bridge killed between naming its new image and renaming it leaves.
+  const std::string left = "/dev/shm/" + prefix + kMbmDataSegment + ".new";
+  const int fd = ::open(left.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  Bridge bridge(PIXELUNE_SENSORS, {"--shm-prefix", prefix, "--interval", "100"});
+  ASSERT_TRUE(WaitFor([&] { return ShmExists("/" + prefix + kMbmDataSegment); }));
+  bridge.Signal(SIGTERM);
+  EXPECT_EQ(bridge.Wait(), 0);
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+#endif
+
+#ifdef PIXELUNE_HEADLESS
+// pixelune-headless in a private mount namespace whose /dev/shm holds a FIFO under the data
+// segment's name, from the start or from a moment in the run. It must go on and end on
+// SIGTERM.
+TEST(HostileFiles, TheHeadlessRunIsNotFrozenByAFifoUnderTheSensorName) {
+  for (const bool fromStart : {true, false}) {
+    TempDir tmp;
+    Write(tmp.path / "param.ini", kParam16x2);
+    Write(tmp.path / "lines.txt", Profile({"T %%temp1", "0", "x", "0", "", "1", "", "1"}));
+    const std::string report = ReportWithin(20, [&]() -> std::string {
+      if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace";
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "skip: cannot make the mounts private";
+      if (::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64k,mode=1777") != 0)
+        return "skip: cannot mount /dev/shm";
+      const std::string segment = std::string("/dev/shm/") + kMbmDataSegment;
+      if (fromStart) {
+        if (::mkfifo(segment.c_str(), 0644) != 0) return "no fifo";
+      } else {
+        const int fd = ::open(segment.c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0 || ::ftruncate(fd, 200) != 0) return "no segment";
+        ::close(fd);
+      }
+      Headless run(tmp.path, {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));  // ten ticks
+      if (!fromStart) {
+        ::unlink(segment.c_str());
+        if (::mkfifo(segment.c_str(), 0644) != 0) return "no fifo";
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      }
+      run.Signal(SIGTERM);
+      return "exit " + std::to_string(run.Wait(5000)) + "\n" + run.Err();
+    });
+    if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report.substr(0, report.find('\n')), "exit 0") << fromStart << "\n" << report;
+    if (fromStart) {
+      EXPECT_NE(report.find("Vous n'avez pas lancer motherBoard Monitor"), std::string::npos)
+          << report;
+    }
+  }
+}
+#endif
+
+// --- terminals ---
+
+// A child that makes an open pseudo-terminal its controlling one after the display was
+// opened: setsid, then TIOCSCTTY on a descriptor opened without taking it. Ready once it did.
+class LateSession : public ChildProcess {
+ public:
+  explicit LateSession(const std::string& slave)
+      : ChildProcess([slave](const std::function<void()>& ready) {
+          const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+          if (fd >= 0 && ::setsid() >= 0 && ::ioctl(fd, TIOCSCTTY, 0) == 0) ready();
+          ServeForever();
+        }) {}
+  bool Ok() const { return Ready(); }
+};
+
+TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  LinuxSerialPort port;
+  ASSERT_EQ(port.Open(pty.Slave()), "");
+  const std::uint8_t frame[] = {'F', 'R', 'A', 'M', 'E'};
+  ASSERT_EQ(port.Write(frame, sizeof frame), 5);
+  EXPECT_EQ(pty.Read(5).size(), 5u);
+
+  LateSession session(pty.Slave());
+  ASSERT_TRUE(session.Ok());
+  // The next frame of a refresh no faster than the look-up's own period.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(LinuxSerialPort::kSessionCheckNs));
+  EXPECT_EQ(port.Write(frame, sizeof frame), -1);
+  EXPECT_TRUE(pty.Read(1, 200).empty());
+  port.Close();
+  // Nor is it taken back on a reconnect while the session holds it.
+  EXPECT_NE(port.Reopen(pty.Slave()), "");
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.Open(pty.Slave()), kSessionTerminalRefused);
+}
+
+TEST(HostileTerminals, ConsolesAreRefusedAsSerialPorts) {
+  TempDir tmp;
+  fs::create_symlink("/dev/tty1", tmp.path / "com1");
+  const std::string paths[] = {"/dev/tty0",    "/dev/tty1", "/dev/tty63",
+                               "/dev/console", "/dev/tty",  (tmp.path / "com1").string()};
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not on this machine
+    LinuxSerialPort port;
+    EXPECT_EQ(port.Open(path), kConsoleRefused) << path;
+    EXPECT_FALSE(port.IsOpen()) << path;
+  }
+  // The serial ports beside them on the same major stay open to use.
+  struct stat st {};
+  if (::stat("/dev/ttyS0", &st) == 0) {
+    EXPECT_FALSE(IsConsole(st.st_rdev));
+  }
+}
+
+// --- a slow or crowded window-message peer ---
+
+// A media player bridge whose answers take `delayMs`.
+class SlowPlayer {
+ public:
+  explicit SlowPlayer(const std::string& root) {
+    std::string error;
+    server_ = WindowMessageServer::Start(
+        kWinampWindowClass,
+        [this](const wire::Request& r) -> std::int32_t {
+          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+          if (r.lParam == kWinampGetTime) return r.wParam == 0 ? 61000 : 200;
+          if (r.lParam == kWinampPlaylistLength) return 7;
+          if (r.lParam == kWinampGetInfo) return r.wParam == 0 ? 44100 : 320;
+          return 2;
+        },
+        error, {.root = root});
+  }
+  bool Ok() const { return server_ != nullptr; }
+  std::uint64_t Answered() const { return server_->Answered(); }
+  std::atomic<int> delayMs{0};
+
+ private:
+  std::unique_ptr<WindowMessageServer> server_;
+};
+
+const WinampField kNumbers[] = {WinampField::PlaylistLength, WinampField::PlaylistPosition,
+                                WinampField::SampleRate,     WinampField::Bitrate,
+                                WinampField::TotalTime,      WinampField::ElapsedTime,
+                                WinampField::RemainingTime,  WinampField::TotalSeconds,
+                                WinampField::ElapsedSeconds, WinampField::RemainingSeconds};
+
+TEST(SlowPeer, ATickCostsOneBudgetAndShowsTheLastAnswersMeanwhile) {
+  TempDir root;
+  SlowPlayer player(root.str());
+  ASSERT_TRUE(player.Ok());
+  LinuxWindowMessages windows({.root = root.str()});
+  FakeFileSystem files;
+  LcdSettings settings;
+  FakeRegional regional;
+  WinampLink link(windows, files, settings, regional);
+  const auto tick = [&] {
+    link.BeginTick();
+    link.LoadWinampTrackInfo();
+    std::vector<std::string> values;
+    for (WinampField f : kNumbers) values.push_back(link.Value(f));
+    return values;
+  };
+  const auto fast = tick();
+  EXPECT_EQ(fast[0], "7");
+  EXPECT_EQ(fast[5], "01:01");
+
+  // Each answer now takes 45 ms: under the old deadline per call, all of them came, one
+  // after the other, and the tick took most of a second.
+  player.delayMs = 45;
+  const auto before = player.Answered();
+  const auto slow = tick();
+  EXPECT_EQ(slow, fast);
+  // Absent for a while: nothing is asked, and the last answers still show.
+  EXPECT_EQ(tick(), fast);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a late answer lands
+  // The first question was answered in time, the second missed the budget.
+  EXPECT_LE(player.Answered() - before, 2u);
+}
+
+TEST(SlowPeer, IdleConnectionsNeverKeepARealClientOut) {
+  TempDir root;
+  std::string error;
+  auto server = WindowMessageServer::Start(
+      "idle", [](const wire::Request&) { return 5; }, error,
+      {.root = root.str(), .maxClients = 4, .idleTimeout = std::chrono::milliseconds(300)});
+  ASSERT_TRUE(server) << error;
+  const auto connectIdle = [&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, server->Path().c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    char hello[4];
+    EXPECT_EQ(::recv(fd, hello, sizeof hello, MSG_WAITALL), 4);
+    return fd;
+  };
+  std::vector<int> idle;
+  for (int i = 0; i < 4; ++i) idle.push_back(connectIdle());
+  LinuxWindowMessages windows({.root = root.str()});
+  EXPECT_TRUE(windows.FindWindow("idle"));
+  EXPECT_EQ(windows.SendUserMessage("idle", 1, 0), 5);
+  // An idle connection is closed by the server after its time.
+  timeval wait{3, 0};
+  ::setsockopt(idle.back(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char byte;
+  EXPECT_EQ(::recv(idle.back(), &byte, 1, 0), 0);
+  for (int fd : idle) ::close(fd);
+}
+
+TEST(SlowPeer, APlaylistRequestFloodWritesNothing) {
+  TempDir dir;
+  mpris::WinampAnswers answers(dir.str());
+  mpris::PlayerView view;
+  view.entries = {{"file:///music/a.mp3", "A", 1000000}, {"file:///music/b.mp3", "B", 2000000}};
+  answers.Publish(view);
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
+  const int first = answers.WriteCount();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(answers.Answer({wire::kUserMessage, 0, 120}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(answers.WriteCount(), first) << "command 120 wrote the playlist";
+  // At most one write per change of track or list, whatever is asked meanwhile.
+  view.current = 1;
+  view.positionUs = 5000;
+  answers.Publish(view);
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(answers.Answer({wire::kUserMessage, 0, 120}), 1);
+  view.entries.push_back({"file:///music/c.mp3", "C", 3000000});
+  answers.Publish(view);
+  ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
+  EXPECT_LE(answers.WriteCount(), first + 2);
+  EXPECT_NE(Slurp(dir.str() + "/winamp.m3u").find("/music/c.mp3"), std::string::npos);
+}
+
+TEST(HostileFiles, APrivateFolderTakenByAnotherUserSaysWhatToRemove) {
+  TempDir dir;
+  const std::string why = wire::PreparePrivateDir(dir.str(), dir.str(), ::getuid() + 1, false);
+  EXPECT_NE(
+      why.find("appartient \xC3\xA0 un autre utilisateur (uid " + std::to_string(::getuid()) + ")"),
+      std::string::npos)
+      << why;
+  EXPECT_NE(why.find("sudo rm -r '" + dir.str() + "'"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace pixelune
