@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "output/hd44780_emulator.h"
 #include "output/virtual_screen.h"
@@ -27,6 +28,10 @@ class Hd44780Screen : public VirtualScreen {
                   module_.CursorOn() ? "on" : "off", module_.BlinkOn() ? "on" : "off",
                   module_.AddressCounter());
     return buf;
+  }
+  std::string Traffic() const override {
+    return "instructions " + std::to_string(module_.InstructionsTaken()) + "  characters " +
+           std::to_string(module_.CharactersTaken());
   }
 
  private:
