@@ -56,6 +56,6 @@ int main(int argc, char** argv) {
   pixelune::StderrPrompts prompts;
   pixelune::LinuxPlatform platform(prompts);
   pixelune::AppContext ctx(platform.Get());
-  pixelune::HeadlessRun run(ctx, platform.Serial(), platform.Adapters(), prompts, profile);
+  pixelune::HeadlessRun run(ctx, platform.Adapters(), prompts, profile);
   return run.Run();
 }
