@@ -8,6 +8,7 @@
 #include <map>
 
 #include "gui_rig.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
 #include "platform/pty.h"
@@ -56,7 +57,8 @@ class WakeupCounter : public QObject {
 // The window on a serial display behind a real pseudo-terminal ("com1" beside the program).
 struct PtyWindow : FakeRest {
   Pty pty;
-  fs::path dir;
+  testing::TempDir tmp;
+  const fs::path& dir = tmp.path;
   std::unique_ptr<LinuxFileSystem> files;
   LinuxSerialPort port;
   std::unique_ptr<AppContext> ctx;
@@ -65,8 +67,6 @@ struct PtyWindow : FakeRest {
 
   explicit PtyWindow(int scrollingMs, int columns = 20, int lines = 4) {
     App();
-    char pattern[] = "/tmp/pixelune-nopoll-XXXXXX";
-    dir = ::mkdtemp(pattern);
     fs::create_symlink(pty.Slave(), dir / "com1");
     files = std::make_unique<LinuxFileSystem>(dir.string() + "/");
     files->WriteFile(

@@ -23,8 +23,8 @@ using namespace testing;
 
 TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   App();
-  VlcdTempDir dir;
-  const std::string com1 = dir.str() + "com1";
+  TempDir dir;
+  const std::string com1 = dir.Folder() + "com1";
   Vlcd vlcd(dir.path, {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1});
   ASSERT_TRUE(WaitFor([&] { return vlcdfs::is_symlink(com1); })) << vlcd.Err();
 
@@ -36,12 +36,12 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   })) << bridge.Err();
 
   {
-    LinuxFileSystem writer(dir.str());
-    ASSERT_EQ(writer.WriteFile(dir.str() + "param.ini",
+    LinuxFileSystem writer(dir.Folder());
+    ASSERT_EQ(writer.WriteFile(dir.Folder() + "param.ini",
                                ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
               "");
   }
-  LinuxFileSystem fs(dir.str());
+  LinuxFileSystem fs(dir.Folder());
   LinuxSerialPort port;
   LinuxSharedMemory shm(prefix);
   FakeRest rest;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "gui_rig.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
 
@@ -25,9 +26,8 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   const std::string slave = ptsname(master);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-  char tmpl[] = "/tmp/pixelune-gui-XXXXXX";
-  ASSERT_TRUE(mkdtemp(tmpl));
-  const std::string dir = std::string(tmpl) + "/";
+  testing::TempDir tmp;
+  const std::string dir = tmp.Folder();
   std::filesystem::create_symlink(slave, dir + "com1");
   {
     LinuxFileSystem writer(dir);
@@ -67,7 +67,6 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   startup.Main()->close();
   EXPECT_FALSE(port.IsOpen());
   close(master);
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using namespace testing;
 namespace fs = std::filesystem;
 
 TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
                                          "--lines", "2",      "--link", com1.string()};
@@ -32,7 +32,7 @@ TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
       << vlcd->Err();
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   const auto shows = [&](const std::string& text) {

@@ -32,8 +32,8 @@ class Headless : private HeadlessEnv, public PeerProgram {
   // runtimeDir: where the media player bridge would answer.
   Headless(const fs::path& dir, std::vector<std::string> args, const std::string& runtimeDir = {})
       : HeadlessEnv{Env(dir, runtimeDir)},
-        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out",
-                    dir / "headless.err", &env) {}
+        PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out", dir / "headless.err",
+                    &env) {}
 
  private:
   // A configuration folder of its own, should the rule ever pick one.
@@ -88,7 +88,7 @@ std::string LastScreen(const Vlcd& vlcd) {
 }
 
 TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
@@ -164,7 +164,7 @@ TEST(Headless, FailsWithItsMessageAndStatusTwo) {
       {"short profile", kParam16x2, "a\r\n1\r\n", {"lines.txt est incomplet"}},
   };
   for (const FailCase& c : cases) {
-    VlcdTempDir tmp;
+    TempDir tmp;
     if (c.param) Write(tmp.path / "param.ini", *c.param);
     if (c.profile) Write(tmp.path / "lines.txt", *c.profile);
     Headless run(tmp.path, {});
@@ -174,7 +174,7 @@ TEST(Headless, FailsWithItsMessageAndStatusTwo) {
       EXPECT_NE(err.find(piece), std::string::npos) << c.what << "\n" << err;
     // The folder is named so the user knows where to put the file.
     if (!c.param) {
-      EXPECT_NE(err.find(tmp.str()), std::string::npos) << err;
+      EXPECT_NE(err.find(tmp.Folder()), std::string::npos) << err;
     }
     EXPECT_EQ(run.Out(), "") << c.what;
   }
@@ -195,7 +195,7 @@ TEST(Headless, CommandLine) {
       {{"--verbose"}, 1, "", "unknown argument --verbose"},
   };
   for (const Case& c : cases) {
-    VlcdTempDir tmp;
+    TempDir tmp;
     Headless run(tmp.path, c.args);
     EXPECT_EQ(run.Wait(), c.status) << c.args[0];
     EXPECT_NE(run.Out().find(c.out), std::string::npos) << c.args[0] << run.Out();
@@ -208,7 +208,7 @@ TEST(Headless, CommandLine) {
 
 // The profile named on the command line is used in place of lines.txt.
 TEST(Headless, ProfileFromTheCommandLine) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
@@ -233,7 +233,7 @@ int LinesWith(const std::string& text, const std::string& piece) {
 // The window's start-up notices become one line each; a source that is absent or stuck
 // costs neither a wait nor a line per refresh.
 TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   Vlcd vlcd = ZarvikOn(com1);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
@@ -257,7 +257,7 @@ TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
   const bool mbmRunning = fs::exists("/dev/shm/$M$B$M$5$D$");  // a real bridge on this machine
   const std::string winampSet =
       std::string(kParam16x2)
-          .replace(kParam16x2.find("rep_winamp="), 11, "rep_winamp=" + tmp.str());
+          .replace(kParam16x2.find("rep_winamp="), 11, "rep_winamp=" + tmp.Folder());
   Write(tmp.path / "lines.txt",
         Profile({"ABCDEFGHIJKLMNOPQRS", "2", "%%winamp_t_ecoule", "0", "", "1", "", "1"}));
   for (const std::string& param : {kParam16x2, winampSet}) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "helpers/temp_dir.h"
+
 namespace pixelune {
 namespace {
 
@@ -14,18 +16,7 @@ namespace fs = std::filesystem;
 // A throw-away /proc, /sys and /dev shaped like a real machine's.
 class DriveTree {
  public:
-  DriveTree() {
-    char pattern[] = "/tmp/pixelune-drives-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-  }
-  ~DriveTree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void File(const std::string& path, const std::string& text = "") {
-    fs::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / path) << text;
-  }
+  void File(const std::string& path, const std::string& text = "") { dir_.Write(path, text); }
   void Link(const std::string& path, const std::string& target) {
     fs::create_directories((root_ / path).parent_path());
     fs::create_symlink(target, root_ / path);
@@ -47,7 +38,8 @@ class DriveTree {
   }
 
  private:
-  fs::path root_;
+  testing::TempDir dir_;
+  const fs::path& root_ = dir_.path;
 };
 
 TEST(LinuxDrives, ListsLocalFixedVolumesOncePerDeviceRootFirst) {

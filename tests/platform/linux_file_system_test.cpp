@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "helpers/temp_dir.h"
+
 namespace pixelune {
 namespace {
 
@@ -26,8 +28,8 @@ long long BytesRead() {
 
 // A file far over the limit is refused without being read: its size is looked at first.
 TEST(LinuxFileSystem, ReadsNoFurtherThanTheLimit) {
-  char pattern[] = "/tmp/pixelune-files-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  testing::TempDir tmp;
+  const fs::path& dir = tmp.path;
   const fs::path huge = dir / "param.ini";
   {
     const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -56,14 +58,13 @@ TEST(LinuxFileSystem, ReadsNoFurtherThanTheLimit) {
       EXPECT_EQ(got->size(), c.size);
     }
   }
-  fs::remove_all(dir);
 }
 
 // The listing takes each entry's type from the directory itself; links are judged by what
 // they lead to, so a link to a folder is no file and a dangling link is.
 TEST(LinuxFileSystem, ListTellsFilesFromFoldersWithoutFollowingNames) {
-  char tmpl[] = "/tmp/pixelune-list-XXXXXX";
-  const std::string root = ::mkdtemp(tmpl);
+  testing::TempDir tmp;
+  const std::string root = tmp.str();
   std::ofstream(root + "/file.txt") << "x";
   std::filesystem::create_directory(root + "/folder");
   std::filesystem::create_symlink(root + "/folder", root + "/link-to-folder");
@@ -86,7 +87,6 @@ TEST(LinuxFileSystem, ListTellsFilesFromFoldersWithoutFollowingNames) {
   }
   EXPECT_EQ(files.List(root).size(), expected.size());  // without the trailing "/"
   EXPECT_TRUE(files.List(root + "/missing/").empty());
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

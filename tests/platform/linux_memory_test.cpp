@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "helpers/temp_dir.h"
 #include "linux_memory_status.h"
 
 namespace pixelune {
@@ -41,13 +42,11 @@ TEST(LinuxMemory, OldKernelsAndDamagedTexts) {
 }
 
 TEST(LinuxMemory, QueriesTheFileItIsGiven) {
-  char path[] = "/tmp/pixelune-meminfo-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  testing::TempDir tmp;
+  const std::string path = (tmp / "meminfo").string();
   std::ofstream(path) << "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n";
   EXPECT_EQ(LinuxMemoryStatus(path).Query().availPhys, 1024 * kKiB);
-  ::unlink(path);
+  ::unlink(path.c_str());
   EXPECT_EQ(LinuxMemoryStatus(path).Query().totalPhys, 0u);  // gone: all zero
 
   const MemoryCounts real = LinuxMemoryStatus().Query();
@@ -58,10 +57,8 @@ TEST(LinuxMemory, QueriesTheFileItIsGiven) {
 // The file is kept open between queries; each query still sees the text as it is now, and a
 // text longer than one read slice is read whole.
 TEST(LinuxMemory, EveryQueryOfOneReaderSeesTheCurrentText) {
-  char path[] = "/tmp/pixelune-meminfo-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  testing::TempDir tmp;
+  const std::string path = (tmp / "meminfo").string();
   LinuxMemoryStatus status(path);
   std::ofstream(path) << "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n";
   EXPECT_EQ(status.Query().availPhys, 1024 * kKiB);
@@ -70,7 +67,7 @@ TEST(LinuxMemory, EveryQueryOfOneReaderSeesTheCurrentText) {
   const MemoryCounts later = status.Query();
   EXPECT_EQ(later.availPhys, 512 * kKiB);
   EXPECT_EQ(later.totalPageFile, 64 * kKiB);
-  ::unlink(path);
+  ::unlink(path.c_str());
 
   LinuxMemoryStatus proc;
   const MemoryCounts first = proc.Query(), second = proc.Query();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "helpers/temp_dir.h"
 #include "output/hd44780.h"
 #include "output/hd44780_emulator.h"
 #include "parport_socket.h"
@@ -27,24 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeClock;
 using testing::FakePrompts;
-
-// A fresh folder under /tmp, removed with the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/pixelune-portio-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel) << text;
-  }
-};
+using testing::TempDir;
 
 // What reaches the port, register by register.
 struct LinkLog {
@@ -212,11 +196,11 @@ TEST(FindParport, MatchesTheKernelsDecimalBaseAddress) {
   proc.Write("parport2/base-addr", "garbage\n");
   proc.Write("parport3/autoprobe", "\n");  // no base-addr
 
-  EXPECT_EQ(FindParport(proc.str(), 0x278), 0);
-  EXPECT_EQ(FindParport(proc.str(), 0x378), 1);
-  EXPECT_EQ(FindParport(proc.str(), 0x3BC), 12);
-  EXPECT_EQ(FindParport(proc.str(), 0x3F8), std::nullopt);
-  EXPECT_EQ(FindParport(proc.str() + "missing", 0x378), std::nullopt);
+  EXPECT_EQ(FindParport(proc.Folder(), 0x278), 0);
+  EXPECT_EQ(FindParport(proc.Folder(), 0x378), 1);
+  EXPECT_EQ(FindParport(proc.Folder(), 0x3BC), 12);
+  EXPECT_EQ(FindParport(proc.Folder(), 0x3F8), std::nullopt);
+  EXPECT_EQ(FindParport(proc.Folder() + "missing", 0x378), std::nullopt);
 }
 
 // ppdev calls as the device would see them.
@@ -248,7 +232,7 @@ TEST(PpdevLink, ClaimsTurnsDataLinesForwardAndNeverReversesThem) {
   FakePrompts prompts;
   {
     LinuxPortIo io(prompts, [&](std::uint16_t, std::string& why) {
-      return OpenPpdevLink(dev.str() + "parport0", why, RecordingIoctl);
+      return OpenPpdevLink(dev.Folder() + "parport0", why, RecordingIoctl);
     });
     FakeClock clock;
     Hd44780Driver driver(io, clock);
@@ -281,7 +265,7 @@ TEST(PpdevLink, FailureNamesTheDevice) {
     g_ioctls.clear();
     g_failRequest = failing;
     std::string why;
-    EXPECT_EQ(OpenPpdevLink(dev.str() + "parport0", why, RecordingIoctl), nullptr);
+    EXPECT_EQ(OpenPpdevLink(dev.Folder() + "parport0", why, RecordingIoctl), nullptr);
     EXPECT_NE(why.find("parport0 : "), std::string::npos) << why;
     if (failing == static_cast<unsigned long>(PPDATADIR)) {
       EXPECT_EQ(g_ioctls.back().request, PPRELEASE);
@@ -289,7 +273,7 @@ TEST(PpdevLink, FailureNamesTheDevice) {
   }
   g_failRequest = 0;
   std::string why;
-  EXPECT_EQ(OpenPpdevLink(dev.str() + "parport9", why, RecordingIoctl), nullptr);
+  EXPECT_EQ(OpenPpdevLink(dev.Folder() + "parport9", why, RecordingIoctl), nullptr);
   EXPECT_NE(why.find("parport9 : "), std::string::npos) << why;
 }
 
@@ -298,7 +282,7 @@ TEST(DefaultParportOpener, ExplainsWhyNoRouteWorked) {
   proc.Write("parport0/base-addr", "888\t1912\n");
   dev.Write("parport0", "");     // a plain file: the claim fails as on a device without ppdev
   exe.Write("parport-378", "");  // a plain file of that name is no virtual module
-  const ParportPaths paths{proc.str(), dev.path.string(), exe.str(), /*directIo=*/false};
+  const ParportPaths paths{proc.Folder(), dev.path.string(), exe.Folder(), /*directIo=*/false};
   struct Case {
     std::uint16_t base;
     const char* reason;
@@ -315,14 +299,14 @@ TEST(DefaultParportOpener, APortAnotherProgramHoldsIsNotClaimed) {
   proc.Write("parport0/base-addr", "888\t1912\n");
   proc.Write("parport0/devices/active", "lcdproc\n");
   dev.Write("parport0", "");
-  const ParportPaths paths{proc.str(), dev.path.string(), exe.str(), /*directIo=*/true};
+  const ParportPaths paths{proc.Folder(), dev.path.string(), exe.Folder(), /*directIo=*/true};
   std::string why;
   EXPECT_EQ(DefaultParportOpener(paths)(0x378, why), nullptr);
   EXPECT_EQ(why, "port occup\xE9 par lcdproc");  // neither claimed nor driven directly
 
   proc.Write("parport0/devices/active", "none\n");
-  EXPECT_EQ(ParportHolder(proc.str(), 0), std::nullopt);
-  EXPECT_EQ(ParportHolder(proc.str(), 5), std::nullopt);  // unknown port: not busy
+  EXPECT_EQ(ParportHolder(proc.Folder(), 0), std::nullopt);
+  EXPECT_EQ(ParportHolder(proc.Folder(), 5), std::nullopt);  // unknown port: not busy
 }
 
 TEST(OpenDirectLink, OnlyStandardParallelBases) {
@@ -360,10 +344,10 @@ int ConnectTo(const std::string& path) {
 
 TEST(VirtualLink, StreamsRegisterWritesToTheSocketBesideTheExecutable) {
   TempDir exe;
-  const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
+  const ParportPaths paths{exe.Folder() + "noproc", exe.Folder() + "nodev", exe.Folder(), false};
   EXPECT_EQ(VirtualParportName(0x378), "parport-378");
   std::string error;
-  auto server = ParportSocketServer::Listen(exe.str() + "parport-378", error);
+  auto server = ParportSocketServer::Listen(exe.Folder() + "parport-378", error);
   ASSERT_TRUE(server) << error;
   FakePrompts prompts;
   FakeClock clock;
@@ -394,9 +378,9 @@ TEST(VirtualLink, AModuleThatReadsLateStillGetsEveryWrite) {
   // Many tiny writes fill the socket long before the module reads; the last of them must not
   // wait for a next write that may never come.
   TempDir exe;
-  const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
+  const ParportPaths paths{exe.Folder() + "noproc", exe.Folder() + "nodev", exe.Folder(), false};
   std::string error;
-  auto server = ParportSocketServer::Listen(exe.str() + "parport-378", error);
+  auto server = ParportSocketServer::Listen(exe.Folder() + "parport-378", error);
   ASSERT_TRUE(server) << error;
   FakePrompts prompts;
   FakeClock clock;
@@ -431,7 +415,7 @@ TEST(VirtualLink, AModuleThatReadsLateStillGetsEveryWrite) {
 
 TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
   TempDir dir;
-  const std::string path = dir.str() + "parport-378";
+  const std::string path = dir.Folder() + "parport-378";
   std::string error;
   {
     auto first = ParportSocketServer::Listen(path, error);
@@ -452,7 +436,7 @@ TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
   }
 
   dir.Write("parport-278", "notes");
-  EXPECT_EQ(ParportSocketServer::Listen(dir.str() + "parport-278", error), nullptr);
+  EXPECT_EQ(ParportSocketServer::Listen(dir.Folder() + "parport-278", error), nullptr);
   EXPECT_NE(error.find("not a socket"), std::string::npos) << error;
   EXPECT_TRUE(fs::exists(dir.path / "parport-278"));
 }
@@ -460,7 +444,7 @@ TEST(ParportSocketServer, TakesTheNameOnlyWhenFree) {
 TEST(ParportSocketServer, AWriterLeavingMidRecordDoesNotShiftTheNext) {
   TempDir dir;
   std::string error;
-  auto server = ParportSocketServer::Listen(dir.str() + "parport-378", error);
+  auto server = ParportSocketServer::Listen(dir.Folder() + "parport-378", error);
   ASSERT_TRUE(server) << error;
   std::vector<std::uint8_t> got;
   for (const std::string& sent : {std::string("C\x08"
@@ -477,12 +461,12 @@ TEST(ParportSocketServer, AWriterLeavingMidRecordDoesNotShiftTheNext) {
 
 TEST(VirtualLink, AbsentModuleLosesWritesQuietly) {
   TempDir exe;
-  const ParportPaths paths{exe.str() + "noproc", exe.str() + "nodev", exe.str(), false};
+  const ParportPaths paths{exe.Folder() + "noproc", exe.Folder() + "nodev", exe.Folder(), false};
   {  // a socket file left behind, nobody listening
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    (exe.str() + "parport-378").copy(addr.sun_path, sizeof addr.sun_path - 1);
+    (exe.Folder() + "parport-378").copy(addr.sun_path, sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::close(stale);
   }

@@ -11,6 +11,7 @@
 #include "engine/display_lines.h"
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "output/serial_channel.h"
 #include "output/serial_decoder.h"
@@ -37,16 +38,6 @@ bool WriteAll(LinuxSerialPort& port, const std::vector<std::uint8_t>& bytes, Pty
   }
   return done == bytes.size();
 }
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/pixelune-serial-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string Dir() const { return path.string() + "/"; }
-};
 
 TEST(LinuxSerialPort, RawNineSixHundredEightNOneOnAPseudoTerminal) {
   Pty pty;
@@ -129,8 +120,8 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
   TempDir tmp;
   LinuxSerialPort port;
   const std::pair<std::string, std::string> cases[] = {
-      {tmp.Dir() + "missing", "No such file or directory"},
-      {tmp.Dir(), "Is a directory"},
+      {tmp.Folder() + "missing", "No such file or directory"},
+      {tmp.Folder(), "Is a directory"},
       {"/dev/null", "not a serial device"},
   };
   for (const auto& [path, reason] : cases) {
@@ -141,9 +132,9 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
 
 TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
   TempDir tmp;
-  fs::create_symlink(tmp.Dir() + "gone-pty", tmp.Dir() + "com1");
-  LinuxFileSystem files(tmp.Dir());
-  EXPECT_EQ(SerialDevicePath(files, 1), tmp.Dir() + "com1");
+  fs::create_symlink(tmp.Folder() + "gone-pty", tmp.Folder() + "com1");
+  LinuxFileSystem files(tmp.Folder());
+  EXPECT_EQ(SerialDevicePath(files, 1), tmp.Folder() + "com1");
   EXPECT_EQ(SerialDevicePath(files, 2), "/dev/ttyS1");
   LinuxSerialPort port;
   EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "No such file or directory");
@@ -151,7 +142,7 @@ TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
 
 TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
   TempDir tmp;
-  const std::string path = tmp.Dir() + "com1";
+  const std::string path = tmp.Folder() + "com1";
   std::ofstream(path) << "old";
   LinuxSerialPort port;
   ASSERT_EQ(port.Open(path), "");
@@ -176,7 +167,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   fs::create_symlink(pty->Slave(), link);
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Dir());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
 
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);

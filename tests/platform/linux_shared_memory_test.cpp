@@ -205,10 +205,7 @@ TEST(SensorsBridge, FollowsTheProgramConventions) {
   } cases[] = {
       {{"--help"}, 0, "usage: pixelune-sensors", ""},
       {{"--version"}, 0, "pixelune-sensors ", ""},
-      {{"--bogus"},
-       1,
-       "",
-       "pixelune-sensors: unknown option \"--bogus\"\nusage: pixelune-sensors"},
+      {{"--bogus"}, 1, "", "pixelune-sensors: unknown option \"--bogus\"\nusage: pixelune-sensors"},
       {{"--set", "temp1=warm"},
        1,
        "",
@@ -234,17 +231,13 @@ TEST(SensorsBridge, FollowsTheProgramConventions) {
 }
 
 TEST(SensorsBridge, ABadMapFileLineIsNamed) {
-  char path[] = "/tmp/pixelune-map-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string text = "# slots\ntemp1 = Core 0\nfan11 = CPU Fan\n";
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(fd);
+  TempDir tmp;
+  const std::string path = (tmp / "map").string();
+  tmp.Write("map", "# slots\ntemp1 = Core 0\nfan11 = CPU Fan\n");
   Bridge b(PIXELUNE_SENSORS, {"--map", path});
   EXPECT_EQ(b.Wait(), 1);
   EXPECT_NE(b.Err().find(std::string(path) + ": line 3: unknown slot \"fan11\""), std::string::npos)
       << b.Err();
-  ::unlink(path);
 }
 
 #endif

@@ -11,7 +11,7 @@
 namespace pixelune::mpris {
 namespace {
 
-using testing::PrivateTempDir;
+using testing::TempDir;
 
 TEST(MprisAnswers, FileUrlsBecomeLocalPathsOnlyWhenTheyAreSafeLines) {
   struct Case {
@@ -46,7 +46,7 @@ TEST(MprisAnswers, PlaylistHasAHeaderThenTwoLinesPerEntry) {
 }
 
 TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string target = dir.str() + "/winamp.m3u";
   EXPECT_EQ(WritePlaylist(dir.str() + "/", "one\r\n"), "");
   EXPECT_EQ(testing::Slurp(target), "one\r\n");
@@ -58,7 +58,7 @@ TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
 }
 
 TEST(MprisAnswers, AnswersFollowTheView) {
-  PrivateTempDir dir;
+  TempDir dir;
   WinampAnswers answers(dir.str());
   auto ask = [&](std::int64_t command, std::int64_t w) {
     return answers.Answer({wire::kUserMessage, w, command});
@@ -96,7 +96,7 @@ TEST(MprisAnswers, AnswersFollowTheView) {
 }
 
 TEST(MprisAnswers, RatesComeOnlyFromRegularFiles) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string fifo = dir.str() + "/fifo.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(ReadAudioRates(fifo).sampleRateHz, 0);  // returns instead of waiting for a writer

@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PrivateBus;
-using testing::PrivateTempDir;
 using testing::Slurp;
 using testing::Spawned;
+using testing::TempDir;
 using testing::WaitFor;
 
 constexpr const char* kClass = "Winamp v1.x";
@@ -92,7 +92,7 @@ class Bridge : public ::testing::Test {
   std::string Log() const { return Slurp(dir_.str() + "/bridge.log"); }
 
   PrivateBus bus_;
-  PrivateTempDir dir_;
+  TempDir dir_;
   LinuxWindowMessages messages_{{.root = dir_.str() + "/pixelune"}};
 };
 
@@ -178,7 +178,7 @@ TEST_F(Bridge, FollowsThePlayingPlayerOrTheNamedOne) {
   EXPECT_EQ(CurrentPath(), "/b.mp3");
 
   // One told to follow fakeA stays with it whoever plays.
-  PrivateTempDir other;
+  TempDir other;
   auto named = StartBridge(other.str(), {"--player", "fakeA"});
   LinuxWindowMessages toNamed({.root = other.str() + "/pixelune"});
   ASSERT_TRUE(b->Send("status Playing"));
@@ -339,7 +339,7 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
 }
 
 TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {
-  PrivateTempDir dir;
+  TempDir dir;
   const std::string file = dir.str() + "/plain";
   std::ofstream(file) << "x";
   struct Case {

@@ -15,7 +15,7 @@ struct Result {
 };
 
 Result RunProgram(const std::string& exe, std::vector<std::string> args) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   // No display: --help and --version must not need one.
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=none"};
   PeerProgram program(exe, std::move(args), tmp.path / "out", tmp.path / "err", &env);

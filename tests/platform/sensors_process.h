@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 
 namespace pixelune::testing {
@@ -25,20 +26,11 @@ inline bool ShmExists(const std::string& object) {
   return true;
 }
 
-// A folder of its own for the bridge's output, made before it starts and removed after.
-struct BridgeDir {
-  std::filesystem::path dir;
-  BridgeDir() {
-    char pattern[] = "/tmp/pixelune-sensors-XXXXXX";
-    dir = ::mkdtemp(pattern);
-  }
-  ~BridgeDir() { std::filesystem::remove_all(dir); }
-};
-
-class Bridge : private BridgeDir, public PeerProgram {
+// Its output goes to a folder of its own, made before it starts and removed after.
+class Bridge : private TempDir, public PeerProgram {
  public:
   Bridge(const std::string& program, std::vector<std::string> args)
-      : PeerProgram(program, std::move(args), dir / "out", dir / "err") {}
+      : PeerProgram(program, std::move(args), path / "out", path / "err") {}
 };
 
 }  // namespace pixelune::testing

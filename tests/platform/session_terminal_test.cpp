@@ -26,39 +26,17 @@ using namespace testing;
 namespace fs = std::filesystem;
 
 // A child that starts a session and takes the terminal as its controlling terminal, as a
-// login shell does. Ended by its pid.
-class SessionOnTerminal {
+// login shell does; ready only once it holds it.
+class SessionOnTerminal : public ChildProcess {
  public:
-  explicit SessionOnTerminal(const std::string& slave) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::setsid();
-      // Without O_NOCTTY: a session leader's first terminal becomes its controlling one.
-      const int fd = ::open(slave.c_str(), O_RDWR);
-      const char ok = fd >= 0 ? '1' : '0';
-      (void)!::write(ready[1], &ok, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char ok = '0';
-    ok_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
-    ::close(ready[0]);
-  }
-  ~SessionOnTerminal() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Ok() const { return ok_; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ok_ = false;
+  explicit SessionOnTerminal(const std::string& slave)
+      : ChildProcess([&slave](const std::function<void()>& ready) {
+          ::setsid();
+          // Without O_NOCTTY: a session leader's first terminal becomes its controlling one.
+          if (::open(slave.c_str(), O_RDWR) < 0) return;
+          ready();
+          for (;;) ::pause();
+        }) {}
 };
 
 // Whether the terminal is still in its cooked (line) mode: nobody set it raw.
@@ -93,7 +71,7 @@ TEST(SessionTerminal, FoundThroughTheProcessesAndNeverOpened) {
   EXPECT_EQ(SessionOfTerminal(st.st_rdev), 0);
 
   SessionOnTerminal login(pty.Slave());
-  ASSERT_TRUE(login.Ok());
+  ASSERT_TRUE(login.Ready());
   EXPECT_EQ(SessionOfTerminal(st.st_rdev), login.Pid());
 
   LinuxSerialPort port;
@@ -130,7 +108,7 @@ TEST(SessionTerminal, PseudoTerminalComesBackOnlyThroughALinkMadeAnew) {
 }
 
 TEST(SessionTerminal, LinkIdentityTellsALinkMadeAgain) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path link = tmp.path / "com1";
   fs::create_symlink("/dev/pts/7", link);
   const LinkIdentity first = LinkIdentityOf(link.string());
@@ -145,7 +123,7 @@ TEST(SessionTerminal, LinkIdentityTellsALinkMadeAgain) {
 
 // Anything that is not a pseudo-terminal comes back by itself: here a capture file.
 TEST(SessionTerminal, OtherDevicesReopenWithoutANewLink) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path file = tmp.path / "capture";
   std::ofstream(file) << "";
   LinuxSerialPort port;
@@ -161,7 +139,7 @@ TEST(SessionTerminal, OtherDevicesReopenWithoutANewLink) {
 // to a login; the once-a-second retry and "Appliquer" leave that terminal alone; a display
 // started again makes its link anew and the stream follows it.
 TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
                                          "--lines", "2",      "--link", com1.string()};
@@ -171,7 +149,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   const LinkIdentity stale = LinkIdentityOf(com1.string());
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
   r.engine.ApplyLines({"avant", "", "", ""}, {"1", "1", "1", "1"});
@@ -191,7 +169,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   auto reused = TakePtsNumber(pts);
   if (!reused) GTEST_SKIP() << pts << " went to another program of the machine";
   SessionOnTerminal login(reused->Slave());
-  ASSERT_TRUE(login.Ok());
+  ASSERT_TRUE(login.Ready());
   for (int i = 0; i < 3; ++i) {
     r.clock.now += SerialChannel::kRetryIntervalNs;
     r.serial.Pump();
@@ -227,7 +205,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
 
 // After a loss, a display started again behind the same link is found by the retry alone.
 TEST(SessionTerminal, RestartedDisplayIsFoundByTheRetry) {
-  VlcdTempDir tmp;
+  TempDir tmp;
   const fs::path com1 = tmp.path / "com1";
   const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
                                          "--lines", "2",      "--link", com1.string()};
@@ -235,7 +213,7 @@ TEST(SessionTerminal, RestartedDisplayIsFoundByTheRetry) {
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << first->Err();
   const LinkIdentity stale = LinkIdentityOf(com1.string());
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   r.engine.ApplyLines({"un", "", "", ""}, {"1", "1", "1", "1"});

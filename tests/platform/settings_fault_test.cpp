@@ -21,9 +21,10 @@
 
 #include "common/cp1252.h"
 #include "fakes/fakes.h"
-#include "helpers/child_report.h"
 #include "helpers/save_loop_settings.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
+#include "platform/peer_program.h"
 #include "platform/vlcd_process.h"
 #include "shell/settings.h"
 
@@ -117,9 +118,9 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFault, KeepsTheOldFileByteForByteAndSaysSoOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
-  VlcdTempDir tmp;
+  testing::TempDir tmp;
   const std::string report =
-      ReportFromChild([&] { return SaveUnderFault(GetParam().fault, tmp.path.string()); });
+      testing::ReportFromChild([&] { return SaveUnderFault(GetParam().fault, tmp.path.string()); });
   if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
   EXPECT_TRUE(report.starts_with("messages=1 | Impossible d'enregistrer les paramètres dans " +
                                  tmp.path.string() + "/param.ini : " + GetParam().reason))
@@ -137,44 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
 // complete versions, never a mix or a cut.
 TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {
   // In memory when it can be: a kill loses no page cache, so the disk adds only fsync time.
-  struct ShmDir {
-    fs::path path;
-    ShmDir() {
-      char pattern[] = "/dev/shm/pixelune-save-XXXXXX";
-      char fallback[] = "/tmp/pixelune-save-XXXXXX";
-      const char* made = ::mkdtemp(pattern);
-      path = made ? made : ::mkdtemp(fallback);
-    }
-    ~ShmDir() { fs::remove_all(path); }
-  } tmp;
+  testing::TempDir tmp(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
   const std::string a = SettingsFileText(SaveLoopSettings(0));
   const std::string b = SettingsFileText(SaveLoopSettings(1));
   const fs::path file = tmp.path / kSettingsFileName;
   std::mt19937 random(12345);
   int sawA = 0, sawB = 0;
   for (int round = 0; round < 200; ++round) {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string dir = tmp.path.string();
-    char* argv[] = {const_cast<char*>(PIXELUNE_SAVE_LOOP), dir.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, PIXELUNE_SAVE_LOOP, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
+    testing::Spawned loop({PIXELUNE_SAVE_LOOP, tmp.str()}, {});
+    ASSERT_TRUE(loop.Running());
     // Once a few saves went by, wait a random part of a save or two, then kill.
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{loop.OutFd(), POLLIN, 0};
     char byte;
-    for (int saves = 0; saves < 2 && ::poll(&p, 1, 5000) == 1 && ::read(out[0], &byte, 1) == 1;)
+    for (int saves = 0;
+         saves < 2 && ::poll(&p, 1, 5000) == 1 && ::read(loop.OutFd(), &byte, 1) == 1;)
       ++saves;
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
+    const int status = loop.Kill();
     ASSERT_TRUE(WIFSIGNALED(status)) << "the loop stopped by itself: " << status;
 
     const std::string now = Slurp(file);

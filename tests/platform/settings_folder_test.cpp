@@ -7,21 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 
 namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempTree {
-  fs::path root;
-  TempTree() {
-    char pattern[] = "/tmp/pixelune-folder-XXXXXX";
-    root = ::mkdtemp(pattern);
-  }
-  ~TempTree() { fs::remove_all(root); }
-};
 
 // Sets a variable for one test and puts back what was there.
 class EnvVar {
@@ -38,8 +30,8 @@ class EnvVar {
 };
 
 TEST(SettingsFolderOnDisk, FactsOfAFolder) {
-  TempTree t;
-  const std::string dir = t.root.string() + "/";
+  testing::TempDir t;
+  const std::string dir = t.Folder();
   EnvVar xdg("XDG_CONFIG_HOME", "/srv/conf");
   EnvVar home("HOME", "/home/ana");
   FolderFacts facts = ReadFolderFacts(dir);
@@ -47,10 +39,10 @@ TEST(SettingsFolderOnDisk, FactsOfAFolder) {
   EXPECT_TRUE(facts.exeDirWritable);
   EXPECT_EQ(facts.xdgConfigHome, "/srv/conf");
   EXPECT_EQ(facts.home, "/home/ana");
-  fs::create_directory(t.root / "param.ini");  // a folder of that name is no settings file
+  fs::create_directory(t.path / "param.ini");  // a folder of that name is no settings file
   EXPECT_FALSE(ReadFolderFacts(dir).exeDirHoldsSettings);
-  fs::remove(t.root / "param.ini");
-  std::ofstream(t.root / "param.ini") << "x";
+  fs::remove(t.path / "param.ini");
+  std::ofstream(t.path / "param.ini") << "x";
   EXPECT_TRUE(ReadFolderFacts(dir).exeDirHoldsSettings);
 }
 
@@ -60,8 +52,8 @@ TEST(SettingsFolderOnDisk, HomeFromThePasswordDatabaseWithoutHOME) {
 }
 
 TEST(SettingsFolderOnDisk, ConfigurationFolderIsMadePrivate) {
-  TempTree t;
-  const fs::path conf = t.root / "conf";
+  testing::TempDir t;
+  const fs::path conf = t.path / "conf";
   EnvVar xdg("XDG_CONFIG_HOME", conf.c_str());
   const SettingsFolder folder = RunningSettingsFolder("/usr/bin/");
   EXPECT_FALSE(folder.portable);
@@ -77,13 +69,13 @@ TEST(SettingsFolderOnDisk, ConfigurationFolderIsMadePrivate) {
 }
 
 TEST(SettingsFolderOnDisk, WritableFolderStaysPortable) {
-  TempTree t;
-  const std::string dir = t.root.string() + "/";
-  EnvVar xdg("XDG_CONFIG_HOME", (t.root / "conf").c_str());
+  testing::TempDir t;
+  const std::string dir = t.Folder();
+  EnvVar xdg("XDG_CONFIG_HOME", (t.path / "conf").c_str());
   LinuxFileSystem lfs(dir);
   EXPECT_EQ(lfs.SettingsDir(), dir);
   EXPECT_TRUE(lfs.PortableSettings());
-  EXPECT_FALSE(fs::exists(t.root / "conf"));  // nothing made for nothing
+  EXPECT_FALSE(fs::exists(t.path / "conf"));  // nothing made for nothing
 }
 
 }  // namespace

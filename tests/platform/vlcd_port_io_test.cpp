@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kData = kTestData;
 
-using TempDir = VlcdTempDir;
-
 // The display engine driving the HD44780 through the real port layer, which finds the virtual
 // module's socket in dir.
 struct ParallelEngine {
@@ -92,7 +90,7 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
             {"--type", "hd44780", "--cols", "20", "--lines", "4", "--link", link.string()});
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
 
-  ParallelEngine r(tmp.str(), {.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4});
+  ParallelEngine r(tmp.Folder(), {.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4});
 
   r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
   r.engine.ApplyLines({"Virtuel",
@@ -127,7 +125,7 @@ TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
   auto first = std::make_unique<Vlcd>(tmp.path, args);
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << first->Err();
 
-  ParallelEngine r(tmp.str(), {.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  ParallelEngine r(tmp.Folder(), {.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
   r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
   r.engine.ApplyLines({"premier", "module", "", ""}, {"1", "1", "1", "1"});
   const std::string screen = "premier         \nmodule          \n";

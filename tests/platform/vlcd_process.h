@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 
 namespace pixelune::testing {
@@ -13,16 +14,6 @@ namespace vlcdfs = std::filesystem;
 
 // From the build, not from __FILE__: a compiler cache with a base folder makes that relative.
 inline const vlcdfs::path kTestData = PIXELUNE_TEST_DATA;
-
-struct VlcdTempDir {
-  vlcdfs::path path;
-  VlcdTempDir() {
-    char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~VlcdTempDir() { vlcdfs::remove_all(path); }
-  std::string str() const { return path.string() + "/"; }
-};
 
 // pixelune-vlcd with its output in dir/out and dir/err.
 class Vlcd : public PeerProgram {

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 const fs::path kData = kTestData;
 
-using TempDir = VlcdTempDir;
-
 std::size_t CodePoints(const std::string& utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
@@ -183,7 +181,7 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
       << vlcd.Err();
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
-      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.str());
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
   r.serial.SerialSend({0x0F, 9});

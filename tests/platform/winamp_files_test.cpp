@@ -12,6 +12,7 @@
 
 #include "engine/variable_expander.h"
 #include "fakes/fakes.h"
+#include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "sources/winamp.h"
 
@@ -19,23 +20,7 @@ namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/pixelune-winamp-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string str() const { return path.string() + "/"; }
-  void Write(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel, std::ios::binary) << bytes;
-  }
-};
+using testing::TempDir;
 
 std::string Tagged(const std::string& title) {
   std::string tag = "TAG" + title;
@@ -46,12 +31,12 @@ std::string Tagged(const std::string& title) {
 
 TEST(WinampFiles, AFifoADeviceAFolderOrAMissingFileGiveSixEmptyTexts) {
   TempDir dir;
-  const std::string fifo = dir.str() + "pipe.mp3";
+  const std::string fifo = dir.Folder() + "pipe.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(dir.path / "folder.mp3");
   LinuxFileSystem files;
   for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"),
-                                  dir.str() + "folder.mp3", dir.str() + "missing.mp3"}) {
+                                  dir.Folder() + "folder.mp3", dir.Folder() + "missing.mp3"}) {
     // A reader that blocked on the FIFO would wait for a writer forever.
     auto read = std::async(std::launch::async, [&] { return ReadId3v1TagStatus(files, path); });
     if (read.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
@@ -69,7 +54,7 @@ TEST(WinampFiles, PlaylistPathsReachTheFileSystemAsBytes) {
   TempDir dir;
   // The folder setting is Windows-1252; on disk the folder's name is UTF-8.
   dir.Write("Musique \xC3\xA9t\xC3\xA9/winamp.m3u", "");
-  const std::string latin1Name = dir.str() + "caf\xE9.mp3";  // not UTF-8: kept as bytes
+  const std::string latin1Name = dir.Folder() + "caf\xE9.mp3";  // not UTF-8: kept as bytes
   dir.Write("caf\xE9.mp3", Tagged("Latin"));
   dir.Write("Musique \xC3\xA9t\xC3\xA9/winamp.m3u",
             "#EXTM3U\r\n#EXTINF:1,a\r\n" + latin1Name + "\r\n");
@@ -79,7 +64,7 @@ TEST(WinampFiles, PlaylistPathsReachTheFileSystemAsBytes) {
   testing::FakeRegional regional;
   LinuxFileSystem files;
   LcdSettings settings;
-  settings.rep_winamp = dir.str() + "Musique \xE9t\xE9/";
+  settings.rep_winamp = dir.Folder() + "Musique \xE9t\xE9/";
   WinampLink link(windows, files, settings, regional);
   link.LoadWinampTrackInfo();
   EXPECT_EQ(link.Tags().texts[TrackTags::kTitle], "Latin");

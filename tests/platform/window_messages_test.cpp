@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::MillisSince;
-using testing::PrivateTempDir;
 using testing::ServeForever;
+using testing::TempDir;
 using Steady = std::chrono::steady_clock;
 
 constexpr const char* kClass = "Winamp v1.x";
@@ -81,15 +81,14 @@ int ReadWithin(int fd, std::uint8_t* buf, std::size_t size, int ms) {
 
 // Whether this process may take on another uid (root without a restricting sandbox).
 bool CanSwitchUser() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(::setresuid(kOtherUid, kOtherUid, kOtherUid) == 0 ? 0 : 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ChildProcess child([](const std::function<void()>&) {
+    ::_exit(::setresuid(kOtherUid, kOtherUid, kOtherUid) == 0 ? 0 : 1);
+  });
+  return child.Wait() == 0;
 }
 
 TEST(LinuxWindowMessages, FindsAndAsksAServerInAnotherProcess) {
-  PrivateTempDir root;
+  TempDir root;
   LinuxWindowMessages messages({.root = root.str()});
   EXPECT_FALSE(messages.FindWindow(kClass));
   EXPECT_EQ(messages.SendUserMessage(kClass, 105, 0), std::nullopt);
@@ -106,7 +105,7 @@ TEST(LinuxWindowMessages, FindsAndAsksAServerInAnotherProcess) {
 }
 
 TEST(LinuxWindowMessages, KeepsOneConnectionAndServesSeveralClients) {
-  PrivateTempDir root;
+  TempDir root;
   std::string error;
   auto server = WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()});
   ASSERT_TRUE(server) << error;
@@ -126,7 +125,7 @@ TEST(LinuxWindowMessages, KeepsOneConnectionAndServesSeveralClients) {
 }
 
 TEST(LinuxWindowMessages, StaleSocketIsNotFoundAndANewServerReplacesIt) {
-  PrivateTempDir root;
+  TempDir root;
   LinuxWindowMessages messages({.root = root.str()});
   auto peer = ServeInChild(root.str());
   ASSERT_TRUE(peer->Ready());
@@ -150,7 +149,7 @@ TEST(LinuxWindowMessages, StaleSocketIsNotFoundAndANewServerReplacesIt) {
 }
 
 TEST(LinuxWindowMessages, HungPeerCostsOneDeadlineThenCountsAsAbsentForASecond) {
-  PrivateTempDir root;
+  TempDir root;
   LinuxWindowMessages messages({.root = root.str()});
   auto peer = ServeInChild(root.str());
   ASSERT_TRUE(peer->Ready());
@@ -177,7 +176,7 @@ TEST(LinuxWindowMessages, HungPeerCostsOneDeadlineThenCountsAsAbsentForASecond) 
 }
 
 TEST(LinuxWindowMessages, PeerThatNeverAcceptsIsNotFound) {
-  PrivateTempDir root;
+  TempDir root;
   LinuxWindowMessages messages({.root = root.str()});
   auto peer = ServeInChild(root.str());
   ASSERT_TRUE(peer->Ready());
@@ -192,7 +191,7 @@ TEST(LinuxWindowMessages, PeerThatNeverAcceptsIsNotFound) {
 }
 
 TEST(LinuxWindowMessages, PeerThatDiesMidAnswer) {
-  PrivateTempDir root;
+  TempDir root;
   ChildProcess peer([&](const std::function<void()>& ready) {
     const int listener = RawListener(root.str(), kClass);
     if (listener < 0 || ::listen(listener, 4) != 0) ::_exit(3);
@@ -214,7 +213,7 @@ TEST(LinuxWindowMessages, PeerThatDiesMidAnswer) {
 }
 
 TEST(WindowMessageServer, ClosesShortAndMalformedRecordsAndKeepsServing) {
-  PrivateTempDir root;
+  TempDir root;
   std::string error;
   auto server = WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()});
   ASSERT_TRUE(server) << error;
@@ -246,7 +245,7 @@ TEST(WindowMessageServer, ClosesShortAndMalformedRecordsAndKeepsServing) {
 }
 
 TEST(WindowMessageServer, RefusesATakenNameAndLeavesANewerServersSocket) {
-  PrivateTempDir root;
+  TempDir root;
   std::string error;
   auto first = WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()});
   ASSERT_TRUE(first) << error;
@@ -274,7 +273,7 @@ TEST(WindowMessagesFolder, OnlyAPrivateFolderOfThisUserIsUsed) {
   EXPECT_EQ(wire::PrivateRoot("", "/tmp", 7), "/tmp/pixelune-7");
   EXPECT_EQ(wire::PrivateRoot("relative", "/tmp", 7), "/tmp/pixelune-7");
 
-  PrivateTempDir base;
+  TempDir base;
   const uid_t me = ::getuid();
   const std::string root = base.str() + "/pixelune-" + std::to_string(me);
   EXPECT_EQ(wire::PreparePrivateDir(root, root + "/windows", me, false).substr(0, root.size()),
@@ -320,7 +319,7 @@ TEST(WindowMessagesFolder, OnlyAPrivateFolderOfThisUserIsUsed) {
 
 TEST(LinuxWindowMessages, AnotherUsersServerIsNeverFound) {
   if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run a peer as uid " << kOtherUid;
-  PrivateTempDir root;
+  TempDir root;
   int seen[2];
   ASSERT_EQ(::pipe(seen), 0);
   // The socket is made as this user, but it listens as another one: only the peer
@@ -357,19 +356,18 @@ TEST(LinuxWindowMessages, AnotherUsersServerIsNeverFound) {
 
 TEST(WindowMessageServer, AnotherUsersClientIsNeverServed) {
   if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run a client as uid " << kOtherUid;
-  PrivateTempDir root;
+  TempDir root;
   std::string error;
   auto server = WindowMessageServer::Start(kClass, Arithmetic, error, {.root = root.str()});
   ASSERT_TRUE(server) << error;
   // Give the other user a way in past the private folder: a second name for the socket.
-  PrivateTempDir open;
+  TempDir open;
   ::chmod(open.path.c_str(), 0755);
   const std::string link = open.str() + "/w";
   ASSERT_EQ(::link(server->Path().c_str(), link.c_str()), 0) << std::strerror(errno);
   ::chmod(link.c_str(), 0666);
 
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  ChildProcess client([&link](const std::function<void()>&) {
     if (::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) ::_exit(3);
     const int fd = RawConnect(link);
     if (fd < 0) ::_exit(4);
@@ -377,11 +375,8 @@ TEST(WindowMessageServer, AnotherUsersClientIsNeverServed) {
     [[maybe_unused]] auto n = ::send(fd, record.data(), record.size(), MSG_NOSIGNAL);
     std::uint8_t buf[8];
     ::_exit(ReadWithin(fd, buf, sizeof buf, 1000) == -1 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got a greeting or an answer";
+  });
+  EXPECT_EQ(client.Wait(), 0) << "the other user got a greeting or an answer";
   EXPECT_EQ(server->Answered(), 0u);
   EXPECT_EQ(server->Refused(), 1u);
 }
