@@ -12,9 +12,10 @@
 # A second content set makes the first line a marquee, so that a line changes on every tick:
 # pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
-# writes the module takes (key hd44780).
+# writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
+# static lines and a clock.
 # --only runs just the peers named by their keys (shown, hidden, headless, lcdproc, lcd4linux,
-# headless10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m, hd44780). The floor is pixelune-floor: one wake-up, one
+# headless10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m, headless10s, hd44780). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
@@ -44,6 +45,8 @@ HEADLESS=$ROOT/build/release/tools/headless/pixelune-headless
 # (mode 2) behind a text longer than the display.
 templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 'IP %%ipext')
 marquee_first='Mem %%mem_u/%%mem_t Mo - Pixelune'
+# Static lines and a clock: what the wire and HD44780 goals are judged on.
+static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
 lines=()
 for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
@@ -85,13 +88,17 @@ run_window() {  # hz [extra driver options]
 
 # pixelune-headless reads param.ini beside its executable (the folder holds one) and the four
 # templates and modes from a profile: eight lines, template then mode, CR LF.
-profile() {  # [marquee]: the profile file of the content set
+profile() {  # [marquee|static]: the profile file of the content set
+  local t
+  if [[ ${1:-} == static ]]; then
+    for t in "${static_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
   if [[ ${1:-} == marquee ]]; then
     printf '%s\r\n2\r\n' "$marquee_first"
   else
     printf '%s\r\n0\r\n' "${templates[0]}"
   fi
-  local t
   for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
 }
 
@@ -176,7 +183,7 @@ run_hd44780() {  # hz
   rig_folder $((1000 / $1))
   sed -i 's/^TypeLCD=1/TypeLCD=3/; s/^COM=1/COM=888/' "$RIG_DIR/param.ini"
   cp "$HEADLESS" "$RIG_DIR/"
-  profile >"$RIG_DIR/lines.txt"
+  profile static >"$RIG_DIR/lines.txt"
   echo 0 >"$RIG_DIR/count"
   rig_start "$VLCD" --type hd44780 --cols 20 --lines 4 --link "$RIG_DIR/parport-378" \
     >/dev/null 2>"$RIG_DIR/vlcd.err"
@@ -308,7 +315,8 @@ peer floor "8 Hz  floor (wake, meminfo, frame)" run_floor 8
 peer floor10 "10 Hz floor (wake, meminfo, frame)" run_floor 10
 peer headless10m "10 Hz pixelune-headless, marquee" run_headless 10 marquee
 peer lcd4linux10m "10 Hz lcd4linux, marquee" run_lcd4linux 10 marquee
-peer hd44780 "10 Hz pixelune-headless, HD44780" run_hd44780 10
+peer headless10s "10 Hz headless, static + clock" run_headless 10 static
+peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -350,8 +358,8 @@ ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
 ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
-if [[ -n ${bps[headless10]:-} ]]; then
-  awk -v b="${bps[headless10]}" 'BEGIN {g = 252 + 126; printf "%-44s %5d B/s (goal <= %d B/s): %s\n", \
+if [[ -n ${bps[headless10s]:-} ]]; then
+  awk -v b="${bps[headless10s]}" 'BEGIN {g = 252 + 126; printf "%-44s %5d B/s (goal <= %d B/s): %s\n", \
     "10 Hz pixelune-headless on the wire", b, g, (b <= g ? "met" : "missed")}'
 fi
 # HD44780: a whole frame per tick is 4 x (address, cursor off, 20 characters) = 88 writes.
