@@ -6,6 +6,7 @@
 #include "qt_french.h"
 #include "shell/app_context.h"
 #include "startup.h"
+#include "window_system.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pixelune: unknown argument %s\n%s", argv[1], kUsage);
     return 1;
   }
+  pixelune::PrepareWindowSystem();
   QApplication app(argc, argv);
   pixelune::InstallQtFrench(app);
   // The run ends when the main window unloads or the wizard stops, not when some window closes.

@@ -2,66 +2,36 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "about_box.h"
+#include "adjustments_panel.h"
 #include "common/numbers.h"
-#include "engine/bargraph.h"
+#include "lcd_panel.h"
+#include "lcd_preview.h"
+#include "mbm_panel.h"
+#include "misc_panel.h"
 #include "preview_font.h"
 #include "serial_pump.h"
 #include "shell/start.h"
 #include "sources/panel_helpers.h"
+#include "sources/winamp.h"
+#include "system_panel.h"
 #include "tab_strip.h"
 #include "widget_kit.h"
+#include "winamp_panel.h"
 
 namespace pixelune {
 namespace {
-
-QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QLatin1String(name));
-  c->setAccessibleName(accessible);
-  c->setEditable(editable);
-  return c;
-}
-
-QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setAccessibleName(accessible);
-  return e;
-}
-
-// An option cannot be unchecked while its group is exclusive.
-void ClearOption(QRadioButton* o) {
-  o->setAutoExclusive(false);
-  o->setChecked(false);
-  o->setAutoExclusive(true);
-}
-
-int CheckedIndex(const QRadioButton* const* options, int count) {
-  for (int i = 0; i < count; ++i)
-    if (options[i]->isChecked()) return i;
-  return -1;
-}
 
 QColor ToColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
@@ -91,14 +61,6 @@ QPixmap LogoPixmap() {
   p.setPen(QColor(0, 64, 0));
   p.drawText(QRect(3, 3, 90, 34), Qt::AlignCenter, QStringLiteral("Pixelune"));
   return pix;
-}
-
-// Panels hold many controls in little room: tight frames keep every button at full height.
-void Compact(QWidget* panel) {
-  for (QLayout* l : panel->findChildren<QLayout*>()) {
-    l->setSpacing(3);
-    if (qobject_cast<QGroupBox*>(l->parentWidget())) l->setContentsMargins(5, 2, 5, 3);
-  }
 }
 
 // The status bar's layout: its own margins around the row of panels, the gap between two
@@ -137,21 +99,6 @@ constexpr int kClientWidth = 9315 / kTwipsPerPixel;
 constexpr int kClientHeight = 385;
 
 }  // namespace
-
-TrackingSlider::TrackingSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
-  setMouseTracking(true);
-}
-
-void TrackingSlider::mouseMoveEvent(QMouseEvent* e) {
-  QSlider::mouseMoveEvent(e);  // a drag moves the slider first; the handler sees where it went
-  emit used(value());
-}
-
-void TrackingSlider::keyPressEvent(QKeyEvent* e) {
-  const int before = value();
-  QSlider::keyPressEvent(e);
-  if (value() != before) emit used(value());
-}
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
   setObjectName(QStringLiteral("frmMain"));
@@ -282,27 +229,21 @@ void MainWindow::BuildTabs(QWidget* central) {
     if (t.tip) tabs_->setTabToolTip(i, QString::fromUtf8(t.tip));
   }
 
-  auto panel = [central](const char* name) {
-    auto* p = new QWidget(central);
-    p->setObjectName(QLatin1String(name));
+  lcdPanel_ = new LcdPanel(central);
+  adjustmentsPanel_ = new AdjustmentsPanel(central);
+  systemPanel_ = new SystemPanel(central);
+  mbmPanel_ = new MbmPanel(central);
+  winampPanel_ = new WinampPanel(central);
+  miscPanel_ = new MiscPanel(central);
+  tabPanels_ = {lcdPanel_, adjustmentsPanel_, systemPanel_, mbmPanel_, winampPanel_,
+                nullptr,   nullptr,           nullptr,      miscPanel_};
+  for (QWidget* p : tabPanels_) {
+    if (!p) continue;
     p->setGeometry(TwipsToPixels(360), TwipsToPixels(960), TwipsToPixels(4600),
                    TwipsToPixels(4050));
-    return p;
-  };
-  zeLcd_ = panel("Ze_LCD");
-  reglages_ = panel("reglages");
-  systeme_ = panel("systeme");
-  mbm_ = panel("MBM");
-  winamp_ = panel("winamp");
-  divers_ = panel("divers");
-  tabPanels_ = {zeLcd_, reglages_, systeme_, mbm_, winamp_, nullptr, nullptr, nullptr, divers_};
-  BuildZeLcd();
-  BuildReglages();
-  BuildSysteme();
-  BuildMbm();
-  BuildWinamp();
-  BuildDivers();
-  for (QWidget* p : {zeLcd_, reglages_, systeme_, mbm_, winamp_, divers_}) Compact(p);
+    Compact(p);
+  }
+  ConnectPanels();
   connect(tabs_, &TabStrip::currentChanged, this, &MainWindow::ShowTab);
 }
 
@@ -310,299 +251,52 @@ QWidget* MainWindow::PanelForTab(int index) const {
   return index >= 0 && index < static_cast<int>(tabPanels_.size()) ? tabPanels_[index] : nullptr;
 }
 
-void MainWindow::BuildZeLcd() {
-  auto* grid = new QGridLayout(zeLcd_);
-  grid->setContentsMargins(4, 4, 4, 4);
+void MainWindow::ConnectPanels() {
+  connect(lcdPanel_, &LcdPanel::applyClicked, this, &MainWindow::ApplyDisplayTabClicked);
 
-  QGroupBox* frame8 = Frame(zeLcd_, "Frame8", QStringLiteral("Type : "));
-  auto* typeBox = new QVBoxLayout(frame8);
-  const char* types[] = {"Zarvik (interface serie)", "Crystalfontz (serie)",
-                         "HD44780 (parralelle)"};
-  for (int i = 0; i < 3; ++i) {
-    typeA_[i] = Option(frame8, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(types[i]));
-    typeBox->addWidget(typeA_[i]);
-    connect(typeA_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-      if (on) UpdatePortControls(i);
-    });
-  }
-  grid->addWidget(frame8, 0, 0, 1, 2);
-
-  frame9Port_ = Frame(zeLcd_, "Frame9_0", QStringLiteral("Port :"));
-  auto* portBox = new QHBoxLayout(frame9Port_);
-  combo3_ = Combo(frame9Port_, "Combo3", QStringLiteral("Adresse du port parallèle"), true);
-  combo3_->setMinimumWidth(90);
-  portBox->addWidget(combo3_);
-  for (int i = 0; i < 2; ++i) {
-    port_[i] = Option(frame9Port_, QStringLiteral("Port_%1").arg(i), QString::number(i + 1));
-    portBox->addWidget(port_[i]);
-  }
-  grid->addWidget(frame9Port_, 1, 0, 1, 2);
-
-  QGroupBox* lignes = Frame(zeLcd_, "Frame9_1", QStringLiteral("Lignes :"));
-  auto* lignesBox = new QHBoxLayout(lignes);
-  QGroupBox* cols = Frame(zeLcd_, "Frame9_2", QStringLiteral("Cols :"));
-  auto* colsBox = new QHBoxLayout(cols);
-  for (int i = 0; i < 2; ++i) {
-    ligne_[i] = Option(lignes, QStringLiteral("Ligne_%1").arg(i),
-                       i == 0 ? QStringLiteral("2") : QStringLiteral("4"));
-    lignesBox->addWidget(ligne_[i]);
-    colonne_[i] = Option(cols, QStringLiteral("Colonne_%1").arg(i),
-                         i == 0 ? QStringLiteral("16") : QStringLiteral("20"));
-    colsBox->addWidget(colonne_[i]);
-  }
-  grid->addWidget(lignes, 2, 0);
-  grid->addWidget(cols, 2, 1);
-
-  QPushButton* apply = Button(zeLcd_, "Appliquer", QStringLiteral("Appliquer"));
-  connect(apply, &QPushButton::clicked, this, &MainWindow::ApplyDisplayTabClicked);
-  grid->addWidget(apply, 3, 1, Qt::AlignRight);
-  grid->setRowStretch(4, 1);
-}
-
-void MainWindow::BuildReglages() {
-  auto* row = new QHBoxLayout(reglages_);
-  row->setContentsMargins(4, 4, 4, 4);
-  auto add = [this, row](const char* frameName, const char* caption, const char* name,
-                         const SliderDesign& d) {
-    QGroupBox* f = Frame(reglages_, frameName, QString::fromUtf8(caption));
-    auto* box = new QVBoxLayout(f);
-    auto* s = new TrackingSlider(f);
-    s->setObjectName(QLatin1String(name));
-    s->setAccessibleName(QString::fromUtf8(caption));
-    s->setRange(d.min, d.max);
-    s->setSingleStep(d.smallStep);
-    s->setPageStep(d.largeStep);
-    s->setValue(d.design);
-    s->setTickPosition(QSlider::TicksBothSides);
-    s->setTickInterval(d.largeStep);
-    box->addWidget(s, 0, Qt::AlignHCenter);
-    row->addWidget(f);
-    connect(s, &QSlider::valueChanged, this, &MainWindow::SliderPositionsChanged);
-    return s;
-  };
-  slider2_ = add("Frame_Contrast", "Contrast", "Slider2", kContrastSlider);
-  slider3_ = add("Frame_Backlight", "Backlight", "Slider3", kBacklightSlider);
-  slider4_ = add("Frame_Refresh", "Refresh", "Slider4", kRefreshSlider);
-  slider1_ = add("Frame_Scrolling", "Scrolling", "Slider1", kScrollingSlider);
-
-  connect(slider1_, &QSlider::valueChanged, this, [this](int v) {
+  AdjustmentsPanel* adj = adjustmentsPanel_;
+  connect(adj, &AdjustmentsPanel::positionsChanged, this, &MainWindow::SliderPositionsChanged);
+  connect(adj, &AdjustmentsPanel::scrollingChanged, this, [this](int v) {
     ctx_.shell.ScrollingChanged(v);
     SyncShell();
   });
-  connect(slider2_, &TrackingSlider::used, this, [this](int v) {
+  connect(adj, &AdjustmentsPanel::contrastUsed, this, [this](int v) {
     ctx_.shell.ContrastPointerMove(v);
     SyncShell();
   });
-  connect(slider3_, &TrackingSlider::used, this, [this](int v) {
+  connect(adj, &AdjustmentsPanel::backlightUsed, this, [this](int v) {
     ctx_.shell.BacklightPointerMove(v);
     SyncShell();
   });
-  connect(slider4_, &TrackingSlider::used, this, [this](int v) {
+  connect(adj, &AdjustmentsPanel::refreshUsed, this, [this](int v) {
     ctx_.shell.RefreshPointerMove(v);
     SyncShell();
   });
-}
 
-void MainWindow::BuildSysteme() {
-  auto* col = new QVBoxLayout(systeme_);
-  col->setContentsMargins(2, 2, 2, 2);
-  col->setSpacing(2);
+  const auto insert = [this](const std::string& name, bool withPrefix) {
+    InsertIntoCurrentLine(name, withPrefix);
+  };
+  connect(systemPanel_, &SystemPanel::insertToken, this, insert);
+  connect(mbmPanel_, &MbmPanel::insertToken, this, insert);
+  connect(winampPanel_, &WinampPanel::insertToken, this, insert);
+  connect(miscPanel_, &MiscPanel::insertToken, this, insert);
 
-  QGroupBox* mem = Frame(systeme_, "Frame_Memoire", QStringLiteral("Mémoire"));
-  auto* memGrid = new QGridLayout(mem);
-  const struct {
-    const char *name, *caption;
-  } memButtons[] = {{"sys_mem_tot", "&Totale"},    {"sys_mem_uti", "Ut&ilisée"},
-                    {"sys_mem_lib", "&Libre"},     {"sys_memp_tot", "Pag. tot."},
-                    {"sys_memp_uti", "Pag. Uti."}, {"sys_memp_lib", "Pag. Lib."}};
-  for (int i = 0; i < 6; ++i)
-    memGrid->addWidget(Button(mem, memButtons[i].name, QString::fromUtf8(memButtons[i].caption)),
-                       i / 3, i % 3);
-  col->addWidget(mem);
+  connect(systemPanel_, &SystemPanel::excludeIpClicked, this, &MainWindow::ExcludeIpClicked);
 
-  QGroupBox* misc = Frame(systeme_, "Frame_Divers_systeme", QStringLiteral("Divers"));
-  auto* miscGrid = new QGridLayout(misc);
-  miscGrid->addWidget(Button(misc, "sys_date", QStringLiteral("&Date")), 0, 0);
-  miscGrid->addWidget(Button(misc, "sys_heure", QStringLiteral("&Heure")), 0, 1);
-  sysIpext_ =
-      Button(misc, "sys_ipext", QStringLiteral("&IP externe"), QStringLiteral("Votre IP externe"));
-  sysIpext_->setEnabled(false);  // until a prefix to exclude is given
-  miscGrid->addWidget(sysIpext_, 0, 2);
-  miscGrid->addWidget(Button(misc, "sys_uptime", QStringLiteral("&UpTime"),
-                             QStringLiteral("Temps depuis lequel Windows est démarré")),
-                      1, 0);
-  miscGrid->addWidget(
-      Button(misc, "sys_upload", QStringLiteral("U&pload"), QStringLiteral("Total d'upload")), 1,
-      1);
-  miscGrid->addWidget(Button(misc, "sys_download", QStringLiteral("D&ownload"),
-                             QStringLiteral("Total de download")),
-                      1, 2);
-  auto* check1 = new QCheckBox(QStringLiteral("Exclure IP locale"), misc);
-  check1->setObjectName(QStringLiteral("Check1"));
-  check1->setAccessibleName(check1->text());
-  miscGrid->addWidget(check1, 2, 0, 1, 3);
-  connect(check1, &QCheckBox::clicked, this, &MainWindow::ExcludeIpClicked);
-  col->addWidget(misc);
+  // Only Enter or a chosen file sets the Winamp folder; typing alone changes nothing.
+  connect(winampPanel_, &WinampPanel::pathEntered, this, [this] {
+    ApplyWinampPath(ToCp1252(winampPanel_->PathText()), ctx_.settings, ctx_.services.prompts);
+  });
+  connect(winampPanel_, &WinampPanel::browseClicked, this, &MainWindow::BrowseWinamp);
+  connect(winampPanel_, &WinampPanel::emptyTagChoiceChanged, this,
+          [this](int choice) { ctx_.settings.winamp_option = static_cast<std::int16_t>(choice); });
 
-  QGroupBox* disks = Frame(systeme_, "Frame_Disques", QStringLiteral("Disque(s)"));
-  auto* diskGrid = new QGridLayout(disks);
-  comboDisque_ = Combo(disks, "Combo_Disque", QStringLiteral("Disques"), false);
-  diskGrid->addWidget(comboDisque_, 0, 0, 1, 2);
-  QPushButton* inser = Button(disks, "sys_inser", QStringLiteral("Insérer"));
-  connect(inser, &QPushButton::clicked, this, &MainWindow::DiskInsertClicked);
-  diskGrid->addWidget(inser, 0, 2);
-  const char* kinds[] = {"Libre", "Utilise", "Total"};
-  for (int i = 0; i < 3; ++i) {
-    QRadioButton* o =
-        Option(disks, QStringLiteral("Type_Disque_%1").arg(i), QString::fromUtf8(kinds[i]));
-    o->setChecked(i == 0);
-    typeDisque_[i] = o;
-    diskGrid->addWidget(o, 1, i);
-  }
-  col->addWidget(disks);
-  col->addStretch(1);
-
-  const struct {
-    const char *button, *token;
-  } inserts[] = {{"sys_mem_tot", "mem_t"},   {"sys_mem_uti", "mem_u"},   {"sys_mem_lib", "mem_l"},
-                 {"sys_memp_tot", "memp_t"}, {"sys_memp_uti", "memp_u"}, {"sys_memp_lib", "memp_l"},
-                 {"sys_date", "date"},       {"sys_heure", "time"},      {"sys_ipext", "ipext"}};
-  for (const auto& i : inserts) ConnectInsertButton(systeme_, i.button, i.token);
-}
-
-void MainWindow::BuildMbm() {
-  auto* col = new QVBoxLayout(mbm_);
-  col->setContentsMargins(2, 2, 2, 2);
-  const struct {
-    const char *frame, *title, *list, *listName, *button;
-  } sensors[] = {{"Frame11", "Températures", "mbm_temp", "Températures", "mbm_inser_temp"},
-                 {"Frame7", "Tensions", "mbm_volt", "Tensions", "mbm_inser_volt"},
-                 {"Fan", "Ventilateurs", "mbm_fan", "Ventilateurs", "mbm_inser_fan"}};
-  for (const auto& s : sensors) {
-    QGroupBox* f = Frame(mbm_, s.frame, QString::fromUtf8(s.title));
-    auto* row = new QHBoxLayout(f);
-    row->addWidget(Combo(f, s.list, QString::fromUtf8(s.listName), false), 1);
-    row->addWidget(Button(f, s.button, QStringLiteral("Inserer")));
-    col->addWidget(f);
-  }
-  auto* row = new QHBoxLayout;
-  row->addWidget(Button(mbm_, "mbm_frequence", QStringLiteral("Frequence")));
-  row->addWidget(Button(mbm_, "mbm_charge", QStringLiteral("Charge CPU")));
-  col->addLayout(row);
-  col->addStretch(1);
-  ConnectMbmButtons();
-}
-
-void MainWindow::BuildWinamp() {
-  auto* col = new QVBoxLayout(winamp_);
-  col->setContentsMargins(2, 2, 2, 2);
-  col->setSpacing(2);
-
-  QGroupBox* tag = Frame(winamp_, "Frame_ID3Tag", QStringLiteral("ID3Tag"));
-  auto* tagGrid = new QGridLayout(tag);
-  const struct {
-    const char *name, *caption;
-  } tags[] = {{"winamp_titre", "Titre"},
-              {"winamp_artist", "Artiste"},
-              {"winamp_album", "Album"},
-              {"winamp_annee", "Annee"},
-              {"winamp_genre", "Genre"}};
-  for (int i = 0; i < 5; ++i)
-    tagGrid->addWidget(Button(tag, tags[i].name, QString::fromUtf8(tags[i].caption)), i / 3, i % 3);
-  auto* label = new QLabel(QStringLiteral("Si l'ID3Tag est vide, afficher :"), tag);
-  label->setObjectName(QStringLiteral("winamp_Label"));
-  tagGrid->addWidget(label, 2, 0, 1, 3);
-  const char* options[] = {"rien", "le nom de fichier", "le chemin complet"};
-  for (int i = 0; i < 3; ++i) {
-    QRadioButton* o =
-        Option(tag, QStringLiteral("Winamp_Option_%1").arg(i), QString::fromUtf8(options[i]));
-    o->setChecked(i == 0);
-    tagGrid->addWidget(o, i == 2 ? 4 : 3, i == 1 ? 1 : 0, 1, i == 0 ? 1 : 2);
-  }
-  col->addWidget(tag);
-
-  QGroupBox* misc = Frame(winamp_, "Frame_Divers_winamp", QStringLiteral("Divers"));
-  auto* miscGrid = new QGridLayout(misc);
-  const struct {
-    const char *name, *caption;
-  } infos[] = {{"winamp_bitrate", "Bitrate"},
-               {"winamp_samplerate", "Samplerate"},
-               {"winamp_t_total", "Temps total"},
-               {"winamp_t_ecoule", "Temps écoulé"},
-               {"winamp_t_restant", "Temps restant"},
-               {"winamp_total_playlist", "Total playlist"},
-               {"winamp_position", "Position dans la playlist"}};
-  for (int i = 0; i < 7; ++i)
-    miscGrid->addWidget(Button(misc, infos[i].name, QString::fromUtf8(infos[i].caption)), i / 3,
-                        i % 3, 1, i == 6 ? 2 : 1);
-  col->addWidget(misc);
-
-  auto* pathRow = new QHBoxLayout;
-  winampChemin_ =
-      Edit(winamp_, QStringLiteral("winamp_chemin"), QStringLiteral("Chemin de winamp"));
-  pathRow->addWidget(winampChemin_, 1);
-  pathRow->addWidget(Button(winamp_, "Command2", QStringLiteral("Parcourir")));
-  col->addLayout(pathRow);
-  col->addStretch(1);
-  ConnectWinampPanel();
-}
-
-void MainWindow::BuildDivers() {
-  auto* col = new QVBoxLayout(divers_);
-  col->setContentsMargins(2, 2, 2, 2);
-
-  QGroupBox* seti = Frame(divers_, "Frame_Seti", QStringLiteral("Seti Commander"));
-  auto* setiGrid = new QGridLayout(seti);
-  setiGrid->addWidget(Button(seti, "divers_seti_progress", QStringLiteral("Progression")), 0, 0);
-  setiGrid->addWidget(Button(seti, "divers_seti_cache", QStringLiteral("WUs en cache")), 0, 1);
-  setiGrid->addWidget(Button(seti, "divers_seti_fini", QStringLiteral("WUs finies")), 0, 2);
-  setiChemin_ =
-      Edit(seti, QStringLiteral("seti_chemin"), QStringLiteral("Chemin de seti commander"));
-  setiGrid->addWidget(setiChemin_, 1, 0, 1, 2);
-  QPushButton* browse = Button(seti, "Command3", QStringLiteral("Parcourir ..."));
-  connect(browse, &QPushButton::clicked, this, &MainWindow::BrowseSeti);
-  setiGrid->addWidget(browse, 1, 2);
-  // Every change, typed or set, takes the folder and saves the settings at once.
-  connect(setiChemin_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  // Every change of the SETI path box, typed or set, takes the folder and saves at once.
+  connect(miscPanel_, &MiscPanel::setiPathChanged, this, [this](const QString& text) {
     ApplySetiPath(ToCp1252(text), ctx_.settings, ctx_.store);
   });
-  col->addWidget(seti);
-
-  QGroupBox* bars = Frame(divers_, "Frame_Bargraphs", QStringLiteral("Bargraphs : "));
-  auto* barGrid = new QGridLayout(bars);
-  auto* fillLabel = new QLabel(QStringLiteral("Caractère plein : "), bars);
-  fillLabel->setObjectName(QStringLiteral("Label_plein"));
-  QComboBox* fill = combo1_ = Combo(bars, "Combo1", QStringLiteral("Caractère plein"), true);
-  fill->addItems({"#", ">", "<", "|", "*", " ", "-", "."});
-  fillLabel->setBuddy(fill);
-  auto* emptyLabel = new QLabel(QStringLiteral("Caractère vide : "), bars);
-  emptyLabel->setObjectName(QStringLiteral("Label_vide"));
-  QComboBox* empty = combo2_ = Combo(bars, "Combo2", QStringLiteral("Caractère vide"), true);
-  empty->addItems({" ", "-", ".", "#", ">", "<", "|"});
-  emptyLabel->setBuddy(empty);
-  barGrid->addWidget(fillLabel, 0, 0);
-  barGrid->addWidget(fill, 0, 1);
-  barGrid->addWidget(emptyLabel, 1, 0);
-  barGrid->addWidget(empty, 1, 1);
-  command4_ = Button(bars, "Command4", QStringLiteral("Appliquer"));
-  barGrid->addWidget(command4_, 2, 1);
-  connect(command4_, &QPushButton::clicked, this, &MainWindow::ApplyBargraphStrings);
-  // Only the fill box previews the bar on the button; the empty box has no preview.
-  connect(fill, &QComboBox::editTextChanged, this, [this] {
-    const QString caption = FromCp1252(
-        BargraphCaption(ToCp1252(combo1_->currentText()), ToCp1252(combo2_->currentText())));
-    command4_->setText(caption);
-    command4_->setAccessibleName(caption);
-  });
-  col->addWidget(bars);
-  col->addStretch(1);
-
-  const struct {
-    const char *button, *token;
-  } inserts[] = {{"divers_seti_progress", "seti_progress"},
-                 {"divers_seti_cache", "seti_cache"},
-                 {"divers_seti_fini", "seti_fini"}};
-  for (const auto& i : inserts) ConnectInsertButton(divers_, i.button, i.token);
+  connect(miscPanel_, &MiscPanel::browseSetiClicked, this, &MainWindow::BrowseSeti);
+  connect(miscPanel_, &MiscPanel::bargraphApplied, this, &MainWindow::ApplyBargraphStrings);
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
@@ -617,11 +311,8 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   shape2_ = new QFrame(frame3_);
   shape2_->setObjectName(QStringLiteral("Shape2"));
   Fill(shape2_, QColor(0, 64, 0));
-  lcdText_ = new QLabel(frame3_);
+  lcdText_ = new LcdPreview(frame3_);
   lcdText_->setObjectName(QStringLiteral("LCDText"));
-  lcdText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lcdText_->setTextFormat(Qt::PlainText);
-  lcdText_->setWordWrap(false);
   lcdText_->setAccessibleDescription(QStringLiteral("Aperçu"));
   QPalette p = lcdText_->palette();
   p.setColor(QPalette::WindowText, ToColor(kPreviewTextDesign));
@@ -752,9 +443,7 @@ bool MainWindow::Load() {
 void MainWindow::ShowSettings() {
   LcdSettings& s = ctx_.settings;
   FillDriveList();
-  for (const auto& address : ctx_.store.LoadPortList()) combo3_->addItem(FromCp1252(address));
-  combo3_->setCurrentIndex(-1);
-  combo3_->setEditText(QString());
+  lcdPanel_->FillPortList(ctx_.store.LoadPortList());
 
   {
     const QSignalBlocker block(tabs_);
@@ -762,54 +451,26 @@ void MainWindow::ShowSettings() {
   }
   ShowTab(0);
 
-  if (!mbmPresent_) {
-    mbm_->setEnabled(false);
-    for (const char* name : {"Frame11", "Frame7", "Fan", "mbm_inser_temp", "mbm_inser_volt",
-                             "mbm_inser_fan", "mbm_frequence", "mbm_charge"})
-      if (auto* w = mbm_->findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
-  }
-  if (!winampEnabled_)
-    for (const char* name :
-         {"winamp_titre", "winamp_artist", "winamp_annee", "winamp_album", "winamp_genre",
-          "Winamp_Option_0", "Winamp_Option_1", "Winamp_Option_2", "winamp_Label", "winamp_bitrate",
-          "winamp_samplerate", "winamp_t_total", "winamp_t_ecoule", "winamp_t_restant",
-          "winamp_position", "winamp_total_playlist"})
-      if (auto* w = winamp_->findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
-  if (!setiEnabled_)
-    for (const char* name : {"divers_seti_progress", "divers_seti_fini", "divers_seti_cache"})
-      if (auto* w = divers_->findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
+  if (!mbmPresent_) mbmPanel_->DisableWithoutMbm();
+  if (!winampEnabled_) winampPanel_->DisableTrackControls();
+  if (!setiEnabled_) miscPanel_->DisableSetiButtons();
 
   // Both read the sliders at their design positions: the stored levels go in just after.
-  UpdateIndicators("statusbar");
-  UpdateIndicators("backlight");
+  UpdateIndicators(Indicator::StatusBar);
+  UpdateIndicators(Indicator::Backlight);
+  adjustmentsPanel_->ShowLevels(s);
 
-  slider2_->setValue(s.contrast);
-  slider3_->setValue(s.backlight);
-  slider4_->setValue(s.refresh);
-  slider1_->setValue(s.scrolling);  // reacts only when it differs from the design position
+  lcdPanel_->ShowSettings(s);
+  winampPanel_->ShowEmptyTagChoice(s.winamp_option);
 
-  if (s.TypeLCD == kHd44780)
-    combo3_->setEditText(QString::number(s.COM));
-  else
-    port_[s.COM == 1 ? 0 : 1]->setChecked(true);
-  colonne_[s.C == 16 ? 0 : 1]->setChecked(true);
-  ligne_[s.L == 2 ? 0 : 1]->setChecked(true);
-  if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) typeA_[s.TypeLCD - 1]->setChecked(true);
-  if (s.TypeLCD == kHd44780) {
-    frame9Port_->setEnabled(true);
-    for (QRadioButton* p : port_) {
-      p->setEnabled(false);
-      ClearOption(p);
-    }
-  }
-
-  if (winampEnabled_) winampChemin_->setText(FromCp1252(s.rep_winamp + "winamp.exe"));
-  if (setiEnabled_) setiChemin_->setText(FromCp1252(s.rep_seti + "seticommander.exe"));
+  if (winampEnabled_) winampPanel_->SetPathText(FromCp1252(s.rep_winamp + "winamp.exe"));
+  if (setiEnabled_) miscPanel_->SetSetiPath(FromCp1252(s.rep_seti + "seticommander.exe"));
   LayoutPreview();
 }
 
 void MainWindow::ShowTab(int index) {
-  for (QWidget* p : {zeLcd_, mbm_, reglages_, systeme_, winamp_, divers_}) p->hide();
+  for (QWidget* p : tabPanels_)
+    if (p) p->hide();
   if (QWidget* p = PanelForTab(index)) p->show();
 }
 
@@ -820,6 +481,7 @@ void MainWindow::LayoutPreview() {
       box->setEnabled(state->enabled);
       QPalette p = box->palette();
       p.setColor(QPalette::Base, ToColor(state->background));
+      p.setColor(QPalette::Text, ToColor(state->text));
       box->setPalette(p);
     }
   }
@@ -831,8 +493,8 @@ void MainWindow::LayoutPreview() {
   }
 }
 
-void MainWindow::UpdateIndicators(const char* selector) {
-  ctx_.shell.UpdateIndicators(selector);
+void MainWindow::UpdateIndicators(Indicator which) {
+  ctx_.shell.UpdateIndicators(which);
   SyncShell();
 }
 
@@ -852,34 +514,13 @@ void MainWindow::SyncShell() {
 }
 
 void MainWindow::SliderPositionsChanged() {
-  ctx_.shell.SetSliderPositions(slider1_->value(), slider2_->value(), slider3_->value(),
-                                slider4_->value());
-}
-
-void MainWindow::UpdatePortControls(int typeIndex) {
-  if (typeIndex == 0 || typeIndex == 1) {
-    combo3_->setEnabled(false);
-    frame9Port_->setEnabled(true);
-    for (QRadioButton* p : port_) p->setEnabled(true);
-  } else {
-    combo3_->setEnabled(true);
-    frame9Port_->setEnabled(true);
-    for (QRadioButton* p : port_) {
-      p->setEnabled(false);
-      ClearOption(p);
-    }
-  }
+  const AdjustmentsPanel* a = adjustmentsPanel_;
+  ctx_.shell.SetSliderPositions(a->Scrolling(), a->Contrast(), a->Backlight(), a->Refresh());
 }
 
 void MainWindow::ApplyDisplayTabClicked() {
-  DisplayTabChoice choice;
-  choice.type = CheckedIndex(typeA_.data(), 3);
-  choice.port = CheckedIndex(port_.data(), 2);
-  choice.address = ToCp1252(combo3_->currentText());
-  choice.lines = CheckedIndex(ligne_.data(), 2);
-  choice.columns = CheckedIndex(colonne_.data(), 2);
   ApplyDisplayTab(
-      choice, Templates(),
+      lcdPanel_->Choice(), Templates(),
       {ctx_.settings, ctx_.shell, ctx_.writer, ctx_.engine, ctx_.services.prompts},
       [this] { LayoutPreview(); },
       [this] {
@@ -904,7 +545,6 @@ void MainWindow::ShowPreview() {
   QString text = FromCp1252(shownPreview_);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   lcdText_->setText(text);
-  lcdText_->setAccessibleName(text);
 }
 
 LineTexts MainWindow::Templates() const {
@@ -950,9 +590,14 @@ void MainWindow::ShowAbout() {
 
 void MainWindow::FillDriveList() {
   const std::vector<std::string> entries = ctx_.disks.FillDriveList();
-  for (const auto& entry : entries) comboDisque_->addItem(FromCp1252(entry));
-  comboDisque_->setCurrentIndex(-1);  // nothing chosen until the user picks a drive
+  systemPanel_->FillDrives(entries);
   ctx_.expander.SetDriveEntries(entries);
+}
+
+bool MainWindow::ProbeMbm() {
+  if (!ctx_.mbm || !ctx_.mbm->ProbeMbm()) return false;
+  mbmPanel_->FillLists(ctx_.mbm->FillMbmLists());
+  return true;
 }
 
 void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix) {
@@ -973,30 +618,26 @@ void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix)
   }
 }
 
-void MainWindow::ConnectInsertButton(QWidget* panel, const char* button, const char* token) {
-  auto* b = panel->findChild<QPushButton*>(QLatin1String(button));
-  const std::string name = token;
-  connect(b, &QPushButton::clicked, this, [this, name] { InsertIntoCurrentLine(name); });
-}
-
-void MainWindow::DiskInsertClicked() {
-  const int option = typeDisque_[0]->isChecked() ? 0 : typeDisque_[1]->isChecked() ? 1 : 2;
-  InsertIntoCurrentLine(DiskInsertToken(option, ToCp1252(comboDisque_->currentText())), true);
-}
-
 void MainWindow::ExcludeIpClicked() {
-  sysIpext_->setEnabled(AskIpExclusionPrefix(ctx_.network, ctx_.services.prompts));
+  systemPanel_->SetExternalIpEnabled(AskIpExclusionPrefix(ctx_.network, ctx_.services.prompts));
+}
+
+void MainWindow::BrowseWinamp() {
+  const auto path = ctx_.services.prompts.OpenFile(kWinampBrowseFilter, 1);
+  if (!path) return;
+  winampPanel_->SetPathText(QString::fromStdString(*path));  // a native (UTF-8) path
+  ApplyWinampPath(ToCp1252(winampPanel_->PathText()), ctx_.settings, ctx_.services.prompts);
 }
 
 void MainWindow::BrowseSeti() {
   const auto path = ctx_.services.prompts.OpenFile(
       "Executable de seti commander (seticommander.exe)|seticommander.exe", 1);
-  if (path) setiChemin_->setText(QString::fromStdString(*path));  // a native (UTF-8) path
+  if (path) miscPanel_->SetSetiPath(QString::fromStdString(*path));  // a native (UTF-8) path
 }
 
 void MainWindow::ApplyBargraphStrings() {
-  ctx_.settings.barFill = ToCp1252(combo1_->currentText());
-  ctx_.settings.barEmpty = ToCp1252(combo2_->currentText());
+  ctx_.settings.barFill = miscPanel_->BarFill();
+  ctx_.settings.barEmpty = miscPanel_->BarEmpty();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -4,41 +4,28 @@
 // ApplyDisplayTab, ProfileStore); this window shows their state and reports events.
 #include <QMainWindow>
 #include <QPointer>
-#include <QSlider>
 #include <array>
 
 #include "about_box.h"
 #include "shell/app_context.h"
 #include "sources/panel_helpers.h"
 
-class QButtonGroup;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
 namespace pixelune {
 
-class TabStrip;
+class AdjustmentsPanel;
+class LcdPanel;
+class LcdPreview;
+class MbmPanel;
+class MiscPanel;
 class SerialPump;
-
-// A slider that reports every pointer movement over it, with or without a button held, and
-// every step made with the keyboard, so it also works without a mouse.
-class TrackingSlider : public QSlider {
-  Q_OBJECT
- public:
-  explicit TrackingSlider(QWidget* parent);
- signals:
-  void used(int position);
-
- protected:
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-};
+class SystemPanel;
+class TabStrip;
+class WinampPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -52,8 +39,7 @@ class MainWindow : public QMainWindow {
 
   // Sizes the preview for C and L and sets the template boxes of lines 3 and 4.
   void LayoutPreview();
-  // "statusbar", "contrast" or "backlight".
-  void UpdateIndicators(const char* selector);
+  void UpdateIndicators(Indicator which);
 
   int CurrentLine() const { return currentLine_.Get(); }
   bool WinampEnabled() const { return winampEnabled_; }
@@ -76,19 +62,12 @@ class MainWindow : public QMainWindow {
  private:
   void BuildMenus();
   void BuildTabs(QWidget* central);
-  void BuildZeLcd();
-  void BuildReglages();
-  void BuildSysteme();
-  void BuildMbm();
-  void BuildWinamp();
-  void ConnectWinampPanel();  // winamp_panel.cpp
-  void BuildDivers();
+  void ConnectPanels();
   void BuildTextColumn(QWidget* central);
   void BuildStatusBar();
 
   void ShowSettings();
   void ShowTab(int index);
-  void UpdatePortControls(int typeIndex);
   void ApplyDisplayTabClicked();
   void ApplyLinesClicked();
   void Tick();
@@ -101,19 +80,15 @@ class MainWindow : public QMainWindow {
   void SaveProfile();
   void ShowAbout();
 
-  // The MBM panel (mbm_panel.cpp): the probe, which fills the lists when it succeeds, and
-  // the panel's insert buttons.
+  // The Motherboard Monitor probe, which fills the sensor lists when it succeeds.
   bool ProbeMbm();
-  void ConnectMbmButtons();
-  void MbmInsertClicked(const char* list, const char* kind);
   void FillDriveList();
 
   // Appends a token to the template box of the current line; withPrefix when the text
   // already carries its "%%".
   void InsertIntoCurrentLine(const std::string& name, bool withPrefix = false);
-  void ConnectInsertButton(QWidget* panel, const char* button, const char* token);
-  void DiskInsertClicked();
   void ExcludeIpClicked();
+  void BrowseWinamp();
   void BrowseSeti();
   void ApplyBargraphStrings();
 
@@ -132,40 +107,19 @@ class MainWindow : public QMainWindow {
   std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
-  QWidget* zeLcd_ = nullptr;
-  QWidget* reglages_ = nullptr;
-  QWidget* systeme_ = nullptr;
-  QWidget* mbm_ = nullptr;
-  QWidget* winamp_ = nullptr;
-  QWidget* divers_ = nullptr;
-
-  std::array<QRadioButton*, 3> typeA_{};
-  std::array<QRadioButton*, 2> port_{};
-  std::array<QRadioButton*, 2> ligne_{};
-  std::array<QRadioButton*, 2> colonne_{};
-  QGroupBox* frame9Port_ = nullptr;
-  QComboBox* combo3_ = nullptr;
-
-  TrackingSlider* slider1_ = nullptr;  // scrolling
-  TrackingSlider* slider2_ = nullptr;  // contrast
-  TrackingSlider* slider3_ = nullptr;  // backlight
-  TrackingSlider* slider4_ = nullptr;  // refresh
+  LcdPanel* lcdPanel_ = nullptr;                  // Ze_LCD
+  AdjustmentsPanel* adjustmentsPanel_ = nullptr;  // reglages
+  SystemPanel* systemPanel_ = nullptr;            // systeme
+  MbmPanel* mbmPanel_ = nullptr;                  // MBM
+  WinampPanel* winampPanel_ = nullptr;            // winamp
+  MiscPanel* miscPanel_ = nullptr;                // divers
 
   QWidget* frame3_ = nullptr;
   QFrame* shape1_ = nullptr;
   QFrame* shape2_ = nullptr;
-  QLabel* lcdText_ = nullptr;
-  std::array<QLineEdit*, 4> text5_{};
-  std::array<QLineEdit*, 4> text1_{};
-
-  QComboBox* comboDisque_ = nullptr;
-  std::array<QRadioButton*, 3> typeDisque_{};
-  QPushButton* sysIpext_ = nullptr;
-  QComboBox* combo1_ = nullptr;  // bargraph fill
-  QComboBox* combo2_ = nullptr;  // bargraph empty
-  QPushButton* command4_ = nullptr;
-  QLineEdit* winampChemin_ = nullptr;
-  QLineEdit* setiChemin_ = nullptr;
+  LcdPreview* lcdText_ = nullptr;
+  std::array<QLineEdit*, 4> text5_{};  // the line templates
+  std::array<QLineEdit*, 4> text1_{};  // their scroll modes
 
   std::array<QLabel*, 8> panels_{};
   QPointer<AboutBox> about_;

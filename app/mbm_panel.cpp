@@ -1,23 +1,15 @@
-// The MBM panel: the Motherboard Monitor probe, its three sensor lists and insert buttons.
-#include <QComboBox>
-#include <QPushButton>
+#include "mbm_panel.h"
 
-#include "main_window.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "widget_kit.h"
 
 namespace pixelune {
 namespace {
-
-constexpr struct {
-  const char *list, *button, *kind;
-} kSensorLists[] = {{"mbm_temp", "mbm_inser_temp", "temp"},
-                    {"mbm_volt", "mbm_inser_volt", "volt"},
-                    {"mbm_fan", "mbm_inser_fan", "fan"}};
-
-void Fill(QComboBox* list, const std::vector<std::string>& entries) {
-  for (const std::string& entry : entries) list->addItem(FromCp1252(entry));
-  list->setCurrentIndex(0);
-}
 
 // The position the rule sees: none (-1) once the user has typed over the chosen entry.
 int SelectedPosition(const QComboBox* list) {
@@ -28,34 +20,68 @@ int SelectedPosition(const QComboBox* list) {
 
 }  // namespace
 
-bool MainWindow::ProbeMbm() {
-  if (!ctx_.mbm) return false;
-  if (!ctx_.mbm->ProbeMbm()) return false;
-  const MbmLists lists = ctx_.mbm->FillMbmLists();
-  Fill(mbm_->findChild<QComboBox*>(QStringLiteral("mbm_temp")), lists.temp);
-  Fill(mbm_->findChild<QComboBox*>(QStringLiteral("mbm_volt")), lists.volt);
-  Fill(mbm_->findChild<QComboBox*>(QStringLiteral("mbm_fan")), lists.fan);
-  return true;
-}
-
-void MainWindow::ConnectMbmButtons() {
-  for (const auto& s : kSensorLists) {
+MbmPanel::MbmPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MBM"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(2, 2, 2, 2);
+  const struct {
+    MbmKind kind;
+    const char *frame, *title, *list, *button;
+  } designs[] = {{MbmKind::Temp, "Frame11", "Températures", "mbm_temp", "mbm_inser_temp"},
+                 {MbmKind::Volt, "Frame7", "Tensions", "mbm_volt", "mbm_inser_volt"},
+                 {MbmKind::Fan, "Fan", "Ventilateurs", "mbm_fan", "mbm_inser_fan"}};
+  for (std::size_t i = 0; i < sensors_.size(); ++i) {
+    const auto& d = designs[i];
+    SensorList& s = sensors_[i];
+    s.kind = d.kind;
+    s.frame = Frame(this, d.frame, QString::fromUtf8(d.title));
+    auto* row = new QHBoxLayout(s.frame);
+    s.list = Combo(s.frame, d.list, QString::fromUtf8(d.title), false);
     // A sensor number may also be typed into the list's field.
-    auto* list = mbm_->findChild<QComboBox*>(QLatin1String(s.list));
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    auto* button = mbm_->findChild<QPushButton*>(QLatin1String(s.button));
-    connect(button, &QPushButton::clicked, this,
-            [this, list = s.list, kind = s.kind] { MbmInsertClicked(list, kind); });
+    s.list->setEditable(true);
+    s.list->setInsertPolicy(QComboBox::NoInsert);
+    row->addWidget(s.list, 1);
+    s.insert = Button(s.frame, d.button, QStringLiteral("Inserer"));
+    row->addWidget(s.insert);
+    connect(s.insert, &QPushButton::clicked, this, [this, i] { MbmInsertClicked(sensors_[i]); });
+    col->addWidget(s.frame);
   }
-  ConnectInsertButton(mbm_, "mbm_frequence", "frq");
-  ConnectInsertButton(mbm_, "mbm_charge", "charge");
+  auto* row = new QHBoxLayout;
+  frequency_ = Button(this, "mbm_frequence", QStringLiteral("Frequence"));
+  cpuLoad_ = Button(this, "mbm_charge", QStringLiteral("Charge CPU"));
+  connect(frequency_, &QPushButton::clicked, this,
+          [this] { emit insertToken(std::string(MbmTokenName(MbmKind::Freq)), false); });
+  connect(cpuLoad_, &QPushButton::clicked, this,
+          [this] { emit insertToken(std::string(MbmTokenName(MbmKind::Charge)), false); });
+  row->addWidget(frequency_);
+  row->addWidget(cpuLoad_);
+  col->addLayout(row);
+  col->addStretch(1);
 }
 
-void MainWindow::MbmInsertClicked(const char* listName, const char* kind) {
-  auto* list = mbm_->findChild<QComboBox*>(QLatin1String(listName));
-  if (const auto name = MbmInsertName(kind, SelectedPosition(list), ToCp1252(list->currentText())))
-    InsertIntoCurrentLine(*name);
+void MbmPanel::FillLists(const MbmLists& lists) {
+  const std::vector<std::string>* entries[] = {&lists.temp, &lists.volt, &lists.fan};
+  for (std::size_t i = 0; i < sensors_.size(); ++i) {
+    for (const std::string& entry : *entries[i]) sensors_[i].list->addItem(FromCp1252(entry));
+    sensors_[i].list->setCurrentIndex(0);
+  }
+}
+
+void MbmPanel::DisableWithoutMbm() {
+  setEnabled(false);
+  for (const SensorList& s : sensors_) {
+    s.frame->setEnabled(false);
+    s.insert->setEnabled(false);
+  }
+  frequency_->setEnabled(false);
+  cpuLoad_->setEnabled(false);
+}
+
+void MbmPanel::MbmInsertClicked(const SensorList& sensor) {
+  QComboBox* list = sensor.list;
+  if (const auto name =
+          MbmInsertName(sensor.kind, SelectedPosition(list), ToCp1252(list->currentText())))
+    emit insertToken(*name, false);
   // The prompt entry comes back after every click, whatever was inserted.
   list->setCurrentIndex(0);
   list->setEditText(list->itemText(0));  // also when the prompt was chosen and typed over

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 
 #include "common/file_filters.h"
 #include "widget_kit.h"
@@ -41,6 +42,19 @@ QStringList QtNameFilters(const std::string& filter) {
     out << description;
   }
   return out;
+}
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+  // Anything but a plain file (folders, drives, links to them) is told apart without reading.
+  if (!info.isFile()) return QFileIconProvider::icon(info);
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  return QIcon::fromTheme(mime.iconName(), QFileIconProvider::icon(File));
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+  if (!info.isFile()) return QFileIconProvider::type(info);
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  return mime.comment().isEmpty() ? mime.name() : mime.comment();
 }
 
 PromptAnswer QtPrompts::Message(const std::string& title, const std::string& text, PromptIcon icon,
@@ -92,6 +106,7 @@ std::optional<std::string> QtPrompts::FileDialog(bool save, const std::string& f
                                                  int filterIndex) {
   const QStringList filters = QtNameFilters(filter);
   QFileDialog dialog(DialogParent());
+  dialog.setIconProvider(&icons_);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // A profile saved over an existing file replaces it without a question.

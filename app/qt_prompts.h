@@ -1,5 +1,6 @@
 #pragma once
 // Message boxes, the input box and the file dialogs with Qt widgets.
+#include <QFileIconProvider>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,16 @@ QString PromptText(const std::string& cp1252);
 // replaced by its pattern, and "*.*" becomes "*" so files without a dot are listed too.
 QStringList QtNameFilters(const std::string& filter);
 
+// The file dialogs' icons and type names from the file name alone. Qt's own provider reads a
+// file's first bytes to guess its type, and a read from /proc/kmsg or a device never returns,
+// which froze the dialog as soon as such a folder was typed.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override;
+  QString type(const QFileInfo& info) const override;
+};
+
 class QtPrompts : public Prompts {
  public:
   PromptAnswer Message(const std::string& title, const std::string& text, PromptIcon icon,
@@ -29,6 +40,8 @@ class QtPrompts : public Prompts {
 
  private:
   std::optional<std::string> FileDialog(bool save, const std::string& filter, int filterIndex);
+
+  NameOnlyIconProvider icons_;
 };
 
 }  // namespace pixelune

@@ -1,6 +1,10 @@
 #include "widget_kit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QList>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -43,6 +47,53 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
   f->setObjectName(QLatin1String(name));
   f->setAccessibleName(WithoutAccessKey(title).remove(QLatin1Char(':')).trimmed());
   return f;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  c->setAccessibleName(accessible);
+  c->setEditable(editable);
+  return c;
+}
+
+QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setAccessibleName(accessible);
+  return e;
+}
+
+void ClearOption(QRadioButton* o) {
+  o->setAutoExclusive(false);
+  o->setChecked(false);
+  o->setAutoExclusive(true);
+}
+
+int CheckedIndex(std::span<QRadioButton* const> options) {
+  for (std::size_t i = 0; i < options.size(); ++i)
+    if (options[i]->isChecked()) return static_cast<int>(i);
+  return -1;
+}
+
+void TabStopOnChecked(std::span<QRadioButton* const> options) {
+  QList<QRadioButton*> group;
+  for (QRadioButton* o : options) group.append(o);
+  auto update = [group] {
+    QRadioButton* stop = group.front();
+    for (QRadioButton* o : group)
+      if (o->isChecked()) stop = o;
+    for (QRadioButton* o : group) o->setFocusPolicy(o == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  };
+  for (QRadioButton* o : group) QObject::connect(o, &QAbstractButton::toggled, o, update);
+  update();
+}
+
+void Compact(QWidget* panel) {
+  for (QLayout* l : panel->findChildren<QLayout*>()) {
+    l->setSpacing(3);
+    if (qobject_cast<QGroupBox*>(l->parentWidget())) l->setContentsMargins(5, 2, 5, 3);
+  }
 }
 
 }  // namespace pixelune

@@ -2,9 +2,12 @@
 // Text conversion at the GUI edge and the small control makers every window shares: each
 // control gets its design name and what a screen reader should announce.
 #include <QString>
+#include <span>
 #include <string>
 
+class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -21,5 +24,19 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
                     const QString& tip = {});
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption);
 QGroupBox* Frame(QWidget* parent, const char* name, const QString& title);
+QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable);
+QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible);
+
+// An option cannot be unchecked while its group is exclusive.
+void ClearOption(QRadioButton* o);
+// The index of the checked option, or -1.
+int CheckedIndex(std::span<QRadioButton* const> options);
+
+// Tab enters a group of options on its checked one (the first while none is), and Tab again
+// leaves the group; the arrow keys move within it.
+void TabStopOnChecked(std::span<QRadioButton* const> options);
+
+// Panels hold many controls in little room: tight frames keep every button at full height.
+void Compact(QWidget* panel);
 
 }  // namespace pixelune

@@ -2,7 +2,8 @@
 # bench/peers.sh [--duration SECONDS] [--runs N] [--only KEY,...]
 # Pixelune side by side with its peers on the same 4 x 20 content at the same rate, each
 # writing to a pseudo-terminal that counts the bytes on the wire:
-#   - the Pixelune window under Xvfb, shown, then minimised;
+#   - the Pixelune window under Xvfb, shown, then minimised, and at 10 Hz with the
+#     accessibility bus on and a screen reader's listener (bench/a11y_listener.py);
 #   - pixelune-headless (param.ini and a profile file beside its own copy);
 #   - LCDd (CFontz driver) with the lcdproc client;
 #   - lcd4linux (Crystalfontz 634 driver).
@@ -14,10 +15,12 @@
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
 # writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
 # static lines and a clock.
-# --only runs just the peers named by their keys (shown, hidden, headless, lcdproc, lcd4linux,
-# headless10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m, headless10s, hd44780). The floor is pixelune-floor: one wake-up, one
+# --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
+# lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
+# headless10s, hd44780). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
-# Prints CPU ms per minute (median of the runs) and bytes per second, then the ratios against
+# Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
+# the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
 # lcd4linux, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
@@ -39,7 +42,7 @@ WIRE=$ROOT/bench/wire.py
 PYTHON=$(command -v /usr/bin/python3 || command -v python3)
 rig_build
 rig_xvfb
-HEADLESS=$ROOT/build/release/tools/headless/pixelune-headless
+HEADLESS=$RIG_OUT/tools/headless/pixelune-headless
 
 # The four lines, each with scroll mode 0 (fixed); the marquee set scrolls the first one left
 # (mode 2) behind a text longer than the display.
@@ -58,19 +61,24 @@ start_wire() {  # link
   for _ in $(seq 600); do [[ -L $1 && -f $RIG_DIR/count ]] && break; sleep 0.05; done
 }
 
-# Measures the given pids for $duration seconds after the warm-up; sets CPU_MS (per minute)
-# and BPS (bytes per second on the wire).
+switches() {  # pid: context switches of all its threads
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'
+}
+
+# Measures the given pids for $duration seconds after the warm-up; sets CPU_MS (per minute),
+# WAKE (wake-ups per second) and BPS (bytes per second on the wire).
 measure() {
   sleep "$warmup"
-  local t0=0 t1=0 p b0 b1
+  local t0=0 t1=0 s0=0 s1=0 p b0 b1
   for p in "$@"; do kill -0 "$p" || { echo "a peer ended early" >&2; return 1; }; done
-  for p in "$@"; do t0=$((t0 + $(proc_cpu_ns "$p"))); done
+  for p in "$@"; do t0=$((t0 + $(proc_cpu_ns "$p"))) s0=$((s0 + $(switches "$p"))); done
   b0=$(cat "$RIG_DIR/count")
   sleep "$duration"
-  for p in "$@"; do t1=$((t1 + $(proc_cpu_ns "$p"))); done
+  for p in "$@"; do t1=$((t1 + $(proc_cpu_ns "$p"))) s1=$((s1 + $(switches "$p"))); done
   sleep 0.6  # the counter is written twice a second
   b1=$(cat "$RIG_DIR/count")
   CPU_MS=$(((t1 - t0) * 60 / 1000000 / duration))
+  WAKE=$(((s1 - s0) / duration))
   BPS=$(((b1 - b0) / duration))
 }
 
@@ -84,6 +92,17 @@ run_window() {  # hz [extra driver options]
   rig_stop "$app"
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
+}
+
+# The window with the accessibility bus on and a listener that, like a screen reader, hears
+# the events and asks their source for its name.
+run_window_a11y() {  # hz
+  rig_a11y_bus
+  local ok=0
+  run_window "$@" || ok=1
+  rig_a11y_stop
+  echo "  accessibility events heard: $A11Y_HEARD" >&2
+  return $ok
 }
 
 # pixelune-headless reads param.ini beside its executable (the folder holds one) and the four
@@ -285,7 +304,7 @@ CONF
 run_floor() {  # hz
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   start_wire "$RIG_DIR/lcd"
-  rig_start "$ROOT/build/release/bench/pixelune-floor" "$RIG_DIR/lcd" "$1"
+  rig_start "$RIG_OUT/bench/pixelune-floor" "$RIG_DIR/lcd" "$1"
   local app=$LAST_PID
   measure "$app"
   rig_stop "$app"
@@ -295,7 +314,7 @@ run_floor() {  # hz
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-declare -A cpu bps runs_cpu runs_bps label call
+declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
 keys=()
 peer() {  # key label function [options]: registers a peer
   [[ -z $only || $only == *",$1,"* ]] || return 0
@@ -306,10 +325,13 @@ echo "each figure: median of $runs runs of ${duration} s, after ${warmup} s to s
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) CPUs)"
 peer shown "8 Hz  Pixelune window, shown" run_window 8
 peer hidden "8 Hz  Pixelune window, minimised" run_window 8 --minimised
+peer shown10 "10 Hz Pixelune window, shown" run_window 10
+peer a11y10 "10 Hz Pixelune window, a11y bus on" run_window_a11y 10
 peer headless "8 Hz  pixelune-headless" run_headless 8
 peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
+peer lcdproc10 "10 Hz LCDd + lcdproc (CFontz)" run_lcdproc 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
 peer floor "8 Hz  floor (wake, meminfo, frame)" run_floor 8
 peer floor10 "10 Hz floor (wake, meminfo, frame)" run_floor 10
@@ -328,7 +350,7 @@ for ((i = 0; i < runs; i++)); do
       failed[$key]=1
       continue
     fi
-    runs_cpu[$key]+="$CPU_MS " runs_bps[$key]+="$BPS "
+    runs_cpu[$key]+="$CPU_MS " runs_wake[$key]+="$WAKE " runs_bps[$key]+="$BPS "
   done
 done
 for key in "${keys[@]}"; do
@@ -338,8 +360,9 @@ for key in "${keys[@]}"; do
   fi
   # shellcheck disable=SC2086
   cpu[$key]=$(median ${runs_cpu[$key]}) bps[$key]=$(median ${runs_bps[$key]})
-  printf '%-36s %8s CPU ms/min (runs: %s) %8s B/s\n' "${label[$key]}" "${cpu[$key]}" \
-    "${runs_cpu[$key]% }" "${bps[$key]}"
+  wake[$key]=$(median ${runs_wake[$key]})
+  printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s %8s B/s\n' "${label[$key]}" \
+    "${cpu[$key]}" "${runs_cpu[$key]% }" "${wake[$key]}" "${bps[$key]}"
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -353,6 +376,11 @@ ratio() {  # label a b goal
 }
 ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 1.0
 ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.5
+ratio "10 Hz window, a11y bus on / LCDd+lcdproc" a11y10 lcdproc10 1.0
+if [[ -n ${wake[a11y10]:-} ]]; then
+  awk -v w="${wake[a11y10]}" 'BEGIN {printf "%-44s %5d /s (goal <= 20): %s\n", \
+    "10 Hz window, a11y bus on: wake-ups", w, (w <= 20 ? "met" : "missed")}'
+fi
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
 ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0

@@ -25,7 +25,7 @@ class Sensors : public SensorValues {
  public:
   double reading = 0;
   bool MbmPresent() const override { return true; }
-  double MbmSensorValue(int n, std::string_view) override { return reading * n; }
+  double MbmSensorValue(int n, MbmKind) override { return reading * n; }
 };
 
 class Winamp : public WinampValues {

@@ -49,11 +49,11 @@ Reading ReadAll(const std::vector<std::uint8_t>& dataSeg,
   r.data = reader.ReadMbmData();
   r.names = reader.ReadMbmNames();
   r.lists = reader.FillMbmLists();
-  for (const char* kind : {"temp", "fan", "volt"})
+  for (MbmKind kind : {MbmKind::Temp, MbmKind::Fan, MbmKind::Volt})
     for (int n = 0; n <= 11; ++n) r.values.push_back(reader.MbmSensorValue(n, kind));
-  r.values.push_back(reader.MbmSensorValue(1, "freq"));
-  r.values.push_back(reader.MbmSensorValue(1, "charge"));
-  for (const char* kind : {"temp", "fan", "volt"})
+  r.values.push_back(reader.MbmSensorValue(1, MbmKind::Freq));
+  r.values.push_back(reader.MbmSensorValue(1, MbmKind::Charge));
+  for (MbmKind kind : {MbmKind::Temp, MbmKind::Fan, MbmKind::Volt})
     for (int n = 0; n <= 11; ++n) r.nameTexts.push_back(reader.MbmSensorName(n, kind));
   FUZZ_CHECK(prompts.messages.empty());
   return r;

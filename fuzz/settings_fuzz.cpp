@@ -22,6 +22,16 @@ std::int16_t Int16(fuzz::Bytes& in) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(hi << 8 | lo));
 }
 
+// A line the file can carry after the fourteen: one line, not empty, and not a key this
+// version reads.
+std::string OtherLine(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  const std::string key = text.substr(0, text.find('='));
+  for (const KeyedSetting& k : kKeyedSettings)
+    if (text.find('=') != std::string::npos && key == k.key) return {};
+  return text;
+}
+
 void CheckRanges(const LcdSettings& s) {
   FUZZ_CHECK(s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780);
   FUZZ_CHECK(s.C == 16 || s.C == 20);
@@ -30,6 +40,9 @@ void CheckRanges(const LcdSettings& s) {
   FUZZ_CHECK(s.backlight >= kBacklightRange.min && s.backlight <= kBacklightRange.max);
   FUZZ_CHECK(s.refresh >= kRefreshRange.min && s.refresh <= kRefreshRange.max);
   FUZZ_CHECK(s.scrolling >= kScrollingRange.min && s.scrolling <= kScrollingRange.max);
+  for (const KeyedSetting& k : kKeyedSettings)
+    if (k.number) FUZZ_CHECK(s.*k.number >= k.min && s.*k.number <= k.max);
+  for (const std::string& line : s.otherLines) FUZZ_CHECK(!OtherLine(line).empty());
 }
 
 // Save then load through the real store over an in-memory folder.
@@ -77,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.rep_seti = Folder(in.Text(in.Byte()));
   s.barFill = in.Text(in.Byte() % 4);
   s.barEmpty = in.Text(in.Byte() % 4);
+  s.winamp_option = static_cast<std::int16_t>(in.Byte() % 3);
+  // Lines of keys a later version wrote, carried through unread.
+  for (int n = in.Byte() % 3; n > 0; --n)
+    if (std::string line = OtherLine(in.Text(in.Byte() % 16)); !line.empty())
+      s.otherLines.push_back(line);
   CheckStoreRoundTrip(s);
   return 0;
 }

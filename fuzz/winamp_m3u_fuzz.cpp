@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The track: its path's tag, or the path itself when untagged; no window answers no entry.
   if (!entry.empty() && entry != kPlaylist) {
     Player p(text, index);
-    p.link.SetEmptyTagChoice(EmptyTagChoice::FullPath);
+    p.settings.winamp_option = static_cast<std::int16_t>(EmptyTagChoice::FullPath);
     p.fs.files[entry] = "short";
     p.link.LoadWinampTrackInfo();
     FUZZ_CHECK(p.link.Tags().texts[TrackTags::kTitle] == Utf8ToCp1252(entry));

@@ -16,8 +16,10 @@
 #include "platform_kit.h"
 #include "shell/app_context.h"
 #include "startup.h"
+#include "window_system.h"
 
 int main(int argc, char** argv) {
+  pixelune::PrepareWindowSystem();  // as pixelune does
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   pixelune::DesktopPlatform platform;

@@ -30,8 +30,9 @@ std::string WithDefaultExtension(const std::string& path, std::string_view filte
       std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   // A dot past the first character starts an extension; ".profile" is a hidden name.
   if (name.empty() || name.find('.', 1) != std::string_view::npos) return path;
-  std::string ext = FilterExtension(filter, chosenIndex);
-  if (ext.empty()) ext = FilterExtension(filter, defaultIndex);
+  // Only an entry that names a suffix gives one; "*.*" keeps the name as typed. The default
+  // entry stands in only when the dialog could not say which entry was chosen.
+  const std::string ext = FilterExtension(filter, chosenIndex >= 1 ? chosenIndex : defaultIndex);
   return ext.empty() ? path : path + "." + ext;
 }
 

@@ -10,9 +10,10 @@ namespace pixelune {
 // one concrete "*.ext"; empty for "*.*", several patterns, a fixed name or no such entry.
 std::string FilterExtension(std::string_view filter, int index);
 
-// A file name typed without an extension gets the chosen entry's extension, or when that
-// entry names none ("*.*"), the default entry's: the dialog's default suffix. A name that
-// already has an extension stays as typed. path is native (UTF-8); only its last part counts.
+// A file name typed without an extension gets the chosen entry's extension when that entry
+// names one; under "*.*" it stays as typed. Without a chosen entry (chosenIndex < 1) the
+// default entry counts. A name that already has an extension stays as typed. path is native
+// (UTF-8); only its last part counts.
 std::string WithDefaultExtension(const std::string& path, std::string_view filter, int chosenIndex,
                                  int defaultIndex);
 

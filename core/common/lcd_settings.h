@@ -2,6 +2,7 @@
 // The one configuration record every layer reads: display type, geometry, levels, folders.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pixelune {
 
@@ -21,7 +22,29 @@ struct LcdSettings {
   std::string barFill;
   std::string barEmpty;
 
+  // Kept after the fourteen positional lines of param.ini, one "key=value" line each, under
+  // the field's own name (kKeyedSettings). The value here is the default a missing key takes.
+  std::int16_t winamp_option = 0;  // an untagged track shows: 0 nothing, 1 file name, 2 path
+
+  // Lines after the fourteen that this version does not read: written back as found, so a
+  // file from a later version keeps its settings.
+  std::vector<std::string> otherLines;
+
   bool operator==(const LcdSettings&) const = default;
+};
+
+// One setting stored as "key=value" after the fourteen lines: a number within [min, max] or a
+// text. A value that cannot be read leaves the field at its default.
+struct KeyedSetting {
+  const char* key;
+  std::int16_t LcdSettings::*number = nullptr;
+  std::string LcdSettings::*text = nullptr;
+  std::int16_t min = 0, max = 0;
+};
+
+// Written in this order after the fourteen lines; read by key in any order.
+inline constexpr KeyedSetting kKeyedSettings[] = {
+    {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

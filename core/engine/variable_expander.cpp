@@ -163,14 +163,31 @@ void VariableExpander::ExpandMemory(std::string& text) {
   }
 }
 
+std::string_view MbmTokenName(MbmKind kind) {
+  switch (kind) {
+    case MbmKind::Temp:
+      return "temp";
+    case MbmKind::Volt:
+      return "volt";
+    case MbmKind::Fan:
+      return "fan";
+    case MbmKind::Freq:
+      return "frq";
+    case MbmKind::Charge:
+      return "charge";
+  }
+  return {};
+}
+
 void VariableExpander::ExpandSensors(std::string& text) {
   SensorValues* sensors = sources_.sensors;
   if (!sensors || !sources_.regional || !sensors->MbmPresent()) return;
   const struct {
     const char* prefix;
-    const char* kind;
+    MbmKind kind;
     int last;
-  } numbered[] = {{"%%temp", "temp", 10}, {"%%volt", "volt", 7}, {"%%fan", "fan", 7}};
+  } numbered[] = {
+      {"%%temp", MbmKind::Temp, 10}, {"%%volt", MbmKind::Volt, 7}, {"%%fan", MbmKind::Fan, 7}};
   for (const auto& group : numbered) {
     for (int n = 1; n <= group.last; ++n) {
       if (!HoldsNumbered(text, group.prefix, n)) continue;
@@ -179,10 +196,11 @@ void VariableExpander::ExpandSensors(std::string& text) {
     }
   }
   if (Holds(text, "%%frq"))
-    ReplaceAll(text, "%%frq", NumberText(sensors->MbmSensorValue(1, "freq"), *sources_.regional));
+    ReplaceAll(text, "%%frq",
+               NumberText(sensors->MbmSensorValue(1, MbmKind::Freq), *sources_.regional));
   if (Holds(text, "%%charge"))
     ReplaceAll(text, "%%charge",
-               NumberText(sensors->MbmSensorValue(1, "charge"), *sources_.regional));
+               NumberText(sensors->MbmSensorValue(1, MbmKind::Charge), *sources_.regional));
 }
 
 void VariableExpander::ExpandDisks(std::string& text) {

@@ -20,13 +20,20 @@ class NetworkAddressSource;
 class SetiSource;
 
 // Motherboard Monitor readings; attached once that reader exists.
+// What a Motherboard Monitor value measures: the three numbered sensor kinds, then the CPU's
+// speed and load, which have one value each.
+enum class MbmKind { Temp, Volt, Fan, Freq, Charge };
+
+// The token name of a kind, as typed after "%%": "temp", "volt", "fan", "frq", "charge".
+std::string_view MbmTokenName(MbmKind kind);
+
 class SensorValues {
  public:
   virtual ~SensorValues() = default;
   // Decided once at start-up; while false every sensor token stays as typed.
   virtual bool MbmPresent() const = 0;
-  // kind is "temp", "volt", "fan", "freq" or "charge"; n counts from 1.
-  virtual double MbmSensorValue(int n, std::string_view kind) = 0;
+  // n counts from 1; Freq and Charge ignore it.
+  virtual double MbmSensorValue(int n, MbmKind kind) = 0;
 };
 
 // The Winamp values in the order their tokens are replaced.

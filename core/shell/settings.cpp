@@ -21,10 +21,36 @@ std::int16_t Clamp(std::int16_t v, LevelRange r) {
   return std::clamp(v, r.min, r.max);
 }
 
+// The bargraph lines are not read back, but a line break inside one would push the keyed
+// lines out of place.
+std::string OneLine(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
+// The positional lines; keyed settings start after them.
+constexpr std::size_t kPositionalLines = 14;
+
+const KeyedSetting* FindKey(std::string_view key) {
+  for (const KeyedSetting& k : kKeyedSettings)
+    if (key == k.key) return &k;
+  return nullptr;
+}
+
+// Reads one keyed value into s; a value that cannot be read leaves the default.
+void ReadKeyed(const KeyedSetting& k, std::string_view value, LcdSettings& s) {
+  if (k.text) {
+    s.*k.text = std::string(value);
+    return;
+  }
+  const auto n = ParseInt16(value);
+  if (n && *n >= k.min && *n <= k.max) s.*k.number = *n;
+}
+
 }  // namespace
 
 std::string SettingsFileText(const LcdSettings& s) {
-  return JoinCrLf({
+  std::vector<std::string> lines = {
       "[parametres]",
       "TypeLCD=" + IntText(s.TypeLCD),
       "COM=" + IntText(s.COM),
@@ -37,9 +63,14 @@ std::string SettingsFileText(const LcdSettings& s) {
       "rep_winamp=" + Swap(s.rep_winamp, ' ', '%'),
       "rep_seti=" + Swap(s.rep_seti, ' ', '%'),
       " ",
-      s.barFill,
-      s.barEmpty,
-  });
+      OneLine(s.barFill),
+      OneLine(s.barEmpty),
+  };
+  for (const KeyedSetting& k : kKeyedSettings)
+    lines.push_back(std::string(k.key) + "=" +
+                    (k.text ? OneLine(s.*k.text) : IntText(s.*k.number)));
+  for (const std::string& other : s.otherLines) lines.push_back(other);
+  return JoinCrLf(lines);
 }
 
 std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
@@ -74,6 +105,24 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   s.scrolling = Clamp(numbers[7], kScrollingRange);
   s.rep_winamp = Swap(lines[9].substr(11), '%', ' ');
   s.rep_seti = Swap(lines[10].substr(9), '%', ' ');
+
+  // Keyed lines: a missing key keeps its default; a line this version does not know is kept
+  // as it is for the next save.
+  // A key given twice counts the first time, as a reader stopping at the first match would.
+  std::vector<const KeyedSetting*> seen;
+  for (std::size_t i = kPositionalLines; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    const std::size_t eq = line.find('=');
+    const KeyedSetting* known = eq == std::string::npos ? nullptr : FindKey(line.substr(0, eq));
+    if (!known) {
+      s.otherLines.push_back(line);
+      continue;
+    }
+    if (std::find(seen.begin(), seen.end(), known) != seen.end()) continue;
+    seen.push_back(known);
+    ReadKeyed(*known, std::string_view(line).substr(eq + 1), s);
+  }
   return s;
 }
 

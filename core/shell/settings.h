@@ -27,7 +27,9 @@ std::string SettingsFileText(const LcdSettings& s);
 
 // Reads the settings from the file's bytes. Fails (nullopt) on fewer than eleven lines,
 // a line shorter than its key, a value that is not a 16-bit number, or a type or geometry
-// the program cannot drive. Slider levels are clamped into their ranges.
+// the program cannot drive. Slider levels are clamped into their ranges. After the fourteen
+// positional lines come keyed settings (kKeyedSettings), read by key: a missing or unreadable
+// one keeps its default, and a line of an unknown key is kept in otherLines.
 std::optional<LcdSettings> ParseSettings(const std::string& bytes);
 
 class SettingsStore {

@@ -25,8 +25,8 @@ std::optional<PreviewLayout> PreviewLayoutFor(int columns, int lines) {
 }
 
 std::optional<TemplateBoxState> UpperTemplateBoxState(int lines) {
-  if (lines == 4) return TemplateBoxState{true, {255, 255, 255}};
-  if (lines == 2) return TemplateBoxState{false, {192, 192, 192}};
+  if (lines == 4) return TemplateBoxState{true, {255, 255, 255}, {0, 0, 0}};
+  if (lines == 2) return TemplateBoxState{false, {192, 192, 192}, {64, 64, 64}};
   return std::nullopt;
 }
 
@@ -42,12 +42,12 @@ Rgb BacklightColour(int v) {
   return {0, 255, 0};
 }
 
-void MainShell::UpdateIndicators(std::string_view selector) {
-  if (selector == "contrast") {
+void MainShell::UpdateIndicators(Indicator which) {
+  if (which == Indicator::Contrast) {
     text_ = ContrastColour(contrast_);
-  } else if (selector == "backlight") {
+  } else if (which == Indicator::Backlight) {
     back_ = BacklightColour(backlight_);
-  } else if (selector == "statusbar") {
+  } else {
     switch (settings_.TypeLCD) {
       case kZarvik:
         status_[0] = "Type : Zarvik";
@@ -84,30 +84,30 @@ void MainShell::SetSliderPositions(int scrolling, int contrast, int backlight, i
 void MainShell::ScrollingChanged(int v) {
   scrolling_ = v;
   timerMs_ = v;
-  UpdateIndicators("statusbar");
+  UpdateIndicators(Indicator::StatusBar);
   settings_.scrolling = static_cast<std::int16_t>(v);
 }
 
 void MainShell::ContrastPointerMove(int v) {
   contrast_ = v;
   if (DisplayDriver* d = display_()) d->SetContrast(v);
-  UpdateIndicators("contrast");
-  UpdateIndicators("statusbar");
+  UpdateIndicators(Indicator::Contrast);
+  UpdateIndicators(Indicator::StatusBar);
   settings_.contrast = static_cast<std::int16_t>(v);
 }
 
 void MainShell::BacklightPointerMove(int v) {
   backlight_ = v;
   if (DisplayDriver* d = display_()) d->SetBacklight(v);
-  UpdateIndicators("backlight");
-  UpdateIndicators("statusbar");
+  UpdateIndicators(Indicator::Backlight);
+  UpdateIndicators(Indicator::StatusBar);
   settings_.backlight = static_cast<std::int16_t>(v);
 }
 
 void MainShell::RefreshPointerMove(int v) {
   refresh_ = v;
   timerMs_ = v * 10;
-  UpdateIndicators("statusbar");
+  UpdateIndicators(Indicator::StatusBar);
   settings_.refresh = static_cast<std::int16_t>(v);
 }
 
@@ -145,7 +145,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   if (layoutPreview) layoutPreview();
   if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
   if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);
-  parts.shell.UpdateIndicators("statusbar");
+  parts.shell.UpdateIndicators(Indicator::StatusBar);
   for (int i = 0; i < s.L && i < 4; ++i)
     if (!templates[i].empty()) parts.engine.RestartLine(i, templates[i]);
   parts.engine.RefreshTick();

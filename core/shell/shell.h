@@ -40,10 +40,12 @@ struct PreviewLayout {
 // (the preview then keeps its place).
 std::optional<PreviewLayout> PreviewLayoutFor(int columns, int lines);
 
-// State of the template boxes of lines 3 and 4; nullopt leaves them as they are.
+// State of the template boxes of lines 3 and 4; nullopt leaves them as they are. The text
+// colour goes with the background, so a dark colour scheme's light text cannot end up on it.
 struct TemplateBoxState {
   bool enabled;
   Rgb background;
+  Rgb text;
 };
 std::optional<TemplateBoxState> UpperTemplateBoxState(int lines);
 
@@ -63,6 +65,10 @@ inline constexpr SliderDesign kRefreshSlider{1, 30, 1, 5, 10};          // Slide
 
 inline constexpr int kDesignTimerMs = 100;
 
+// What UpdateIndicators rewrites: the status bar's eight panels, the preview's text colour
+// (from the contrast slider) or its background colour (from the backlight slider).
+enum class Indicator { StatusBar, Contrast, Backlight };
+
 // The status bar, the preview colours, the slider positions and the refresh interval as the
 // window should show them. The window calls in on every event and mirrors the state.
 class MainShell {
@@ -70,8 +76,7 @@ class MainShell {
   MainShell(LcdSettings& settings, DriverChoice display)
       : settings_(settings), display_(std::move(display)) {}
 
-  // "statusbar", "contrast" or "backlight"; any other selector does nothing.
-  void UpdateIndicators(std::string_view selector);
+  void UpdateIndicators(Indicator which);
 
   // Slider1: every change of its position, also the one made at load.
   void ScrollingChanged(int position);

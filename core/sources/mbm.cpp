@@ -89,31 +89,36 @@ MbmNames MbmReader::ReadMbmNames() {
   return names;
 }
 
-double MbmReader::MbmSensorValue(int n, std::string_view kind) {
-  const bool numbered = kind == "temp" || kind == "fan" || kind == "volt";
+double MbmReader::MbmSensorValue(int n, MbmKind kind) {
+  const bool numbered = kind == MbmKind::Temp || kind == MbmKind::Fan || kind == MbmKind::Volt;
   if (numbered && !ValidSensor(n)) return 0;
-  if (!numbered && kind != "freq" && kind != "charge") return 0;
   const MbmData data = ReadMbmData();
-  if (kind == "temp") {
-    const std::int32_t t = data.Temperature(n);
-    return t == 255 ? 0 : t;
+  switch (kind) {
+    case MbmKind::Temp: {
+      const std::int32_t t = data.Temperature(n);
+      return t == 255 ? 0 : t;
+    }
+    case MbmKind::Fan: {
+      const std::int32_t f = data.Fan(n);
+      return f == 255 ? 0 : f;
+    }
+    case MbmKind::Volt: {
+      const double v = data.Voltage(n);
+      return v == 255.0 ? 0 : RoundHalfEven2(v);
+    }
+    case MbmKind::Freq:
+      return data.CpuSpeed();
+    case MbmKind::Charge:
+      return data.CpuLoad();
   }
-  if (kind == "fan") {
-    const std::int32_t f = data.Fan(n);
-    return f == 255 ? 0 : f;
-  }
-  if (kind == "volt") {
-    const double v = data.Voltage(n);
-    return v == 255.0 ? 0 : RoundHalfEven2(v);
-  }
-  if (kind == "freq") return data.CpuSpeed();
-  return data.CpuLoad();
+  return 0;
 }
 
-std::string MbmReader::MbmSensorName(int n, std::string_view kind) {
-  if ((kind != "temp" && kind != "fan") || !ValidSensor(n)) return {};
+std::string MbmReader::MbmSensorName(int n, MbmKind kind) {
+  if ((kind != MbmKind::Temp && kind != MbmKind::Fan) || !ValidSensor(n)) return {};
   const MbmNames names = ReadMbmNames();
-  const std::string trimmed = TrimSpaces(kind == "temp" ? names.Temperature(n) : names.Fan(n));
+  const std::string trimmed =
+      TrimSpaces(kind == MbmKind::Temp ? names.Temperature(n) : names.Fan(n));
   return trimmed.empty() ? "-1" : trimmed;
 }
 
@@ -122,22 +127,21 @@ MbmLists MbmReader::FillMbmLists() {
   MbmLists lists;
   lists.temp.push_back(prompt);
   for (int n = 1; n <= 10; ++n)
-    lists.temp.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, "temp")));
+    lists.temp.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, MbmKind::Temp)));
   lists.volt.push_back(prompt);
   for (int n = 1; n <= 10; ++n) lists.volt.push_back(IntText(n));
   lists.fan.push_back(prompt);
   for (int n = 1; n <= 10; ++n)
-    lists.fan.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, "fan")));
+    lists.fan.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, MbmKind::Fan)));
   return lists;
 }
 
-std::optional<std::string> MbmInsertName(std::string_view kind, int selected,
-                                         std::string_view text) {
+std::optional<std::string> MbmInsertName(MbmKind kind, int selected, std::string_view text) {
   if (selected == 0) return std::nullopt;
   // An empty edit field has no sensor number; a bare "%%temp" would only stay as typed.
   if (text.empty()) return std::nullopt;
   const std::string_view number = text.substr(0, 2) == "10" ? text.substr(0, 2) : text.substr(0, 1);
-  std::string name(kind);
+  std::string name(MbmTokenName(kind));
   name += number;
   return name;
 }

@@ -61,10 +61,11 @@ class MbmReader : public SensorValues {
   MbmData ReadMbmData();
   MbmNames ReadMbmNames();
 
-  // kind: "temp", "fan", "volt", "freq" or "charge"; anything else gives 0.
-  double MbmSensorValue(int n, std::string_view kind) override;
-  // kind: "temp" or "fan"; anything else gives the empty text. "-1" for a blank name.
-  std::string MbmSensorName(int n, std::string_view kind);
+  // 0 for a sensor number outside 1 to 10 and for a sensor marked unused (255).
+  double MbmSensorValue(int n, MbmKind kind) override;
+  // Temperatures and fans have names; any other kind gives the empty text. "-1" for a blank
+  // name.
+  std::string MbmSensorName(int n, MbmKind kind);
 
   MbmLists FillMbmLists();
 
@@ -77,9 +78,9 @@ class MbmReader : public SensorValues {
   bool namesWarned_ = false;
 };
 
-// The token name an insert button hands on for its list ("temp", "fan" or "volt"), given the
-// list's selected position (-1 when text was typed) and its text; nullopt inserts nothing.
-std::optional<std::string> MbmInsertName(std::string_view kind, int selected,
-                                         std::string_view text);
+// The token name an insert button hands on for its list (temperatures, voltages or fans),
+// given the list's selected position (-1 when text was typed) and its text; nullopt inserts
+// nothing.
+std::optional<std::string> MbmInsertName(MbmKind kind, int selected, std::string_view text);
 
 }  // namespace pixelune

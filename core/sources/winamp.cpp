@@ -128,7 +128,7 @@ std::string FormatMinSec(double seconds) {
 }
 
 std::string WinampFolderFromPath(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
@@ -195,9 +195,10 @@ void WinampLink::LoadWinampTrackInfo() {
   tags_ = read.tags;
   if (read.status != TagStatus::Untagged) return;
   // Paths are file-system bytes (UTF-8); the display shows Windows-1252.
-  if (emptyTag_ == EmptyTagChoice::FileName)
+  const EmptyTagChoice choice = GetEmptyTagChoice();
+  if (choice == EmptyTagChoice::FileName)
     tags_.texts[TrackTags::kTitle] = Utf8ToCp1252(path.substr(path.rfind('/') + 1));
-  else if (emptyTag_ == EmptyTagChoice::FullPath)
+  else if (choice == EmptyTagChoice::FullPath)
     tags_.texts[TrackTags::kTitle] = Utf8ToCp1252(path);
 }
 

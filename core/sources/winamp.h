@@ -69,7 +69,8 @@ std::string FormatMinSec(double seconds);
 // What a track without a tag shows (the three options under the tag frame).
 enum class EmptyTagChoice { Nothing = 0, FileName = 1, FullPath = 2 };
 
-// The Winamp folder from the path box: the text up to and including its last "/", or empty.
+// The Winamp folder from the path box: the text up to and including its last "/" or "\\"
+// (a Windows path works as well), or empty.
 std::string WinampFolderFromPath(std::string_view path);
 
 // Enter in the path box or a file chosen by "Parcourir": the folder follows the text and the
@@ -83,8 +84,10 @@ class WinampLink : public WinampValues {
              const RegionalSettings& regional)
       : windows_(windows), fs_(fs), settings_(settings), regional_(regional) {}
 
-  void SetEmptyTagChoice(EmptyTagChoice choice) { emptyTag_ = choice; }
-  EmptyTagChoice GetEmptyTagChoice() const { return emptyTag_; }
+  // What an untagged track shows is the settings' winamp_option, read on every track.
+  EmptyTagChoice GetEmptyTagChoice() const {
+    return static_cast<EmptyTagChoice>(settings_.winamp_option);
+  }
 
   // Looks up Winamp's window; every query below runs against the latest answer.
   bool FindWinampWindow();
@@ -124,7 +127,6 @@ class WinampLink : public WinampValues {
   FileSystem& fs_;
   const LcdSettings& settings_;
   const RegionalSettings& regional_;
-  EmptyTagChoice emptyTag_ = EmptyTagChoice::Nothing;
   bool windowFound_ = false;
   TrackTags tags_;
 };

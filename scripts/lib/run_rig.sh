@@ -5,11 +5,14 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 RIG_PIDS=()
 
+# RIG_BUILD_DIR names a build that already holds the programs (for a quick look with the ci
+# build); by default the optimised release build is made.
 rig_build() {
-  (cd "$ROOT" && cmake --preset release >/dev/null &&
+  RIG_OUT=${RIG_BUILD_DIR:-$ROOT/build/release}
+  [[ -n ${RIG_BUILD_DIR:-} ]] || (cd "$ROOT" && cmake --preset release >/dev/null &&
     cmake --build --preset release -j "${JOBS:-2}" --target pixelune-driven pixelune-vlcd pixelune-headless pixelune-floor >/dev/null)
-  DRIVEN=$ROOT/build/release/bench/pixelune-driven
-  VLCD=$ROOT/build/release/tools/pixelune-vlcd
+  DRIVEN=$RIG_OUT/bench/pixelune-driven
+  VLCD=$RIG_OUT/tools/pixelune-vlcd
 }
 
 rig_cleanup() {
@@ -32,6 +35,38 @@ rig_stop() {  # pid: ends one started process
   local kept=() p
   for p in "${RIG_PIDS[@]}"; do [[ $p == "$1" ]] || kept+=("$p"); done
   RIG_PIDS=("${kept[@]}")
+}
+
+# A private session bus with the accessibility bus on and a screen reader's listener
+# (bench/a11y_listener.py), as for a screen-reader user; exports DBUS_SESSION_BUS_ADDRESS and
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON. The services the bus starts on demand (at-spi-bus-launcher
+# and the bus and registry it runs) descend from it and are ended by pid with it.
+rig_a11y_bus() {
+  A11Y_DIR=$(mktemp -d /tmp/pixelune-a11y-XXXXXX)
+  rig_start dbus-daemon --session --nofork --nopidfile --print-address=1 >"$A11Y_DIR/address"
+  A11Y_BUS=$LAST_PID
+  for _ in $(seq 100); do [[ -s $A11Y_DIR/address ]] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$A11Y_DIR/address")
+  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
+  rig_start /usr/bin/python3 "$ROOT/bench/a11y_listener.py" "$A11Y_DIR/heard"
+  A11Y_LISTENER=$LAST_PID
+  for _ in $(seq 200); do [[ -s $A11Y_DIR/heard ]] && break; sleep 0.05; done
+}
+
+rig_a11y_stop() {  # sets A11Y_HEARD, the events the listener heard (total, then by kind)
+  rig_stop "$A11Y_LISTENER"
+  A11Y_HEARD=$(cat "$A11Y_DIR/heard")
+  local pids=() queue=("$A11Y_BUS") p
+  while ((${#queue[@]})); do  # the bus's descendants, by parent pid
+    p=${queue[0]} queue=("${queue[@]:1}")
+    for c in $(pgrep -P "$p" || true); do pids+=("$c") queue+=("$c"); done
+  done
+  rig_stop "$A11Y_BUS"
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$A11Y_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 }
 
 rig_xvfb() {  # a private X server; sets DISPLAY

@@ -16,9 +16,7 @@ class FixedSensors : public SensorValues {
  public:
   double charge = 0;
   bool MbmPresent() const override { return true; }
-  double MbmSensorValue(int, std::string_view kind) override {
-    return kind == "charge" ? charge : 0;
-  }
+  double MbmSensorValue(int, MbmKind kind) override { return kind == MbmKind::Charge ? charge : 0; }
 };
 
 TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {

@@ -19,12 +19,12 @@ constexpr std::uint64_t kGiB = 1024 * kMiB;
 class FakeSensors : public SensorValues {
  public:
   bool present = true;
-  std::map<std::pair<std::string, int>, double> values;
-  std::vector<std::pair<std::string, int>> asked;
+  std::map<std::pair<MbmKind, int>, double> values;
+  std::vector<std::pair<MbmKind, int>> asked;
   bool MbmPresent() const override { return present; }
-  double MbmSensorValue(int n, std::string_view kind) override {
-    asked.emplace_back(std::string(kind), n);
-    return values[{std::string(kind), n}];
+  double MbmSensorValue(int n, MbmKind kind) override {
+    asked.emplace_back(kind, n);
+    return values[{kind, n}];
   }
 };
 
@@ -64,8 +64,9 @@ struct ExpandRig {
     fs.files["/seti/Todo/scmd_work_unit.1"] = "";
     fs.files["/seti/Todo/scmd_work_unit.2"] = "";
     fs.files["/seti/Done/scmd_work_unit.1"] = "";
-    sensors.values = {{{"temp", 1}, 41.5}, {{"temp", 10}, 55},  {{"volt", 7}, 12.1},
-                      {{"fan", 3}, 4500},  {{"freq", 1}, 2400}, {{"charge", 1}, 37}};
+    sensors.values = {{{MbmKind::Temp, 1}, 41.5}, {{MbmKind::Temp, 10}, 55},
+                      {{MbmKind::Volt, 7}, 12.1}, {{MbmKind::Fan, 3}, 4500},
+                      {{MbmKind::Freq, 1}, 2400}, {{MbmKind::Charge, 1}, 37}};
     winamp.values = {{WinampField::Title, "Intro %%winamp_artiste"},
                      {WinampField::Artist, "Air"},
                      {WinampField::ElapsedTime, "01:02"}};
@@ -132,7 +133,8 @@ TEST(Expand, SensorTokensStayWhileTheMonitorIsAbsent) {
 TEST(Expand, SourcesAreAskedOnlyForTokensPresent) {
   ExpandRig r;
   r.expander->Expand("%%temp1 %%temp1 %%temp10 %%_fd %%date");
-  EXPECT_EQ(r.sensors.asked, (std::vector<std::pair<std::string, int>>{{"temp", 1}, {"temp", 10}}));
+  EXPECT_EQ(r.sensors.asked,
+            (std::vector<std::pair<MbmKind, int>>{{MbmKind::Temp, 1}, {MbmKind::Temp, 10}}));
   EXPECT_EQ(r.drives.spaceQueries, std::vector<std::string>{"/home"});
   EXPECT_EQ(r.memory.queries, 0);
   EXPECT_EQ(r.winamp.loads, 0);

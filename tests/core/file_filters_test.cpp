@@ -35,7 +35,8 @@ TEST(FileFilters, NameWithoutExtensionGetsTheDialogsSuffix) {
   } cases[] = {
       {"/home/u/prof1", 3, "/home/u/prof1.ini"},
       {"/home/u/prof1", 2, "/home/u/prof1.txt"},      // the chosen entry's own extension
-      {"/home/u/prof1", 1, "/home/u/prof1.ini"},      // "*.*" names none: the default suffix
+      {"/home/u/prof1", 1, "/home/u/prof1"},          // "*.*" names none: kept as typed
+      {"/home/u/prof1", 0, "/home/u/prof1.ini"},      // no entry known: the default one's
       {"/home/u/prof1.txt", 3, "/home/u/prof1.txt"},  // another extension stays as typed
       {"/home/u/prof1.INI", 3, "/home/u/prof1.INI"},
       {"/home/u/my.dir/prof1", 3, "/home/u/my.dir/prof1.ini"},  // only the last part counts

@@ -22,7 +22,7 @@ struct MbmRig {
 
 struct ValueCase {
   const char* what;
-  const char* kind;
+  MbmKind kind;
   int n;
   SegmentImage image;
   double expected;
@@ -30,23 +30,23 @@ struct ValueCase {
 
 TEST(MbmSensorValue, ReadsEachKindByTheRules) {
   const ValueCase cases[] = {
-      {"a stored 255 temperature", "temp", 3, SegmentImage(200).Temp(3, 255), 0},
-      {"a temperature", "temp", 1, SegmentImage(200).Temp(1, 45), 45},
-      {"a negative temperature", "temp", 2, SegmentImage(200).Temp(2, -12), -12},
-      {"sensor 10 is the last element", "temp", 10, SegmentImage(200).Temp(10, 61), 61},
-      {"a stored 255.0 voltage", "volt", 1, SegmentImage(200).Volt(1, 255.0), 0},
-      {"1.125 halves to even", "volt", 1, SegmentImage(200).Volt(1, 1.125), 1.12},
-      {"1.375 halves to even", "volt", 2, SegmentImage(200).Volt(2, 1.375), 1.38},
-      {"3.3 stays", "volt", 3, SegmentImage(200).Volt(3, 3.3), 3.3},
-      {"a voltage of 255.004 is a value", "volt", 4, SegmentImage(200).Volt(4, 255.004), 255},
-      {"a stored 255 fan", "fan", 1, SegmentImage(200).Fan(1, 255), 0},
-      {"a fan", "fan", 2, SegmentImage(200).Fan(2, 2100), 2100},
-      {"freq ignores the number", "freq", 7, SegmentImage(200).Freq(1800), 1800},
-      {"charge is not rounded", "charge", 1, SegmentImage(200).Charge(12.5), 12.5},
-      {"charge keeps every digit", "charge", 1, SegmentImage(200).Charge(33.3333), 33.3333},
-      {"an unknown kind", "speed", 1, SegmentImage(200).Temp(1, 45), 0},
-      {"sensor 11", "temp", 11, SegmentImage(200, 0x11), 0},
-      {"sensor 0", "fan", 0, SegmentImage(200, 0x11), 0},
+      {"a stored 255 temperature", MbmKind::Temp, 3, SegmentImage(200).Temp(3, 255), 0},
+      {"a temperature", MbmKind::Temp, 1, SegmentImage(200).Temp(1, 45), 45},
+      {"a negative temperature", MbmKind::Temp, 2, SegmentImage(200).Temp(2, -12), -12},
+      {"sensor 10 is the last element", MbmKind::Temp, 10, SegmentImage(200).Temp(10, 61), 61},
+      {"a stored 255.0 voltage", MbmKind::Volt, 1, SegmentImage(200).Volt(1, 255.0), 0},
+      {"1.125 halves to even", MbmKind::Volt, 1, SegmentImage(200).Volt(1, 1.125), 1.12},
+      {"1.375 halves to even", MbmKind::Volt, 2, SegmentImage(200).Volt(2, 1.375), 1.38},
+      {"3.3 stays", MbmKind::Volt, 3, SegmentImage(200).Volt(3, 3.3), 3.3},
+      {"a voltage of 255.004 is a value", MbmKind::Volt, 4, SegmentImage(200).Volt(4, 255.004),
+       255},
+      {"a stored 255 fan", MbmKind::Fan, 1, SegmentImage(200).Fan(1, 255), 0},
+      {"a fan", MbmKind::Fan, 2, SegmentImage(200).Fan(2, 2100), 2100},
+      {"freq ignores the number", MbmKind::Freq, 7, SegmentImage(200).Freq(1800), 1800},
+      {"charge is not rounded", MbmKind::Charge, 1, SegmentImage(200).Charge(12.5), 12.5},
+      {"charge keeps every digit", MbmKind::Charge, 1, SegmentImage(200).Charge(33.3333), 33.3333},
+      {"sensor 11", MbmKind::Temp, 11, SegmentImage(200, 0x11), 0},
+      {"sensor 0", MbmKind::Fan, 0, SegmentImage(200, 0x11), 0},
   };
   for (const auto& c : cases) {
     MbmRig r;
@@ -66,10 +66,10 @@ TEST(MbmReadData, CopiesExactly197BytesAndZeroFillsAShortSegment) {
 
   // 124 bytes: the temperatures and the first fan are there, the rest reads as zero.
   r.shm.segments[kData] = SegmentImage(124).Temp(10, 70).Fan(1, 1500).bytes;
-  EXPECT_EQ(r.reader.MbmSensorValue(10, "temp"), 70);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "fan"), 1500);
-  EXPECT_EQ(r.reader.MbmSensorValue(2, "fan"), 0);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "freq"), 0);
+  EXPECT_EQ(r.reader.MbmSensorValue(10, MbmKind::Temp), 70);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Fan), 1500);
+  EXPECT_EQ(r.reader.MbmSensorValue(2, MbmKind::Fan), 0);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Freq), 0);
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 
@@ -93,7 +93,7 @@ TEST(MbmNames, TrimOnlyBlanksAndEndEntriesAtTheFirstNul) {
   for (const auto& c : cases) {
     MbmRig r;
     r.shm.segments[kNames] = SegmentImage(352, ' ').TempName(1, c.field).bytes;
-    EXPECT_EQ(r.reader.MbmSensorName(1, "temp"), c.name) << c.what;
+    EXPECT_EQ(r.reader.MbmSensorName(1, MbmKind::Temp), c.name) << c.what;
     EXPECT_EQ(r.reader.FillMbmLists().temp[1], c.entry) << c.what;
   }
 }
@@ -119,7 +119,7 @@ TEST(MbmNames, FillsTheThreeListsFromTheirFields) {
   EXPECT_EQ(lists.volt[10], "10");
   EXPECT_EQ(lists.fan[1], "1 : Boitier");
   EXPECT_EQ(lists.fan[10], "10 : Alim");
-  EXPECT_EQ(r.reader.MbmSensorName(1, "volt"), "");
+  EXPECT_EQ(r.reader.MbmSensorName(1, MbmKind::Volt), "");
   EXPECT_EQ(r.shm.reads, 20);  // ten temperature names, ten fan names; volts have none
 }
 
@@ -147,27 +147,27 @@ TEST(MbmProbe, ValuesStayAtTheLastOnesAfterTheMonitorQuitsAndFollowARestart) {
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 40).bytes;
   ASSERT_TRUE(r.reader.ProbeMbm());
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 47).bytes;  // a later rewrite
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 47);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 47);
   r.shm.segments.erase(kData);  // the writer quits and removes the name
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 47);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 47);
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 52).bytes;  // and starts again
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 52);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 52);
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 
 TEST(MbmReadData, AMissingSegmentIsToldOnceUntilAReadingSucceeds) {
   MbmRig r;  // no probe: nothing held
-  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 0);
+  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 0);
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].text, "MBM Data File/Mem could not be opened. Sorry.");
   EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::None);
   EXPECT_EQ(r.prompts.messages[0].buttons, PromptButtons::Ok);
 
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 45).bytes;
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 45);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 45);
   r.shm.segments.erase(kData);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 0);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 0);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 0);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 0);
   EXPECT_EQ(r.prompts.messages.size(), 2u);
 }
 
@@ -184,23 +184,24 @@ TEST(MbmNames, AMissingNamesSegmentIsToldOnceWhileTheListsFill) {
 
 TEST(MbmInsertName, NumberIsTenOrTheFirstCharacter) {
   const struct {
-    const char* kind;
+    MbmKind kind;
     int selected;
     const char* text;
     std::optional<std::string> name;
   } cases[] = {
-      {"temp", 0, "S\xE9lectionnez une variable", std::nullopt},
-      {"temp", 10, "10 : Chipset", "temp10"},
-      {"temp", 3, "3 : CPU", "temp3"},
-      {"fan", 10, "10 : ", "fan10"},
-      {"volt", 10, "10", "volt10"},
-      {"volt", 1, "1", "volt1"},
-      {"temp", -1, "7", "temp7"},   // typed into the field
-      {"temp", -1, "1x", "temp1"},  // only "10" takes two characters
-      {"temp", -1, "", std::nullopt},
+      {MbmKind::Temp, 0, "S\xE9lectionnez une variable", std::nullopt},
+      {MbmKind::Temp, 10, "10 : Chipset", "temp10"},
+      {MbmKind::Temp, 3, "3 : CPU", "temp3"},
+      {MbmKind::Fan, 10, "10 : ", "fan10"},
+      {MbmKind::Volt, 10, "10", "volt10"},
+      {MbmKind::Volt, 1, "1", "volt1"},
+      {MbmKind::Temp, -1, "7", "temp7"},   // typed into the field
+      {MbmKind::Temp, -1, "1x", "temp1"},  // only "10" takes two characters
+      {MbmKind::Temp, -1, "", std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MbmInsertName(c.kind, c.selected, c.text), c.name) << c.kind << " " << c.text;
+    EXPECT_EQ(MbmInsertName(c.kind, c.selected, c.text), c.name)
+        << MbmTokenName(c.kind) << " " << c.text;
 }
 
 struct ExpandWithReader {

@@ -10,9 +10,11 @@ namespace {
 using testing::FakeFileSystem;
 using testing::FakePrompts;
 
-const std::string kSaved =
+// The fourteen positional lines, then the keyed settings.
+const std::string kFourteen =
     "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
     "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
+const std::string kSaved = kFourteen + "winamp_option=0\r\n";
 
 struct Fixture {
   FakeFileSystem fs;
@@ -34,6 +36,66 @@ TEST(Settings, RoundTripsByteForByte) {
   EXPECT_EQ(f.fs.files[f.path], kSaved);
 }
 
+std::string WithLine(int index, const std::string& line) {
+  auto lines = std::vector<std::string>{"[parametres]", "TypeLCD=1",   "COM=1",        "C=16",
+                                        "L=2",          "contrast=10", "backlight=10", "refresh=10",
+                                        "scrolling=10", "rep_winamp=", "rep_seti="};
+  if (index >= 0) lines[index] = line;
+  std::string out;
+  for (auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Settings added after the fourteen lines: read by key, a missing key takes its default, and
+// a line this version does not know comes back at the next save.
+TEST(Settings, KeyedLinesAfterTheFourteen) {
+  struct Case {
+    const char* name;
+    std::string after;  // the lines after the fourteen
+    std::int16_t winampOption;
+    std::string savedAfter;
+  } cases[] = {
+      {"a file of an earlier version", "", 0, "winamp_option=0\r\n"},
+      {"the key", "winamp_option=2\r\n", 2, "winamp_option=2\r\n"},
+      {"blanks around the number", "winamp_option= 1 \r\n", 1, "winamp_option=1\r\n"},
+      {"unknown keys kept in their order, before or after",
+       "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
+       "winamp_option=1\r\ni2c_bus=/dev/i2c-1\r\nfutur=a=b\r\n"},
+      {"a line without a key is kept too", "texte libre\r\n", 0,
+       "winamp_option=0\r\ntexte libre\r\n"},
+      {"out of range keeps the default", "winamp_option=3\r\n", 0, "winamp_option=0\r\n"},
+      {"not a number keeps the default", "winamp_option=deux\r\n", 0, "winamp_option=0\r\n"},
+      {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2, "winamp_option=2\r\n"},
+      {"the key's case counts", "Winamp_Option=2\r\n", 0, "winamp_option=0\r\nWinamp_Option=2\r\n"},
+      {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1, "winamp_option=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.fs.files[f.path] = kFourteen + c.after;
+    LcdSettings s;
+    ASSERT_TRUE(f.store.LoadSettings(s));
+    EXPECT_EQ(s.winamp_option, c.winampOption);
+    s.barFill = "#";
+    s.barEmpty = " ";
+    ASSERT_TRUE(f.store.SaveSettings(s));
+    EXPECT_EQ(f.fs.files[f.path], kFourteen + c.savedAfter);
+  }
+  // The keyed lines are read after the fourteenth line only: a short file has none.
+  const auto shortFile = ParseSettings(WithLine(-1, "") + "winamp_option=2\r\n");
+  ASSERT_TRUE(shortFile);
+  EXPECT_EQ(shortFile->winamp_option, 0);
+}
+
+TEST(Settings, BargraphLinesCannotPushTheKeyedLinesOutOfPlace) {
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2, .barFill = "a\r\nb", .barEmpty = "\n"};
+  s.winamp_option = 2;
+  const auto back = ParseSettings(SettingsFileText(s));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->winamp_option, 2);
+  EXPECT_TRUE(back->otherLines.empty());
+}
+
 TEST(Settings, WizardFileHasEmptyBargraphLines) {
   LcdSettings s{.TypeLCD = 1,
                 .COM = 2,
@@ -44,7 +106,7 @@ TEST(Settings, WizardFileHasEmptyBargraphLines) {
                 .refresh = 10,
                 .scrolling = 10};
   const std::string text = SettingsFileText(s);
-  EXPECT_EQ(text.substr(text.size() - 9), "\r\n \r\n\r\n\r\n");
+  EXPECT_NE(text.find("rep_seti=\r\n \r\n\r\n\r\nwinamp_option=0\r\n"), std::string::npos);
   EXPECT_NE(text.find("TypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\n"), std::string::npos);
 }
 
@@ -65,16 +127,6 @@ TEST(Settings, FoldersSwapBlanksAndPercent) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->rep_winamp, "/home/a b/winamp/");
   EXPECT_EQ(back->rep_seti, "/srv/100 /");  // a "%" comes back as a blank
-}
-
-std::string WithLine(int index, const std::string& line) {
-  auto lines = std::vector<std::string>{"[parametres]", "TypeLCD=1",   "COM=1",        "C=16",
-                                        "L=2",          "contrast=10", "backlight=10", "refresh=10",
-                                        "scrolling=10", "rep_winamp=", "rep_seti="};
-  if (index >= 0) lines[index] = line;
-  std::string out;
-  for (auto& l : lines) out += l + "\r\n";
-  return out;
 }
 
 TEST(Settings, LoadRules) {

@@ -37,7 +37,7 @@ TEST(ShellStatusBar, TypeAndPortPanels) {
     ShellRig r;
     r.settings.TypeLCD = c.type;
     r.settings.COM = c.com;
-    r.shell.UpdateIndicators("statusbar");
+    r.shell.UpdateIndicators(Indicator::StatusBar);
     EXPECT_EQ(r.shell.StatusTexts()[0], c.panel1) << c.type;
     EXPECT_EQ(r.shell.StatusTexts()[1], c.panel2) << c.type;
   }
@@ -47,12 +47,12 @@ TEST(ShellStatusBar, ReadsSlidersAndTimerNotStoredLevels) {
   ShellRig r;
   r.settings.contrast = 3;  // stored levels do not show until a slider acts
   r.settings.scrolling = 700;
-  r.shell.UpdateIndicators("statusbar");
+  r.shell.UpdateIndicators(Indicator::StatusBar);
   const std::array<std::string, 8> design_positions = {
       "Type : Zarvik",    "Port : 1",      "Colonnes : 16",  "Lignes : 4",
       "Refresh : 100 ms", "Contrast : 10", "Backlight : 10", "Scrolling : 150"};
   EXPECT_EQ(r.shell.StatusTexts(), design_positions);
-  r.shell.UpdateIndicators("nothing");
+  r.shell.UpdateIndicators(Indicator::Backlight);  // the colours only
   EXPECT_EQ(r.shell.StatusTexts(), design_positions);
 }
 
@@ -73,10 +73,10 @@ TEST(ShellColours, ThresholdsOfContrastAndBacklight) {
 TEST(ShellColours, ContrastColourWaitsForTheSlider) {
   ShellRig r;
   r.shell.SetSliderPositions(150, 2, 2, 10);
-  r.shell.UpdateIndicators("backlight");
+  r.shell.UpdateIndicators(Indicator::Backlight);
   EXPECT_EQ(r.shell.PreviewBack(), (Rgb{0, 128, 0}));
   EXPECT_EQ(r.shell.PreviewText(), kPreviewTextDesign);
-  r.shell.UpdateIndicators("contrast");
+  r.shell.UpdateIndicators(Indicator::Contrast);
   EXPECT_EQ(r.shell.PreviewText(), (Rgb{0, 192, 0}));
 }
 
@@ -110,6 +110,8 @@ TEST(ShellPreview, UpperTemplateBoxes) {
   EXPECT_EQ(UpperTemplateBoxState(4)->background, (Rgb{255, 255, 255}));
   EXPECT_EQ(UpperTemplateBoxState(2)->enabled, false);
   EXPECT_EQ(UpperTemplateBoxState(2)->background, (Rgb{192, 192, 192}));
+  EXPECT_EQ(UpperTemplateBoxState(4)->text, (Rgb{0, 0, 0}));  // dark on both backgrounds
+  EXPECT_EQ(UpperTemplateBoxState(2)->text, (Rgb{64, 64, 64}));
   EXPECT_FALSE(UpperTemplateBoxState(3));
 }
 

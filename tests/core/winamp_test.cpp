@@ -322,7 +322,7 @@ TEST(WinampLink, TrackTextsInTheFailureCases) {
     if (c.track) r.fs.files["/m/b c.mp3"] = c.track;
     r.Answer(kWinampWritePlaylist, 0, 1);
     r.Answer(kWinampPlaylistLength, 0, 2);
-    r.link.SetEmptyTagChoice(c.choice);
+    r.settings.winamp_option = static_cast<std::int16_t>(c.choice);
     r.link.LoadWinampTrackInfo();
     EXPECT_EQ(r.link.Tags().texts, c.expected) << c.name;
     // The queries run whatever the tags gave.
@@ -337,7 +337,7 @@ TEST(WinampLink, PathsGoToTheFileSystemUnconvertedAndShowInWindows1252) {
   const std::string track = "/m/\xC3\xA9t\xC3\xA9 \xE9.mp3";  // UTF-8, then a stray byte
   r.fs.files[r.playlist] = Playlist({track});
   r.fs.files[track] = "untagged";
-  r.link.SetEmptyTagChoice(EmptyTagChoice::FileName);
+  r.settings.winamp_option = static_cast<std::int16_t>(EmptyTagChoice::FileName);
   EXPECT_EQ(r.expander.Expand("%%winamp_titre"), "\xE9t\xE9 ?.mp3");
 }
 
@@ -346,7 +346,12 @@ TEST(WinampPath, EnterOrBrowseSetsTheFolderAndRemindsToSave) {
     const char* text;
     const char* folder;
   } cases[] = {
-      {"/opt/Winamp/winamp.exe", "/opt/Winamp/"}, {"winamp.exe", ""}, {"/home/a b/", "/home/a b/"}};
+      {"/opt/Winamp/winamp.exe", "/opt/Winamp/"},
+      {"winamp.exe", ""},
+      {"/home/a b/", "/home/a b/"},
+      {"C:\\Program Files\\Winamp\\winamp.exe", "C:\\Program Files\\Winamp\\"},
+      {"/mnt/c\\Winamp/winamp.exe", "/mnt/c\\Winamp/"},  // the last separator of either kind
+      {"D:\\Winamp/sub\\winamp.exe", "D:\\Winamp/sub\\"}};
   for (const auto& c : cases) {
     FakePrompts prompts;
     LcdSettings settings;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "gui_rig.h"
+#include "lcd_preview.h"
 
 namespace pixelune {
 namespace {
@@ -54,7 +57,7 @@ TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
   EXPECT_EQ(r.Find("LCDText")->geometry(), QRect(54, 106, 130, 34));
   EXPECT_FALSE(r.Find("Text5_2")->isEnabled());
   // Drawn at once, before the reminder.
-  EXPECT_EQ(r.Find<QLabel>("LCDText")->text(),
+  EXPECT_EQ(r.Find<LcdPreview>("LCDText")->text(),
             QStringLiteral("Bonjour         \n") + QString(20, QLatin1Char(' ')));
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].title, "Param\xE8tres");
@@ -86,6 +89,54 @@ TEST(DisplayTabGui, ParallelAddressFromCombo3) {
       EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
       EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 1"));
     }
+  }
+}
+
+// The name of the control that has the keyboard focus (an editable list's own field speaks
+// for the list).
+std::string FocusName() {
+  QWidget* w = QApplication::focusWidget();
+  if (!w) return "(none)";
+  if (w->objectName().isEmpty() && w->parentWidget()) w = w->parentWidget();
+  return w->objectName().toStdString();
+}
+
+// Tab follows the reading order (type, port, lines at the left, columns at the right, then
+// "Appliquer") and enters each group of options on its checked one.
+TEST(DisplayTabGui, KeyboardOrderFollowsTheReadingOrder) {
+  const struct {
+    ParamFields param;
+    const char* typeStop;
+    std::vector<std::string> forward;
+  } cases[] = {
+      {{.type = 3, .com = 888, .c = 20, .l = 4},
+       "Type_A_2",
+       {"Combo3", "Ligne_1", "Colonne_1", "Appliquer"}},  // no serial port for the HD44780
+      {{.type = 2, .com = 2, .c = 16, .l = 2},
+       "Type_A_1",
+       {"Port_1", "Ligne_0", "Colonne_0", "Appliquer"}},  // the address box is off
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typeStop);
+    GuiRig r(c.param);
+    ASSERT_TRUE(r.Open());
+    r.window->show();
+    QApplication::setActiveWindow(r.window.get());
+    ASSERT_TRUE(SpinUntil([&] { return r.window->isActiveWindow(); }));
+    r.Find(c.typeStop)->setFocus();
+    ASSERT_EQ(FocusName(), c.typeStop);
+    std::vector<std::string> forward;
+    for (std::size_t i = 0; i < c.forward.size(); ++i) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+      forward.push_back(FocusName());
+    }
+    EXPECT_EQ(forward, c.forward);
+    // Back into the type group from the control after it: on the checked type.
+    r.Find(c.forward[0].c_str())->setFocus();
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &back);
+    EXPECT_EQ(FocusName(), c.typeStop);
   }
 }
 

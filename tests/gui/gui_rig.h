@@ -31,6 +31,7 @@ struct ParamFields {
   int type = 1, com = 1, c = 16, l = 2, contrast = 10, backlight = 10, refresh = 10,
       scrolling = 150;
   std::string winamp = "/opt/winamp/", seti = "/opt/seti/";
+  std::string keyed;  // lines after the fourteen, CR LF each
 };
 
 inline std::string ParamIni(const ParamFields& p) {
@@ -38,7 +39,7 @@ inline std::string ParamIni(const ParamFields& p) {
   return "[parametres]\r\nTypeLCD=" + n(p.type) + "\r\nCOM=" + n(p.com) + "\r\nC=" + n(p.c) +
          "\r\nL=" + n(p.l) + "\r\ncontrast=" + n(p.contrast) + "\r\nbacklight=" + n(p.backlight) +
          "\r\nrefresh=" + n(p.refresh) + "\r\nscrolling=" + n(p.scrolling) +
-         "\r\nrep_winamp=" + p.winamp + "\r\nrep_seti=" + p.seti + "\r\n \r\n#\r\n \r\n";
+         "\r\nrep_winamp=" + p.winamp + "\r\nrep_seti=" + p.seti + "\r\n \r\n#\r\n \r\n" + p.keyed;
 }
 
 // Everything of a run's platform but its file system and serial port, in memory.

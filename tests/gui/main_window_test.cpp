@@ -17,6 +17,7 @@
 
 #include "about_box.h"
 #include "gui_rig.h"
+#include "lcd_preview.h"
 #include "tab_strip.h"
 
 namespace pixelune {
@@ -164,6 +165,29 @@ TEST(MainWindowLayout, PreviewFollowsTheTwipsTable) {
   }
 }
 
+// Under a dark colour scheme the theme's text is light: the boxes whose background is set
+// must set their text colour too.
+TEST(MainWindowLayout, UpperTemplateBoxesStayReadableUnderADarkScheme) {
+  App();
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(35, 38, 41));
+  dark.setColor(QPalette::Text, QColor(252, 252, 252));
+  QApplication::setPalette(dark);
+  for (int l : {2, 4}) {
+    GuiRig r({.l = l});
+    ASSERT_TRUE(r.Open());
+    for (const char* name : {"Text5_2", "Text5_3"}) {
+      const QPalette p = r.Find(name)->palette();
+      const auto group = l == 4 ? QPalette::Active : QPalette::Disabled;
+      const int back = p.color(group, QPalette::Base).lightness();
+      const int text = p.color(group, QPalette::Text).lightness();
+      EXPECT_GT(back - text, 120) << name << " L=" << l;
+    }
+  }
+  QApplication::setPalette(before);
+}
+
 TEST(MainWindowLayout, PreviewLooksAndWindowShape) {
   GuiRig r(ParamFields{});
   MainWindow* w = r.Open();
@@ -190,7 +214,7 @@ TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
   for (const auto& c : cases) {
     GuiRig r({.c = c.c, .l = c.l});
     ASSERT_TRUE(r.Open());
-    auto* lcd = r.Find<QLabel>("LCDText");
+    auto* lcd = r.Find<LcdPreview>("LCDText");
     EXPECT_EQ(lcd->size(), c.designed) << c.c << "x" << c.l;
     const QFontMetricsF m(lcd->font());
     const QRect room = lcd->contentsRect();
@@ -539,7 +563,7 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
   EXPECT_EQ(r.fs.files[r.param],
             "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight="
             "10\r\nrefresh=10\r\n"
-            "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n");
+            "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\nwinamp_option=0\r\n");
 }
 
 TEST(MainWindowAbout, OpensWithoutWaiting) {
@@ -604,7 +628,7 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
 TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
   GuiRig r({.type = 1, .c = 16, .l = 2});
   ASSERT_TRUE(r.Open());
-  auto* lcd = r.Find<QLabel>("LCDText");
+  auto* lcd = r.Find<LcdPreview>("LCDText");
   r.Tick();  // nothing applied yet: the preview stays as it is
   EXPECT_EQ(lcd->text(), QString());
   r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Été à l'œil"));
@@ -612,7 +636,11 @@ TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
   r.Tick();
   const QString expected = QStringLiteral("Été à l'œil     \n") + QString(20, QLatin1Char(' '));
   EXPECT_EQ(lcd->text(), expected);
-  EXPECT_EQ(lcd->accessibleName(), expected);
+  // A screen reader asks for the lines when it wants them.
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(lcd);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->text(QAccessible::Name), expected);
+  EXPECT_EQ(spoken->text(QAccessible::Description), QStringLiteral("Aperçu"));
   // The line went out as its Windows-1252 bytes.
   const std::vector<std::uint8_t> head = {0x01, 0x1E, 0x01, 0xC9, 0x1E,
                                           0x01, 't',  0x1E, 0x01, 0xE9};
@@ -621,12 +649,38 @@ TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
             head);
 }
 
+// Every accessibility event goes out on the accessibility bus to every listener; a preview
+// that changes ten times a second must not raise one per change.
+std::vector<QObject*> g_accessibilityEvents;
+
+TEST(MainWindowPreview, ChangingLinesRaiseNoAccessibilityEvents) {
+  GuiRig r({.type = 1, .c = 16, .l = 2});
+  ASSERT_TRUE(r.Open());
+  auto* lcd = r.Find<LcdPreview>("LCDText");
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("un texte plus long que la ligne"));
+  r.Click("Command1");
+  g_accessibilityEvents.clear();
+  QAccessible::installUpdateHandler(
+      [](QAccessibleEvent* e) { g_accessibilityEvents.push_back(e->object()); });
+  QString before = lcd->text();
+  int changes = 0;
+  for (int i = 0; i < 10; ++i) {
+    r.Tick();
+    changes += lcd->text() != before;
+    before = lcd->text();
+  }
+  QAccessible::installUpdateHandler(nullptr);
+  EXPECT_GE(changes, 9);  // the line scrolls on every tick
+  EXPECT_EQ(std::count(g_accessibilityEvents.begin(), g_accessibilityEvents.end(), lcd), 0);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(lcd)->text(QAccessible::Name), lcd->text());
+}
+
 TEST(MainWindowPreview, TimerDrivesTheRefresh) {
   GuiRig r({.type = 1, .scrolling = 10});
   ASSERT_TRUE(r.Open());
   r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Hello"));
   r.Click("Command1");
-  auto* lcd = r.Find<QLabel>("LCDText");
+  auto* lcd = r.Find<LcdPreview>("LCDText");
   EXPECT_TRUE(SpinUntil([&] { return lcd->text().startsWith(QStringLiteral("Hello")); }));
 }
 

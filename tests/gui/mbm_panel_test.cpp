@@ -7,6 +7,7 @@
 
 #include "fakes/fake_shared_memory.h"
 #include "gui_rig.h"
+#include "lcd_preview.h"
 
 namespace pixelune {
 namespace {
@@ -105,7 +106,7 @@ TEST(MbmPanel, SensorTokensReachThePreviewAndKeepTheirValuesWhenTheMonitorQuits)
   r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("%%temp1 %%temp10 %%fan10 %%charge"));
   r.Click("Command1");
   r.Tick();
-  auto* lcd = r.Find<QLabel>("LCDText");
+  auto* lcd = r.Find<LcdPreview>("LCDText");
   EXPECT_TRUE(lcd->text().startsWith(QStringLiteral("45 61 %%fan10 12,5")))
       << lcd->text().toStdString();
   r.shm.segments.clear();  // the monitor quits and removes its names

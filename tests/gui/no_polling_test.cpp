@@ -9,6 +9,7 @@
 
 #include "gui_rig.h"
 #include "helpers/temp_dir.h"
+#include "lcd_preview.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
 #include "platform/pty.h"
@@ -174,7 +175,7 @@ TEST(NoPolling, PreviewRepaintsOnlyForNewTextOrColours) {
   ASSERT_TRUE(w.window->Load());
   w.window->RefreshTimer()->stop();
   w.window->show();
-  auto* preview = w.window->findChild<QLabel*>(QStringLiteral("LCDText"));
+  auto* preview = w.window->findChild<LcdPreview*>(QStringLiteral("LCDText"));
   w.Apply("fixe");
   const auto tick = [&] {
     QMetaObject::invokeMethod(w.window->RefreshTimer(), "timeout");
@@ -185,7 +186,7 @@ TEST(NoPolling, PreviewRepaintsOnlyForNewTextOrColours) {
 
   WakeupCounter count;
   for (int i = 0; i < 5; ++i) tick();
-  w.window->UpdateIndicators("statusbar");  // same colours
+  w.window->UpdateIndicators(Indicator::StatusBar);  // same colours
   w.Run(30, true);
   EXPECT_EQ(count.paints[preview], 0);
 

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "gui_rig.h"
+#include "lcd_preview.h"
 
 namespace pixelune {
 namespace {
@@ -24,10 +25,14 @@ TEST(Panels, InsertButtonsAppendTheirTokensToTheCurrentLine) {
   ASSERT_TRUE(r.Open());
   const struct {
     const char *button, *token;
-  } cases[] = {{"sys_mem_tot", "%%mem_t"},   {"sys_mem_uti", "%%mem_u"},
-               {"sys_mem_lib", "%%mem_l"},   {"sys_memp_tot", "%%memp_t"},
-               {"sys_memp_uti", "%%memp_u"}, {"sys_memp_lib", "%%memp_l"},
-               {"sys_date", "%%date"},       {"sys_heure", "%%time"},
+  } cases[] = {{"sys_mem_tot", "%%mem_t"},
+               {"sys_mem_uti", "%%mem_u"},
+               {"sys_mem_lib", "%%mem_l"},
+               {"sys_memp_tot", "%%memp_t"},
+               {"sys_memp_uti", "%%memp_u"},
+               {"sys_memp_lib", "%%memp_l"},
+               {"sys_date", "%%date"},
+               {"sys_heure", "%%time"},
                {"divers_seti_progress", "%%seti_progress"},
                {"divers_seti_cache", "%%seti_cache"},
                {"divers_seti_fini", "%%seti_fini"}};
@@ -71,7 +76,7 @@ TEST(Panels, DiskTokensShowTheListedDrivesSizes) {
   r.Find<QLineEdit>("Text5_0")->setText("%%_fc/%%_tc %%_fz");
   r.Click("Command1");
   r.Tick();
-  EXPECT_TRUE(r.Find<QLabel>("LCDText")->text().startsWith("1,5/10 %%_fz"));
+  EXPECT_TRUE(r.Find<LcdPreview>("LCDText")->text().startsWith("1,5/10 %%_fz"));
 }
 
 TEST(Panels, IpExclusionAsksOnEveryClickAndEnablesTheButton) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "gui_rig.h"
+#include "lcd_preview.h"
 
 namespace pixelune {
 namespace {
@@ -68,7 +69,7 @@ TEST(ProfileGui, OpeningRestartsAppliedLinesOnly) {
   EXPECT_EQ(r.ctx->engine.Lines()[0].text, "applied line that bounces");
   r.Click("Command1");
   r.Tick();
-  EXPECT_TRUE(r.Find<QLabel>("LCDText")->text().startsWith(QStringLiteral("new one")));
+  EXPECT_TRUE(r.Find<LcdPreview>("LCDText")->text().startsWith(QStringLiteral("new one")));
 }
 
 TEST(ProfileGui, ParamIniAsAProfile) {

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "gui_rig.h"
+#include "helpers/temp_dir.h"
 #include "qt_french.h"
 #include "shell/profiles.h"
 
@@ -114,7 +116,7 @@ TEST(QtPromptsFrench, FileDialogSpeaksFrench) {
 }
 
 // The name typed into Qt's save dialog, with the filter entry chosen, and the file it gives.
-TEST(QtPromptsFrench, SavedProfileGetsTheDefaultSuffixUnlessTyped) {
+TEST(QtPromptsFrench, SavedProfileGetsTheChosenEntrysSuffixUnlessTyped) {
   FrenchApp();
   QTemporaryDir dir;
   const struct {
@@ -124,7 +126,7 @@ TEST(QtPromptsFrench, SavedProfileGetsTheDefaultSuffixUnlessTyped) {
   } cases[] = {{"prof1", 2, "prof1.ini"},
                {"prof1.txt", 2, "prof1.txt"},
                {"prof2", 1, "prof2.txt"},
-               {"prof3", 0, "prof3.ini"}};
+               {"prof3", 0, "prof3"}};  // "Tous les fichiers (*)" names no suffix
   for (const auto& c : cases) {
     WhenShown<QFileDialog>([&](QFileDialog* d) {
       d->setDirectory(dir.path());
@@ -137,6 +139,31 @@ TEST(QtPromptsFrench, SavedProfileGetsTheDefaultSuffixUnlessTyped) {
     ASSERT_TRUE(path) << c.typed;
     EXPECT_EQ(*path, QFile::encodeName(dir.filePath(QString::fromUtf8(c.saved))).toStdString());
   }
+}
+
+// The dialogs never read a file to name its type: a read of /proc/kmsg or a device blocks
+// for good. A file whose bytes say PNG but whose name says nothing shows as an unknown type.
+TEST(QtPromptsFrench, FileDialogsNameTypesWithoutReadingFiles) {
+  FrenchApp();
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  dir.Write("image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const QFileInfo info(QString::fromStdString((dir / "image").string()));
+  ASSERT_EQ(QMimeDatabase().mimeTypeForFile(info).name(), "image/png");  // the bytes say so
+  const NameOnlyIconProvider icons;
+  EXPECT_EQ(icons.type(info),
+            QMimeDatabase().mimeTypeForName("application/octet-stream").comment());
+  const QFileInfo folder(QString::fromStdString(dir.str()));
+  EXPECT_EQ(icons.type(folder), QFileIconProvider().type(folder));
+
+  bool used = false;
+  WhenShown<QFileDialog>([&](QFileDialog* d) {
+    used = dynamic_cast<const NameOnlyIconProvider*>(d->iconProvider()) != nullptr;
+    d->reject();
+  });
+  QtPrompts prompts;
+  EXPECT_FALSE(prompts.SaveFile(kProfileFilter, kProfileFilterIndex));
+  EXPECT_TRUE(used);
 }
 
 }  // namespace

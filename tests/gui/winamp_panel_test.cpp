@@ -2,11 +2,13 @@
 // and the untagged-track options, with a fake Winamp window answering.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "gui_rig.h"
+#include "lcd_preview.h"
 #include "sources/winamp.h"
 
 namespace pixelune {
@@ -107,7 +109,7 @@ TEST(WinampPanel, TheLinesShowWinampsValuesAndTheChosenTextForAnUntaggedTrack) {
   ASSERT_TRUE(r.Open());
   r.Find<QLineEdit>("Text5_0")->setText("%%winamp_titre|%%winamp_t_restant");
   r.Click("Command1");
-  const auto shown = [&] { return r.Find<QLabel>("LCDText")->text(); };
+  const auto shown = [&] { return r.Find<LcdPreview>("LCDText")->text(); };
   r.Tick();
   EXPECT_TRUE(shown().startsWith("|00:50")) << shown().toStdString();
   r.Find<QRadioButton>("Winamp_Option_1")->click();
@@ -116,6 +118,18 @@ TEST(WinampPanel, TheLinesShowWinampsValuesAndTheChosenTextForAnUntaggedTrack) {
   r.Find<QRadioButton>("Winamp_Option_2")->click();
   r.Tick();
   EXPECT_TRUE(shown().startsWith("/m/Song.mp3|00:50")) << shown().toStdString();
+}
+
+TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
+  GuiRig r(ParamFields{.keyed = "winamp_option=2\r\nlcdd_port=13666\r\n"});
+  ASSERT_TRUE(r.Open());
+  EXPECT_TRUE(r.Find<QRadioButton>("Winamp_Option_2")->isChecked());
+  r.Find<QRadioButton>("Winamp_Option_1")->click();
+  r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
+  const std::string& saved = r.fs.files[r.param];
+  EXPECT_NE(saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nlcdd_port=13666\r\n"),
+            std::string::npos)
+      << saved;
 }
 
 }  // namespace

@@ -71,17 +71,17 @@ TEST(LinuxSharedMemory, AHeldSegmentKeepsTheLatestValuesAndARepublishedOneIsFoll
   sensors::Published p;
   p.temp[0] = 47;
   ASSERT_EQ(replacing.Publish(kMbmDataSegment, sensors::DataImage(p)), "");
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 47);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 47);
   replacing.Remove(kMbmDataSegment);
   EXPECT_FALSE(ShmExists("/" + w.prefix + kMbmDataSegment));
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 47);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 47);
 
   // One that writes in place and quits.
   w.Put(kMbmDataSegment, SegmentImage(200).Temp(1, 52).bytes);
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 52);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 52);
   w.Put(kMbmDataSegment, SegmentImage(200).Temp(1, 53).bytes);
   w.Remove(kMbmDataSegment);
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 53);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 53);
   EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -133,14 +133,15 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
   MbmReader reader(shm, prompts);
   ASSERT_TRUE(reader.ProbeMbm());
   const struct {
-    const char* kind;
+    MbmKind kind;
     int n;
     double expected;
-  } values[] = {{"temp", 1, 45},   {"temp", 3, 0},    {"temp", 10, 61},  {"temp", 2, 0},
-                {"volt", 1, 1.12}, {"volt", 2, 1.38}, {"volt", 3, 3.3},  {"volt", 4, 0},
-                {"fan", 2, 2100},  {"fan", 1, 0},     {"freq", 9, 1800}, {"charge", 1, 12.5}};
+  } values[] = {{MbmKind::Temp, 1, 45},  {MbmKind::Temp, 3, 0},    {MbmKind::Temp, 10, 61},
+                {MbmKind::Temp, 2, 0},   {MbmKind::Volt, 1, 1.12}, {MbmKind::Volt, 2, 1.38},
+                {MbmKind::Volt, 3, 3.3}, {MbmKind::Volt, 4, 0},    {MbmKind::Fan, 2, 2100},
+                {MbmKind::Fan, 1, 0},    {MbmKind::Freq, 9, 1800}, {MbmKind::Charge, 1, 12.5}};
   for (const auto& v : values)
-    EXPECT_DOUBLE_EQ(reader.MbmSensorValue(v.n, v.kind), v.expected) << v.kind << v.n;
+    EXPECT_DOUBLE_EQ(reader.MbmSensorValue(v.n, v.kind), v.expected) << MbmTokenName(v.kind) << v.n;
 
   const MbmLists lists = reader.FillMbmLists();
   EXPECT_EQ(lists.temp[1], "1 : CPU");
@@ -156,13 +157,14 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
   EXPECT_EQ(bridge.Wait(), 0) << bridge.Err();
   EXPECT_FALSE(ShmExists("/" + prefix + kMbmDataSegment));
   EXPECT_FALSE(ShmExists("/" + prefix + kMbmNamesSegment));
-  EXPECT_EQ(reader.MbmSensorValue(1, "temp"), 45);
-  EXPECT_EQ(reader.MbmSensorValue(1, "charge"), 12.5);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 45);
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Charge), 12.5);
   EXPECT_TRUE(prompts.messages.empty());
 
   // A bridge started again is followed.
   Bridge again = StartBridge(prefix, {"--set", "temp1=50"});
-  ASSERT_TRUE(WaitFor([&] { return reader.MbmSensorValue(1, "temp") == 50; })) << again.Err();
+  ASSERT_TRUE(WaitFor([&] { return reader.MbmSensorValue(1, MbmKind::Temp) == 50; }))
+      << again.Err();
   again.Signal(SIGINT);
   EXPECT_EQ(again.Wait(), 0);
   EXPECT_FALSE(BothPublished(prefix));

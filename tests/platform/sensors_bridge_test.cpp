@@ -173,17 +173,17 @@ TEST(BridgeImages, ReadingsAndOverridesReachTheReaderInItsLayout) {
   EXPECT_EQ(DataImage(p).size(), kDataImageSize);
   EXPECT_EQ(NamesImage(p).size(), kNamesImageSize);
   ReadBack r(p);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "temp"), 49);  // 48.6 to whole degrees
-  EXPECT_EQ(r.reader.MbmSensorValue(3, "temp"), 0);   // fixed at 255
-  EXPECT_EQ(r.reader.MbmSensorValue(10, "temp"), 48);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "volt"), 1.12);
-  EXPECT_EQ(r.reader.MbmSensorValue(2, "volt"), 3.34);
-  EXPECT_EQ(r.reader.MbmSensorValue(3, "volt"), 0);  // unused slot: 255.0
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "fan"), 1210);
-  EXPECT_EQ(r.reader.MbmSensorValue(2, "fan"), 2100);
-  EXPECT_EQ(r.reader.MbmSensorValue(3, "fan"), 0);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "freq"), 2400);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "charge"), 37.25);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 49);  // 48.6 to whole degrees
+  EXPECT_EQ(r.reader.MbmSensorValue(3, MbmKind::Temp), 0);   // fixed at 255
+  EXPECT_EQ(r.reader.MbmSensorValue(10, MbmKind::Temp), 48);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Volt), 1.12);
+  EXPECT_EQ(r.reader.MbmSensorValue(2, MbmKind::Volt), 3.34);
+  EXPECT_EQ(r.reader.MbmSensorValue(3, MbmKind::Volt), 0);  // unused slot: 255.0
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Fan), 1210);
+  EXPECT_EQ(r.reader.MbmSensorValue(2, MbmKind::Fan), 2100);
+  EXPECT_EQ(r.reader.MbmSensorValue(3, MbmKind::Fan), 0);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Freq), 2400);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Charge), 37.25);
   const MbmLists lists = r.reader.FillMbmLists();
   EXPECT_EQ(lists.temp[1], "1 : Package id");  // cut to 11 bytes
   EXPECT_EQ(lists.temp[2], "2 : Core 0");
@@ -199,12 +199,12 @@ TEST(BridgeImages, WithoutChipsOnlyCpuSpeedAndLoadArePublished) {
   ReadBack r(p);
   for (int n = 1; n <= 10; ++n) {
     EXPECT_EQ(data[static_cast<std::size_t>(4 * (n - 1))], 255);
-    EXPECT_EQ(r.reader.MbmSensorValue(n, "temp"), 0);
-    EXPECT_EQ(r.reader.MbmSensorValue(n, "volt"), 0);
-    EXPECT_EQ(r.reader.MbmSensorValue(n, "fan"), 0);
+    EXPECT_EQ(r.reader.MbmSensorValue(n, MbmKind::Temp), 0);
+    EXPECT_EQ(r.reader.MbmSensorValue(n, MbmKind::Volt), 0);
+    EXPECT_EQ(r.reader.MbmSensorValue(n, MbmKind::Fan), 0);
   }
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "freq"), 1800);
-  EXPECT_EQ(r.reader.MbmSensorValue(1, "charge"), 12.5);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Freq), 1800);
+  EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Charge), 12.5);
   EXPECT_EQ(r.reader.FillMbmLists().temp[1], "1 : -1");
   EXPECT_NE(ListText({}, {}, 1800, 12.5).find("no sensor chips found"), std::string::npos);
 }

@@ -1,0 +1,134 @@
+#include "lcd_panel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "widget_kit.h"
+
+namespace pixelune {
+
+LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Ze_LCD"));
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(4, 4, 4, 4);
+
+  typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
+  auto* typeBox = new QVBoxLayout(typeFrame_);
+  const char* types[] = {"Zarvik (interface serie)", "Crystalfontz (serie)",
+                         "HD44780 (parralelle)"};
+  for (const char* caption : types) {
+    const int i = static_cast<int>(types_.size());
+    QRadioButton* o =
+        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(caption));
+    types_.push_back(o);
+    typeBox->addWidget(o);
+    connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) UpdatePortControls(i);
+    });
+  }
+  grid_->addWidget(typeFrame_, 0, 0, 1, 2);
+
+  portFrame_ = Frame(this, "Frame9_0", QStringLiteral("Port :"));
+  auto* portBox = new QHBoxLayout(portFrame_);
+  portAddress_ = Combo(portFrame_, "Combo3", QStringLiteral("Adresse du port parallèle"), true);
+  portAddress_->setMinimumWidth(90);
+  portBox->addWidget(portAddress_);
+  for (int i = 0; i < 2; ++i) {
+    serialPorts_[i] = Option(portFrame_, QStringLiteral("Port_%1").arg(i), QString::number(i + 1));
+    portBox->addWidget(serialPorts_[i]);
+  }
+  grid_->addWidget(portFrame_, 1, 0, 1, 2);
+
+  linesFrame_ = Frame(this, "Frame9_1", QStringLiteral("Lignes :"));
+  auto* linesBox = new QHBoxLayout(linesFrame_);
+  columnsFrame_ = Frame(this, "Frame9_2", QStringLiteral("Cols :"));
+  auto* columnsBox = new QHBoxLayout(columnsFrame_);
+  for (int i = 0; i < 2; ++i) {
+    lines_[i] = Option(linesFrame_, QStringLiteral("Ligne_%1").arg(i),
+                       i == 0 ? QStringLiteral("2") : QStringLiteral("4"));
+    linesBox->addWidget(lines_[i]);
+    columns_[i] = Option(columnsFrame_, QStringLiteral("Colonne_%1").arg(i),
+                         i == 0 ? QStringLiteral("16") : QStringLiteral("20"));
+    columnsBox->addWidget(columns_[i]);
+  }
+  grid_->addWidget(linesFrame_, 2, 0);
+  grid_->addWidget(columnsFrame_, 2, 1);
+
+  apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
+  connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
+  grid_->addWidget(apply_, 3, 1, Qt::AlignRight);
+  grid_->setRowStretch(4, 1);
+
+  for (const auto& group :
+       {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
+        std::span<QRadioButton* const>(lines_), std::span<QRadioButton* const>(columns_)})
+    TabStopOnChecked(group);
+  SetKeyboardOrder();
+}
+
+// The reading order: the type frame, the port frame, then lines at the left before columns
+// at the right, then "Appliquer".
+void LcdPanel::SetKeyboardOrder() {
+  std::vector<QWidget*> order(types_.begin(), types_.end());
+  order.push_back(portAddress_);
+  order.insert(order.end(), serialPorts_.begin(), serialPorts_.end());
+  order.insert(order.end(), lines_.begin(), lines_.end());
+  order.insert(order.end(), columns_.begin(), columns_.end());
+  order.push_back(apply_);
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
+  for (const auto& address : addresses) portAddress_->addItem(FromCp1252(address));
+  portAddress_->setCurrentIndex(-1);
+  portAddress_->setEditText(QString());
+}
+
+void LcdPanel::ShowSettings(const LcdSettings& s) {
+  if (s.TypeLCD == kHd44780)
+    portAddress_->setEditText(QString::number(s.COM));
+  else
+    serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
+  columns_[s.C == 16 ? 0 : 1]->setChecked(true);
+  lines_[s.L == 2 ? 0 : 1]->setChecked(true);
+  if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) types_[s.TypeLCD - 1]->setChecked(true);
+  if (s.TypeLCD == kHd44780) {
+    portFrame_->setEnabled(true);
+    for (QRadioButton* p : serialPorts_) {
+      p->setEnabled(false);
+      ClearOption(p);
+    }
+  }
+}
+
+void LcdPanel::UpdatePortControls(int typeIndex) {
+  if (typeIndex == 0 || typeIndex == 1) {
+    portAddress_->setEnabled(false);
+    portFrame_->setEnabled(true);
+    for (QRadioButton* p : serialPorts_) p->setEnabled(true);
+  } else {
+    portAddress_->setEnabled(true);
+    portFrame_->setEnabled(true);
+    for (QRadioButton* p : serialPorts_) {
+      p->setEnabled(false);
+      ClearOption(p);
+    }
+  }
+}
+
+DisplayTabChoice LcdPanel::Choice() const {
+  DisplayTabChoice choice;
+  choice.type = CheckedIndex(types_);
+  choice.port = CheckedIndex(serialPorts_);
+  choice.address = ToCp1252(portAddress_->currentText());
+  choice.lines = CheckedIndex(lines_);
+  choice.columns = CheckedIndex(columns_);
+  return choice;
+}
+
+}  // namespace pixelune

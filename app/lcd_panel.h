@@ -1,0 +1,54 @@
+#pragma once
+// The LCD tab (Ze_LCD): the controller type, its port, the lines and columns, and
+// "Appliquer". The choices are read by the core's ApplyDisplayTab; nothing here decides.
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/lcd_settings.h"
+#include "shell/shell.h"
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+
+namespace pixelune {
+
+class LcdPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LcdPanel(QWidget* parent);
+
+  // The entries of "_port.ini", in order; the address box starts empty.
+  void FillPortList(const std::vector<std::string>& addresses);
+  // The stored port, geometry and type, in the load's order (the type last: checking it
+  // sets the port controls).
+  void ShowSettings(const LcdSettings& s);
+  // What the user chose, for "Appliquer".
+  DisplayTabChoice Choice() const;
+
+ signals:
+  void applyClicked();
+
+ private:
+  void UpdatePortControls(int typeIndex);
+  void SetKeyboardOrder();
+
+  QGridLayout* grid_ = nullptr;
+  QGroupBox* typeFrame_ = nullptr;  // Frame8
+  // One option per controller, in the order of their TypeLCD numbers (Type_A_0 is 1).
+  std::vector<QRadioButton*> types_;
+  QGroupBox* portFrame_ = nullptr;              // Frame9_0
+  QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
+  std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2
+  QGroupBox* linesFrame_ = nullptr;             // Frame9_1
+  std::array<QRadioButton*, 2> lines_{};        // Ligne_0 "2", Ligne_1 "4"
+  QGroupBox* columnsFrame_ = nullptr;           // Frame9_2
+  std::array<QRadioButton*, 2> columns_{};      // Colonne_0 "16", Colonne_1 "20"
+  QPushButton* apply_ = nullptr;                // Appliquer
+};
+
+}  // namespace pixelune

@@ -1,0 +1,44 @@
+#pragma once
+// The "Mbm" tab (MBM): the Motherboard Monitor sensor lists (temperatures, voltages, fans),
+// each with its insert button, and the CPU speed and load buttons.
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "engine/variable_expander.h"
+#include "sources/mbm.h"
+
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace pixelune {
+
+class MbmPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MbmPanel(QWidget* parent);
+
+  // The lists' entries from the probe, each list on its prompt entry.
+  void FillLists(const MbmLists& lists);
+  // Without Motherboard Monitor the panel and every control that inserts are disabled.
+  void DisableWithoutMbm();
+
+ signals:
+  void insertToken(const std::string& name, bool withPrefix);
+
+ private:
+  struct SensorList {
+    MbmKind kind;
+    QGroupBox* frame;     // Frame11, Frame7, Fan
+    QComboBox* list;      // mbm_temp, mbm_volt, mbm_fan
+    QPushButton* insert;  // mbm_inser_temp, mbm_inser_volt, mbm_inser_fan
+  };
+  void MbmInsertClicked(const SensorList& sensor);
+
+  std::array<SensorList, 3> sensors_{};  // temperatures, voltages, fans
+  QPushButton* frequency_ = nullptr;     // mbm_frequence
+  QPushButton* cpuLoad_ = nullptr;       // mbm_charge
+};
+
+}  // namespace pixelune

@@ -1,0 +1,88 @@
+#include "misc_panel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/bargraph.h"
+#include "widget_kit.h"
+
+namespace pixelune {
+
+MiscPanel::MiscPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("divers"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(2, 2, 2, 2);
+
+  QGroupBox* seti = Frame(this, "Frame_Seti", QStringLiteral("Seti Commander"));
+  auto* setiGrid = new QGridLayout(seti);
+  const struct {
+    const char *name, *caption, *token;
+  } inserts[] = {{"divers_seti_progress", "Progression", "seti_progress"},
+                 {"divers_seti_cache", "WUs en cache", "seti_cache"},
+                 {"divers_seti_fini", "WUs finies", "seti_fini"}};
+  for (int i = 0; i < 3; ++i) {
+    QPushButton* b = Button(seti, inserts[i].name, QString::fromUtf8(inserts[i].caption));
+    const std::string token = inserts[i].token;
+    connect(b, &QPushButton::clicked, this, [this, token] { emit insertToken(token, false); });
+    setiInserts_[i] = b;
+    setiGrid->addWidget(b, 0, i);
+  }
+  setiPath_ = Edit(seti, QStringLiteral("seti_chemin"), QStringLiteral("Chemin de seti commander"));
+  setiGrid->addWidget(setiPath_, 1, 0, 1, 2);
+  QPushButton* browse = Button(seti, "Command3", QStringLiteral("Parcourir ..."));
+  connect(browse, &QPushButton::clicked, this, &MiscPanel::browseSetiClicked);
+  setiGrid->addWidget(browse, 1, 2);
+  connect(setiPath_, &QLineEdit::textChanged, this, &MiscPanel::setiPathChanged);
+  col->addWidget(seti);
+
+  QGroupBox* bars = Frame(this, "Frame_Bargraphs", QStringLiteral("Bargraphs : "));
+  auto* barGrid = new QGridLayout(bars);
+  auto* fillLabel = new QLabel(QStringLiteral("Caractère plein : "), bars);
+  fillLabel->setObjectName(QStringLiteral("Label_plein"));
+  barFill_ = Combo(bars, "Combo1", QStringLiteral("Caractère plein"), true);
+  barFill_->addItems({"#", ">", "<", "|", "*", " ", "-", "."});
+  fillLabel->setBuddy(barFill_);
+  auto* emptyLabel = new QLabel(QStringLiteral("Caractère vide : "), bars);
+  emptyLabel->setObjectName(QStringLiteral("Label_vide"));
+  barEmpty_ = Combo(bars, "Combo2", QStringLiteral("Caractère vide"), true);
+  barEmpty_->addItems({" ", "-", ".", "#", ">", "<", "|"});
+  emptyLabel->setBuddy(barEmpty_);
+  barGrid->addWidget(fillLabel, 0, 0);
+  barGrid->addWidget(barFill_, 0, 1);
+  barGrid->addWidget(emptyLabel, 1, 0);
+  barGrid->addWidget(barEmpty_, 1, 1);
+  barApply_ = Button(bars, "Command4", QStringLiteral("Appliquer"));
+  barGrid->addWidget(barApply_, 2, 1);
+  connect(barApply_, &QPushButton::clicked, this, &MiscPanel::bargraphApplied);
+  // Only the fill box previews the bar on the button; the empty box has no preview.
+  connect(barFill_, &QComboBox::editTextChanged, this, [this] {
+    const QString caption = FromCp1252(BargraphCaption(BarFill(), BarEmpty()));
+    barApply_->setText(caption);
+    barApply_->setAccessibleName(caption);
+  });
+  col->addWidget(bars);
+  col->addStretch(1);
+}
+
+void MiscPanel::DisableSetiButtons() {
+  for (QPushButton* b : setiInserts_) b->setEnabled(false);
+}
+
+void MiscPanel::SetSetiPath(const QString& path) {
+  setiPath_->setText(path);
+}
+
+std::string MiscPanel::BarFill() const {
+  return ToCp1252(barFill_->currentText());
+}
+
+std::string MiscPanel::BarEmpty() const {
+  return ToCp1252(barEmpty_->currentText());
+}
+
+}  // namespace pixelune

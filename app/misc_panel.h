@@ -1,0 +1,42 @@
+#pragma once
+// The "Divers" tab (divers): the SETI Commander insert buttons and path box, and the
+// bargraph's fill and empty characters.
+#include <QWidget>
+#include <array>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace pixelune {
+
+class MiscPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MiscPanel(QWidget* parent);
+
+  // Without a SETI Commander folder at start its insert buttons stay disabled for the run.
+  void DisableSetiButtons();
+  // Sets the path box, which reports the change like a typed one.
+  void SetSetiPath(const QString& path);
+
+  std::string BarFill() const;   // Windows-1252
+  std::string BarEmpty() const;  // Windows-1252
+
+ signals:
+  void insertToken(const std::string& name, bool withPrefix);
+  // Every change of the path box, typed or set.
+  void setiPathChanged(const QString& text);
+  void browseSetiClicked();
+  void bargraphApplied();
+
+ private:
+  std::array<QPushButton*, 3> setiInserts_{};  // progress, cached, finished
+  QLineEdit* setiPath_ = nullptr;              // seti_chemin
+  QComboBox* barFill_ = nullptr;               // Combo1
+  QComboBox* barEmpty_ = nullptr;              // Combo2
+  QPushButton* barApply_ = nullptr;            // Command4
+};
+
+}  // namespace pixelune
