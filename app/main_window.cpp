@@ -22,6 +22,7 @@
 #include "misc_panel.h"
 #include "preview_font.h"
 #include "serial_pump.h"
+#include "shell/start.h"
 #include "sources/panel_helpers.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
@@ -404,33 +405,37 @@ void MainWindow::BuildStatusBar() {
 
 bool MainWindow::Load() {
   currentLine_.OnBoxFocused(0);
-  if (!ctx_.store.LoadSettings(ctx_.settings)) return false;
   Prompts& prompts = ctx_.services.prompts;
-  winampEnabled_ = !ctx_.settings.rep_winamp.empty();
-  if (!winampEnabled_)
-    prompts.Message(
-        "Erreur chargement winamp",
-        "Le chemin de winamp n'est pas renseign\xE9 : les variables de Winamp sont d\xE9sactiv\xE9"
-        "es.\n\r"
-        "Pour les activer, rechercher le fichier winamp.exe \xE0 partir du bouton 'Parcourir ...' "
-        "de "
-        "l'onglet 'Winamp'",
-        PromptIcon::Information, PromptButtons::Ok);
-  setiEnabled_ = !ctx_.settings.rep_seti.empty();
-  if (!setiEnabled_)
-    prompts.Message(
-        "Erreur chargement seti",
-        "Le chemin de seti n'est pas renseign\xE9 : les variables de seti sont d\xE9sactiv\xE9"
-        "es.\n\r"
-        "Pour les activer, rechercher le fichier seti.exe \xE0 partir du bouton 'Parcourir ...' de "
-        "l'onglet 'Divers'",
-        PromptIcon::Information, PromptButtons::Ok);
-  mbmPresent_ = ProbeMbm();
-  ShowSettings();
-  ctx_.serial.OpenSerialChannel(ctx_.settings);
-  StartupDisplayInit(ctx_.settings, ctx_.parallel);
-  ctx_.settings.barFill.assign(1, '#');
-  ctx_.settings.barEmpty.assign(1, ' ');
+  StartSteps steps;
+  steps.tell = [&prompts](StartNotice notice) {
+    if (notice == StartNotice::kNoWinampPath)
+      prompts.Message(
+          "Erreur chargement winamp",
+          "Le chemin de winamp n'est pas renseign\xE9 : les variables de Winamp sont "
+          "d\xE9sactiv\xE9"
+          "es.\n\r"
+          "Pour les activer, rechercher le fichier winamp.exe \xE0 partir du bouton 'Parcourir "
+          "...' de "
+          "l'onglet 'Winamp'",
+          PromptIcon::Information, PromptButtons::Ok);
+    else if (notice == StartNotice::kNoSetiPath)
+      prompts.Message(
+          "Erreur chargement seti",
+          "Le chemin de seti n'est pas renseign\xE9 : les variables de seti sont d\xE9sactiv\xE9"
+          "es.\n\r"
+          "Pour les activer, rechercher le fichier seti.exe \xE0 partir du bouton 'Parcourir ...' "
+          "de "
+          "l'onglet 'Divers'",
+          PromptIcon::Information, PromptButtons::Ok);
+  };
+  steps.probeSensors = [this] { return mbmPresent_ = ProbeMbm(); };
+  steps.beforeDisplay = [this] {
+    winampEnabled_ = !ctx_.settings.rep_winamp.empty();
+    setiEnabled_ = !ctx_.settings.rep_seti.empty();
+    ShowSettings();
+    return true;
+  };
+  if (!RunStartSequence(ctx_, steps)) return false;
   timer1_->start();
   return true;
 }
@@ -516,7 +521,7 @@ void MainWindow::SliderPositionsChanged() {
 void MainWindow::ApplyDisplayTabClicked() {
   ApplyDisplayTab(
       lcdPanel_->Choice(), Templates(),
-      {ctx_.settings, ctx_.shell, ctx_.serial, ctx_.engine, ctx_.services.prompts},
+      {ctx_.settings, ctx_.shell, ctx_.writer, ctx_.engine, ctx_.services.prompts},
       [this] { LayoutPreview(); },
       [this] {
         SyncShell();

@@ -10,13 +10,21 @@
 # All of them at 8 Hz (the lcdproc client has a fixed 125 ms cycle, so 8 Hz is the one rate
 # every peer can share); then pixelune-headless and lcd4linux once more at 10 Hz, the rate the
 # headless service is judged at.
+# A second content set makes the first line a marquee, so that a line changes on every tick:
+# pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
+# HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
+# writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
+# static lines and a clock.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
-# lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10). The floor is pixelune-floor: one wake-up, one
+# lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
+# headless10s, hd44780). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
-# lcd4linux. Not part of the test suite: figures depend on the machine and its load, which is
+# lcd4linux, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
+# the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
+# tick. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
 set -euo pipefail
 duration=20 runs=3 warmup=3 only=
@@ -37,8 +45,12 @@ rig_build
 rig_xvfb
 HEADLESS=$RIG_OUT/tools/pixelune-headless
 
-# The four lines, each with scroll mode 0 (fixed).
+# The four lines, each with scroll mode 0 (fixed); the marquee set scrolls the first one left
+# (mode 2) behind a text longer than the display.
 templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 'IP %%ipext')
+marquee_first='Mem %%mem_u/%%mem_t Mo - Pixelune'
+# Static lines and a clock: what the wire and HD44780 goals are judged on.
+static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
 lines=()
 for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
@@ -96,11 +108,24 @@ run_window_a11y() {  # hz
 
 # pixelune-headless reads param.ini beside its executable (the folder holds one) and the four
 # templates and modes from a profile: eight lines, template then mode, CR LF.
-run_headless() {  # hz
+profile() {  # [marquee|static]: the profile file of the content set
+  local t
+  if [[ ${1:-} == static ]]; then
+    for t in "${static_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
+  if [[ ${1:-} == marquee ]]; then
+    printf '%s\r\n2\r\n' "$marquee_first"
+  else
+    printf '%s\r\n0\r\n' "${templates[0]}"
+  fi
+  for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
+}
+
+run_headless() {  # hz [marquee]
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
-  local t
-  for t in "${templates[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
+  profile "${2:-}" >"$RIG_DIR/lines.txt"
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
@@ -172,8 +197,37 @@ CONF
   rm -rf "$RIG_DIR"
 }
 
-run_lcd4linux() {  # hz
+# The HD44780 on the virtual module, reached through parport-378 beside the program. BPS is
+# set to the register writes (instructions and characters) the module took per second.
+run_hd44780() {  # hz
+  rig_folder $((1000 / $1))
+  sed -i 's/^TypeLCD=1/TypeLCD=3/; s/^COM=1/COM=888/' "$RIG_DIR/param.ini"
+  cp "$HEADLESS" "$RIG_DIR/"
+  profile static >"$RIG_DIR/lines.txt"
+  echo 0 >"$RIG_DIR/count"
+  rig_start "$VLCD" --type hd44780 --cols 20 --lines 4 --link "$RIG_DIR/parport-378" \
+    >/dev/null 2>"$RIG_DIR/vlcd.err"
+  local vlcd=$LAST_PID
+  for _ in $(seq 600); do [[ -L $RIG_DIR/parport-378 ]] && break; sleep 0.05; done
+  local t0
+  t0=$(date +%s%N)
+  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$vlcd"
+  local elapsed=$(($(date +%s%N) - t0)) writes
+  rig_stop "$app"
+  writes=$(awk '/instructions/ {print $3 + $5}' "$RIG_DIR/vlcd.err")
+  BPS=$((${writes:-0} * 1000000000 / elapsed))
+  rm -rf "$RIG_DIR"
+}
+
+run_lcd4linux() {  # hz [marquee]
   local update=$((1000 / $1))
+  local align=L speed=""
+  if [[ ${2:-} == marquee ]]; then
+    align=M speed="speed $update"
+  fi
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   start_wire "$RIG_DIR/lcd"
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
@@ -189,10 +243,11 @@ Widget Mem {
     class 'Text'
     prefix 'Mem '
     expression (meminfo('MemTotal') - meminfo('MemAvailable')) / 1024
-    postfix ' Mo'
+    postfix ' Mo$([[ $align == M ]] && echo ' - Pixelune')'
     precision 0
     width 20
-    align 'L'
+    align '$align'
+    $speed
     update $update
 }
 Widget Time {
@@ -281,6 +336,10 @@ peer lcdproc10 "10 Hz LCDd + lcdproc (CFontz)" run_lcdproc 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
 peer floor "8 Hz  floor (wake, meminfo, frame)" run_floor 8
 peer floor10 "10 Hz floor (wake, meminfo, frame)" run_floor 10
+peer headless10m "10 Hz pixelune-headless, marquee" run_headless 10 marquee
+peer lcd4linux10m "10 Hz lcd4linux, marquee" run_lcd4linux 10 marquee
+peer headless10s "10 Hz headless, static + clock" run_headless 10 static
+peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -325,6 +384,18 @@ if [[ -n ${wake[a11y10]:-} ]]; then
 fi
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
+ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0
+# On the wire, static lines and a clock: one 252-byte frame a second when the second
+# changes, plus a frame every two seconds at most.
+if [[ -n ${bps[headless10s]:-} ]]; then
+  awk -v b="${bps[headless10s]}" 'BEGIN {g = 252 + 126; printf "%-44s %5d B/s (goal <= %d B/s): %s\n", \
+    "10 Hz pixelune-headless on the wire", b, g, (b <= g ? "met" : "missed")}'
+fi
+# HD44780: a whole frame per tick is 4 x (address, cursor off, 20 characters) = 88 writes.
+if [[ -n ${bps[hd44780]:-} ]]; then
+  awk -v w="${bps[hd44780]}" 'BEGIN {f = 88 * 10; printf "%-44s %5d writes/s = %.3f of a whole frame per tick (goal <= 0.10): %s\n", \
+    "10 Hz HD44780 register writes", w, w / f, (w / f <= 0.10 ? "met" : "missed")}'
+fi
 # No goal: how far each program stands above the least the content can cost.
 floor_ratio() {  # label a b
   [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]] || return 0

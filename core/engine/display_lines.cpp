@@ -26,11 +26,7 @@ std::int16_t ParseScrollMode(const std::string& text) {
 
 void DisplayEngine::ResetLines() {
   for (auto& line : lines_) line = DisplayLine{.text = {}, .pos = 0, .mode = 1, .live = 1};
-  if (settings_.TypeLCD == kCrystalfontz) writer_.Serial().SerialSend({20, 24});
-  if (settings_.TypeLCD == kHd44780) {
-    writer_.Parallel().ParallelInit();
-    writer_.Parallel().ParallelCursorOn();
-  }
+  if (DisplayDriver* driver = writer_.Driver()) driver->Reset();
 }
 
 void DisplayEngine::ApplyLines(const LineTexts& templates, const LineTexts& modes) {
@@ -75,20 +71,13 @@ void DisplayEngine::RefreshTick() {
   const int count = std::clamp<int>(settings_.L, 0, 4);
   if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);
 
-  const bool serial = settings_.TypeLCD != kHd44780;
-  if (serial)
-    writer_.Serial().BeginFrame();
-  else
-    writer_.Parallel().ParallelInitIfRestarted();
+  writer_.BeginFrame(count);
   for (int i = 0; i < count; ++i) {
-    if (serial)
-      writer_.Serial().SerialSend({static_cast<std::uint8_t>(i == 0 ? 1 : 12)});
-    else
-      writer_.Parallel().ParallelGotoLine(1, i + 1);
+    writer_.BeginLine(i);
     if (i > 0) writer_.AppendPreview("\r\n");
     DrawLine(lines_[i]);
   }
-  if (serial) writer_.Serial().EndFrame();
+  writer_.EndFrame();
 }
 
 void DisplayEngine::DrawLine(DisplayLine& line) {

@@ -256,9 +256,4 @@ void VariableExpander::ExpandWinamp(std::string& text) {
     if (Holds(text, row.token)) ReplaceAll(text, row.token, winamp->Value(row.field));
 }
 
-std::unique_ptr<VariableExpander> BuildVariableExpander(const ExpanderSources& sources,
-                                                        std::vector<std::string> driveEntries) {
-  return std::make_unique<VariableExpander>(sources, std::move(driveEntries));
-}
-
 }  // namespace pixelune

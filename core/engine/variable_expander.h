@@ -144,9 +144,4 @@ void ReplaceNumbered(std::string& text, std::string_view prefix, int n, std::str
 // Whether text holds prefix + n with no digit after it.
 bool HoldsNumbered(std::string_view text, std::string_view prefix, int n);
 
-// The expander the main window attaches to the engine, given its sources and the drive
-// list's entries.
-std::unique_ptr<VariableExpander> BuildVariableExpander(const ExpanderSources& sources,
-                                                        std::vector<std::string> driveEntries);
-
 }  // namespace pixelune

@@ -40,8 +40,9 @@ void Hd44780Driver::ParallelInit() {
   }
 }
 
-void Hd44780Driver::ParallelInitIfRestarted() {
-  if (io_.TakeRestart(DataRegister())) ParallelInit();
+void Hd44780Driver::RestoreModes() {
+  constexpr std::array<std::uint8_t, 3> kModes = {0x38, 0x0C, 0x06};
+  for (std::uint8_t instruction : kModes) SendInstruction(instruction);
 }
 
 void Hd44780Driver::SendInstruction(std::uint8_t instruction) {
@@ -88,10 +89,6 @@ void Hd44780Driver::ParallelStrobe(std::int64_t settleNs) {
 
 void Hd44780Driver::ParallelPause(std::int64_t ns) {
   clock_.Pause(ns);
-}
-
-void StartupDisplayInit(const LcdSettings& s, Hd44780Driver& driver) {
-  if (s.TypeLCD == kHd44780) driver.ParallelInit();
 }
 
 }  // namespace pixelune

@@ -32,7 +32,27 @@ std::int64_t InstructionWaitNs(std::uint8_t instruction);
 // 4-aligned), else 0x378.
 std::uint16_t ParallelBaseAddress(const LcdSettings& s);
 
-class Hd44780Driver {
+// How instructions and characters reach an HD44780: the parallel port today, any other
+// wiring (an I2C expander in 4-bit mode) as another implementation. Each call returns once
+// the module may take the next one.
+class Hd44780Bus {
+ public:
+  virtual ~Hd44780Bus() = default;
+  // Initialisation by instruction, as after power-on: leaves the module on, cleared, with a
+  // blinking cursor at the first cell.
+  virtual void Initialise() = 0;
+  // The function set, display on with no cursor, entry mode: what a module that restarted
+  // unseen has lost, without the Clear that would make a healthy one flicker.
+  virtual void RestoreModes() = 0;
+  virtual void Instruction(std::uint8_t instruction) = 0;
+  // Characters at the module's address counter.
+  virtual void Characters(std::string_view text) = 0;
+  // True once after the module may have lost its state and needs Initialise().
+  virtual bool TakeRestart() { return false; }
+};
+
+// The parallel-port bus.
+class Hd44780Driver : public Hd44780Bus {
  public:
   // Fixed base address.
   Hd44780Driver(PortIo& io, Clock& clock, std::uint16_t base = kDefaultParallelBase)
@@ -49,9 +69,13 @@ class Hd44780Driver {
   std::uint16_t DataRegister() const { return settings_ ? ParallelBaseAddress(*settings_) : base_; }
   std::uint16_t ControlRegister() const { return static_cast<std::uint16_t>(DataRegister() + 2); }
 
+  void Initialise() override { ParallelInit(); }
+  void RestoreModes() override;
+  void Instruction(std::uint8_t instruction) override { SendInstruction(instruction); }
+  void Characters(std::string_view text) override { ParallelWriteText(text); }
+  bool TakeRestart() override { return io_.TakeRestart(DataRegister()); }
+
   void ParallelInit();
-  // Initialises the module again when the port says it restarted; called before each frame.
-  void ParallelInitIfRestarted();
   void ParallelCursorOff();
   void ParallelCursorOn();
   void ParallelGotoLine(int column, int line);
@@ -69,8 +93,5 @@ class Hd44780Driver {
   std::uint16_t base_;
   const LcdSettings* settings_ = nullptr;
 };
-
-// At start-up: initialise the module when the HD44780 is the chosen type.
-void StartupDisplayInit(const LcdSettings& s, Hd44780Driver& driver);
 
 }  // namespace pixelune

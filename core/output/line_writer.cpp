@@ -1,34 +1,35 @@
 #include "output/line_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pixelune {
 
+void LineWriter::BeginFrame(int count) {
+  current_ = Driver();
+  frame_.count = std::clamp(count, 0, 4);
+  frame_.written.fill(false);
+  line_ = 0;
+}
+
 void LineWriter::WriteLine(std::string_view text) {
-  if (settings_.TypeLCD == kHd44780) {
-    // Below 0x20 lie the module's user-defined characters: they go out as they are.
-    preview_ += text;
-    parallel_.ParallelCursorOff();
-    parallel_.ParallelWriteText(text);
-    return;
-  }
+  const std::size_t start = preview_.size();
+  preview_ += text;
   // On the serial types a byte below 0x20 is a control (0x0C starts a line): a form feed
   // pasted into a template would push every line down. It goes out, and shows, as a blank.
-  // Each character as 0x1E 0x01 ch, then the bare pair closes the line; the line is sent
-  // whole.
-  bytes_.resize(text.size() * 3 + 2);
-  std::uint8_t* out = bytes_.data();
-  for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const std::uint8_t shown = byte < 0x20 ? std::uint8_t{' '} : byte;
-    preview_ += static_cast<char>(shown);
-    *out++ = 0x1E;
-    *out++ = 0x01;
-    *out++ = shown;
-  }
-  *out++ = 0x1E;
-  *out = 0x01;
-  serial_.SerialSend(bytes_.data(), bytes_.size());
+  if (!current_ || current_->ControlsAsBlanks())
+    std::replace_if(
+        preview_.begin() + static_cast<std::ptrdiff_t>(start), preview_.end(),
+        [](char c) { return static_cast<std::uint8_t>(c) < 0x20; }, ' ');
+  if (line_ < 0 || line_ >= frame_.count) return;
+  const auto i = static_cast<std::size_t>(line_);
+  frame_.text[i].assign(preview_, start);
+  frame_.written[i] = true;
+}
+
+void LineWriter::EndFrame() {
+  if (current_) current_->WriteFrame(frame_);
+  current_ = nullptr;
 }
 
 }  // namespace pixelune

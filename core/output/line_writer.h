@@ -1,37 +1,39 @@
 #pragma once
-// The one way a finished display line leaves the system: the preview, then the controller.
-#include <cstdint>
+// The one way a finished display line leaves the system: the preview shows every line of every
+// frame; the frame then goes to the display's driver, which decides what to send.
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "common/lcd_settings.h"
-#include "output/hd44780.h"
-#include "output/serial_channel.h"
+#include "output/display_driver.h"
 
 namespace pixelune {
 
 class LineWriter {
  public:
-  LineWriter(const LcdSettings& s, SerialChannel& serial, Hd44780Driver& parallel)
-      : settings_(s), serial_(serial), parallel_(parallel) {}
+  explicit LineWriter(DriverChoice driver) : driver_(std::move(driver)) {}
 
+  // A frame of `count` lines; each line's text comes by BeginLine then WriteLine.
+  void BeginFrame(int count);
+  void BeginLine(int index) { line_ = index; }
   void WriteLine(std::string_view text);
+  // Hands the frame to the driver.
+  void EndFrame();
+
+  // The driver of the type now chosen; null when no driver serves it.
+  DisplayDriver* Driver() const { return driver_(); }
 
   // The preview caption (Windows-1252, lines joined by CR LF).
   const std::string& Preview() const { return preview_; }
   void ClearPreview() { preview_.clear(); }
   void AppendPreview(std::string_view text) { preview_ += text; }
 
-  SerialChannel& Serial() { return serial_; }
-  Hd44780Driver& Parallel() { return parallel_; }
-
  private:
-  const LcdSettings& settings_;
-  SerialChannel& serial_;
-  Hd44780Driver& parallel_;
+  DriverChoice driver_;
+  DisplayDriver* current_ = nullptr;  // during a frame
+  DisplayFrame frame_;                // its line buffers reused from tick to tick
+  int line_ = 0;
   std::string preview_;
-  std::vector<std::uint8_t> bytes_;  // one serial line, reused from tick to tick
 };
 
 }  // namespace pixelune

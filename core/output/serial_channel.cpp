@@ -26,13 +26,13 @@ std::string OpenFailureText(int com, const std::string& device, const std::strin
 }  // namespace
 
 void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
-  if (s.TypeLCD == kHd44780) return;
   if (port_.IsOpen()) return;
   com_ = s.COM;
   device_ = SerialDevicePath(fs_, s.COM);
   const std::string error = port_.Open(device_);
   if (error.empty()) {
     link_ = Link::kOpen;
+    ++opens_;
     Pump();  // commands kept while the device was lost
     return;
   }
@@ -122,6 +122,7 @@ void SerialChannel::Retry() {
   const std::string error = port_.Reopen(device_);
   if (error.empty()) {
     link_ = Link::kOpen;
+    ++opens_;
     sessionTerminalTold_ = false;
     return;
   }
@@ -130,6 +131,12 @@ void SerialChannel::Retry() {
   sessionTerminalTold_ = true;
   prompts_.Message("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
                    PromptIcon::Critical, PromptButtons::Ok);
+}
+
+void SerialChannel::CheckLink() {
+  if (link_ != Link::kOpen || !queue_.empty() || !port_.HungUp()) return;
+  Lose();
+  Changed();
 }
 
 SerialChannel::Wait SerialChannel::NextWait() const {

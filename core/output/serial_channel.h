@@ -59,7 +59,7 @@ class SerialChannel {
   SerialChannel(SerialPort& port, FileSystem& fs, Prompts& prompts, Clock& clock)
       : port_(port), fs_(fs), prompts_(prompts), clock_(clock) {}
 
-  // Opens the port for a serial type when it is closed; an open port keeps its number.
+  // Opens the port when it is closed; an open port keeps its number.
   // A port that cannot be opened is reported once per call and left closed.
   void OpenSerialChannel(const LcdSettings& s);
   void CloseSerialChannel();
@@ -76,6 +76,8 @@ class SerialChannel {
   // Called by the event loop as NextWait() says.
   void Pump();
   Wait NextWait() const;
+  // With nothing to write: finds a device that went away as a write would.
+  void CheckLink();
   // Called after every change that may change NextWait().
   void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
   bool HasPending() const { return !queue_.empty(); }
@@ -85,6 +87,9 @@ class SerialChannel {
   // The device in use, or last tried.
   const std::string& Device() const { return device_; }
   std::uint64_t DroppedFrames() const { return droppedFrames_; }
+  // How many times the device was opened or came back: the display behind it may have
+  // restarted since.
+  std::uint64_t Opens() const { return opens_; }
 
  private:
   struct Chunk {
@@ -116,6 +121,7 @@ class SerialChannel {
   std::size_t headSent_ = 0;  // bytes of queue_.front() already taken by the port
   std::size_t commandBytes_ = 0;
   std::uint64_t droppedFrames_ = 0;
+  std::uint64_t opens_ = 0;
   bool sessionTerminalTold_ = false;  // once per loss
   std::function<void()> observer_;
 };

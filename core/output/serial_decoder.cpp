@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "output/serial_wire.h"
+
 namespace pixelune {
-namespace {
-
-constexpr std::uint8_t kFrameStart = 0x01;
-constexpr std::uint8_t kLineSeparator = 0x0C;
-constexpr std::uint8_t kGroup1 = 0x1E;
-constexpr std::uint8_t kGroup2 = 0x01;
-constexpr std::uint8_t kContrast = 0x0F;
-constexpr std::uint8_t kBacklight = 0x0E;
-constexpr std::uint8_t kSetUp1 = 0x14;
-constexpr std::uint8_t kSetUp2 = 0x18;
-
-}  // namespace
+using namespace serial_wire;
 
 SerialDecoder::SerialDecoder(LcdType type, int columns, int lines)
     : type_(type), columns_(std::max(columns, 0)), lines_(std::max(lines, 0)) {

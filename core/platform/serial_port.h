@@ -39,6 +39,9 @@ class SerialPort {
   // After a Write held bytes back on purpose (the port keeps the driver's queue short while
   // the descriptor already reads as writable): how long until it takes more. 0: none.
   virtual std::int64_t HoldNs() const { return 0; }
+  // True when the device is known to be gone without writing to it (its far end hung up).
+  // Asked while nothing needs writing, so that a loss is found as soon as by a write.
+  virtual bool HungUp() const { return false; }
 };
 
 }  // namespace pixelune

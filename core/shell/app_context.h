@@ -2,9 +2,12 @@
 // The objects one run shares: settings, display engine, output and the rules of the window.
 #include "engine/display_lines.h"
 #include "engine/variable_expander.h"
+#include "output/display_driver.h"
 #include "output/hd44780.h"
+#include "output/hd44780_display.h"
 #include "output/line_writer.h"
 #include "output/serial_channel.h"
+#include "output/serial_display.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
@@ -43,15 +46,47 @@ struct Services {
   SharedMemory* sharedMemory = nullptr;
 };
 
+// One driver per display type over the channels the run holds. The only place that reaches
+// the display by its type: everything else asks Current().
+struct DisplayDrivers {
+  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Clock& clock)
+      : settings(s),
+        zarvik(kZarvikController, serial, s, clock),
+        crystalfontz(kCrystalfontzController, serial, s, clock),
+        hd44780(bus, clock) {}
+
+  DisplayDriver* Current() {
+    switch (settings.TypeLCD) {
+      case kZarvik:
+        return &zarvik;
+      case kCrystalfontz:
+        return &crystalfontz;
+      case kHd44780:
+        return &hd44780;
+      default:
+        return nullptr;
+    }
+  }
+  DriverChoice Choice() {
+    return [this] { return Current(); };
+  }
+
+  const LcdSettings& settings;
+  SerialDisplay zarvik;
+  SerialDisplay crystalfontz;
+  Hd44780Display hd44780;
+};
+
 struct AppContext {
   explicit AppContext(Services s)
       : services(s),
         store(s.fs, s.prompts),
         serial(s.serialPort, s.fs, s.prompts, s.clock),
         parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
-        writer(settings, serial, parallel),
+        drivers(settings, serial, parallel, s.clock),
+        writer(drivers.Choice()),
         engine(settings, writer, s.regional),
-        shell(settings, serial),
+        shell(settings, drivers.Choice()),
         profiles(s.fs, s.prompts),
         disks(s.drives, s.regional),
         network(s.adapters),
@@ -73,11 +108,17 @@ struct AppContext {
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
+  // Opens the driver of the type now set (at start, after the settings changed).
+  void OpenDisplay(DisplayDriver::OpenKind kind) {
+    if (DisplayDriver* d = drivers.Current()) d->Open(kind);
+  }
+
   Services services;
   LcdSettings settings;
   SettingsStore store;
   SerialChannel serial;
   Hd44780Driver parallel;
+  DisplayDrivers drivers;
   LineWriter writer;
   DisplayEngine engine;
   MainShell shell;

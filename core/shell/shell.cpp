@@ -90,7 +90,7 @@ void MainShell::ScrollingChanged(int v) {
 
 void MainShell::ContrastPointerMove(int v) {
   contrast_ = v;
-  if (settings_.TypeLCD == kZarvik) serial_.SerialSend({0x0F, static_cast<std::uint8_t>(v)});
+  if (DisplayDriver* d = display_()) d->SetContrast(v);
   UpdateIndicators(Indicator::Contrast);
   UpdateIndicators(Indicator::StatusBar);
   settings_.contrast = static_cast<std::int16_t>(v);
@@ -98,7 +98,7 @@ void MainShell::ContrastPointerMove(int v) {
 
 void MainShell::BacklightPointerMove(int v) {
   backlight_ = v;
-  if (settings_.TypeLCD == kZarvik) serial_.SerialSend({0x0E, static_cast<std::uint8_t>(v)});
+  if (DisplayDriver* d = display_()) d->SetBacklight(v);
   UpdateIndicators(Indicator::Backlight);
   UpdateIndicators(Indicator::StatusBar);
   settings_.backlight = static_cast<std::int16_t>(v);
@@ -144,7 +144,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   s.C = choice.columns == 0 ? 16 : 20;
   if (layoutPreview) layoutPreview();
   if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
-  parts.serial.OpenSerialChannel(s);
+  if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);
   parts.shell.UpdateIndicators(Indicator::StatusBar);
   for (int i = 0; i < s.L && i < 4; ++i)
     if (!templates[i].empty()) parts.engine.RestartLine(i, templates[i]);

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/display_lines.h"
-#include "output/serial_channel.h"
+#include "output/display_driver.h"
+#include "output/line_writer.h"
 #include "platform/prompts.h"
 #include "shell/settings.h"
 
@@ -71,7 +73,8 @@ enum class Indicator { StatusBar, Contrast, Backlight };
 // window should show them. The window calls in on every event and mirrors the state.
 class MainShell {
  public:
-  MainShell(LcdSettings& settings, SerialChannel& serial) : settings_(settings), serial_(serial) {}
+  MainShell(LcdSettings& settings, DriverChoice display)
+      : settings_(settings), display_(std::move(display)) {}
 
   void UpdateIndicators(Indicator which);
 
@@ -92,7 +95,7 @@ class MainShell {
 
  private:
   LcdSettings& settings_;
-  SerialChannel& serial_;
+  DriverChoice display_;
   int timerMs_ = kDesignTimerMs;
   int scrolling_ = kScrollingSlider.design;
   int contrast_ = kContrastSlider.design;
@@ -118,14 +121,14 @@ enum class DisplayTabOutcome { Applied, NoPort, BadAddress };
 struct DisplayTabParts {
   LcdSettings& settings;
   MainShell& shell;
-  SerialChannel& serial;
+  LineWriter& writer;
   DisplayEngine& engine;
   Prompts& prompts;
 };
 
 // The display tab's "Appliquer". Refuses, telling the user and changing nothing, when a serial
 // type has no port checked or the HD44780 address is not a 16-bit whole number. Otherwise takes
-// the choices in, calls layoutPreview, opens the serial channel, restarts the lines whose box
+// the choices in, calls layoutPreview, opens the display's driver, restarts the lines whose box
 // holds text, redraws once (then calls redrawn, so the window shows it) and reminds the user
 // to save.
 DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,

@@ -144,6 +144,14 @@ class VirtualLink : public ParportLink {
       } else if (!SendAll(batch, stopping)) {
         Disconnect();
         lost_ = true;
+        // A module started again since the last batch is there now: it gets this batch
+        // (the driver's periodic rewrite puts a module back on its own) and the driver
+        // initialises it before the next frame.
+        if (!stopping) {
+          tried_ = false;
+          Connect();
+          if (fd_ >= 0 && !SendAll(batch, stopping)) Disconnect();
+        }
       }
       batch.clear();
       lock.lock();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -182,6 +183,12 @@ void LinuxSerialPort::Close() {
   rdev_ = 0;
   nextSessionCheckNs_ = 0;
   holdNs_ = 0;
+}
+
+bool LinuxSerialPort::HungUp() const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {

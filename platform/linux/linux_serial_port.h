@@ -62,6 +62,7 @@ class LinuxSerialPort : public SerialPort {
   long Write(const std::uint8_t* data, std::size_t size) override;
   int WriteDescriptor() const override { return fd_; }
   std::int64_t HoldNs() const override { return holdNs_; }
+  bool HungUp() const override;
   int Fd() const { return fd_; }
 
  private:

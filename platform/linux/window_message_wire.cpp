@@ -34,7 +34,8 @@ std::string CheckOne(const std::string& path, uid_t uid, bool create) {
   // Whoever placed it may watch or answer our messages: it is not used, and the user is told
   // exactly what to remove (a fresh name elsewhere would not be found by the other end).
   const std::string remove = " ; supprimez-le (sudo rm -r '" + path +
-                             "') ou d\xC3\xA9finissez XDG_RUNTIME_DIR, puis relancez";
+                             "') ou d\xC3\xA9"
+                             "finissez XDG_RUNTIME_DIR, puis relancez";
   if (S_ISLNK(st.st_mode)) return path + " est un lien symbolique" + remove;
   if (!S_ISDIR(st.st_mode)) return path + " n'est pas un dossier" + remove;
   if (st.st_uid != uid)

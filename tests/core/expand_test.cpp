@@ -79,7 +79,7 @@ struct ExpandRig {
     sources.seti = &seti;
     sources.sensors = &sensors;
     sources.winamp = &winamp;
-    expander = BuildVariableExpander(sources, disks.FillDriveList());
+    expander = std::make_unique<VariableExpander>(sources, disks.FillDriveList());
   }
 };
 

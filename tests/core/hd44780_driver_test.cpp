@@ -203,37 +203,35 @@ TEST(Hd44780Driver, FollowsThePortChosenInTheSettings) {
 
 TEST(Hd44780Driver, StartupInitialisesOnlyTheParallelType) {
   for (std::int16_t type : {kZarvik, kCrystalfontz, kHd44780}) {
-    FakePortIo io;
-    FakeClock clock;
-    Hd44780Driver driver(io, clock);
-    StartupDisplayInit(LcdSettings{.TypeLCD = type}, driver);
+    testing::EngineRig r({.TypeLCD = type, .COM = 888, .C = 16, .L = 2});
+    r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
     if (type == kHd44780) {
-      EXPECT_EQ(Traffic(io).substr(0, 15), "CDF C08 D30 rC0");
+      EXPECT_EQ(Traffic(r.io).substr(0, 15), "CDF C08 D30 rC0");
     } else {
-      EXPECT_TRUE(io.log.empty()) << type;
+      EXPECT_TRUE(r.io.log.empty()) << type;
     }
   }
 }
 
 // A module that lost its state (a virtual one started again) is initialised once more before
-// the next frame, without waiting for "Appliquer".
+// the next frame, without waiting for "Appliquer", and gets the whole frame.
 TEST(Hd44780Driver, ModuleThatRestartedIsInitialisedBeforeTheNextFrame) {
   testing::EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
   r.engine.ApplyLines({"a", "b", "", ""}, {"1", "1", "1", "1"});
-  r.engine.RefreshTick();
   const auto frame = [&] {
     r.io.log.clear();
     r.engine.RefreshTick();
     return Traffic(r.io);
   };
-  const std::string plain = frame();
-  EXPECT_EQ(plain.substr(0, InstructionTraffic("80").size()), InstructionTraffic("80"));
+  const std::string whole = frame();
+  EXPECT_EQ(whole.substr(0, InstructionTraffic("80").size()), InstructionTraffic("80"));
+  EXPECT_EQ(frame(), "");  // nothing changed
 
   r.io.restarted = true;
   const std::string afterRestart = frame();
   EXPECT_EQ(afterRestart.substr(0, 15), "CDF C08 D30 rC0");
-  EXPECT_EQ(afterRestart.substr(afterRestart.size() - plain.size()), plain);
-  EXPECT_EQ(frame(), plain);  // once
+  EXPECT_EQ(afterRestart.substr(afterRestart.size() - whole.size()), whole);
+  EXPECT_EQ(frame(), "");  // once
 }
 
 }  // namespace

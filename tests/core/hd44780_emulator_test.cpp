@@ -8,6 +8,7 @@
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
+#include "shell/app_context.h"
 
 namespace pixelune {
 namespace {
@@ -97,7 +98,8 @@ TEST(Hd44780Emulator, RefreshCycleHidesTheCursorBeforeEachLine) {
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
-  LineWriter writer{settings, serial, driver};
+  DisplayDrivers drivers{settings, serial, driver, clock};
+  LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 
   engine.ApplyLines({"Pixelune", "M\xE9moire libre", "", "12345678901234567890"},

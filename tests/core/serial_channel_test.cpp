@@ -108,21 +108,22 @@ TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
   EXPECT_EQ(r.prompts.messages.size(), 1u);
 }
 
-TEST(SerialChannel, OpensOnlyForSerialTypesAndKeepsAnOpenPort) {
+TEST(SerialChannel, KeepsAnOpenPort) {
   Rig r;
   ASSERT_EQ(r.port.opened, std::vector<std::string>{"/dev/ttyS0"});
   r.settings.COM = 2;  // "Appliquer" with another port while open: not taken over
   r.channel.OpenSerialChannel(r.settings);
   EXPECT_EQ(r.port.opened.size(), 1u);
+}
 
-  FakeFileSystem fs;
-  FakePrompts prompts;
-  FakeClock clock;
-  FakeSerialPort port;
-  SerialChannel parallelType{port, fs, prompts, clock};
-  parallelType.OpenSerialChannel({.TypeLCD = kHd44780, .COM = 888});
-  EXPECT_TRUE(port.opened.empty());
-  EXPECT_TRUE(prompts.messages.empty());
+// The HD44780's driver never touches the serial port, even an open one.
+TEST(SerialChannel, ParallelTypeOpensNoSerialPort) {
+  EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
+  r.engine.ApplyLines({"a", "b", "", ""}, {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
+  EXPECT_TRUE(r.port.opened.empty());
+  EXPECT_TRUE(r.prompts.messages.empty());
 }
 
 // A link slower than the refresh: frames reach the port whole and in order, commands are

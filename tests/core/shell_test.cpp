@@ -10,14 +10,14 @@ namespace {
 using namespace testing;
 
 struct ShellRig : EngineRig {
-  MainShell shell{settings, serial};
+  MainShell shell{settings, drivers.Choice()};
   int layouts = 0;
 
   ShellRig() : EngineRig({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 4}) {
     serial.OpenSerialChannel(settings);
   }
   DisplayTabOutcome Apply(const DisplayTabChoice& c, const LineTexts& templates = {}) {
-    return ApplyDisplayTab(c, templates, {settings, shell, serial, engine, prompts},
+    return ApplyDisplayTab(c, templates, {settings, shell, writer, engine, prompts},
                            [this] { ++layouts; });
   }
 };

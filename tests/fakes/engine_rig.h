@@ -9,6 +9,7 @@
 #include "output/hd44780.h"
 #include "output/line_writer.h"
 #include "output/serial_channel.h"
+#include "shell/app_context.h"
 
 namespace pixelune::testing {
 
@@ -29,7 +30,8 @@ struct BasicEngineRig {
   FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver parallel{io, clock};
-  LineWriter writer{settings, serial, parallel};
+  DisplayDrivers drivers{settings, serial, parallel, clock};
+  LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };
 

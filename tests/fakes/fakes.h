@@ -168,6 +168,7 @@ class FakeSerialPort : public SerialPort {
 
   int WriteDescriptor() const override { return open ? descriptor : -1; }
   std::int64_t HoldNs() const override { return hold; }
+  bool HungUp() const override { return open && gone; }
 
   std::string Open(const std::string& path) override {
     opened.push_back(path);

@@ -114,8 +114,11 @@ TEST(NoPolling, IdleOrMinimisedTheRefreshTimerIsTheOnlyWakeup) {
   EXPECT_EQ(count.Sockets(), 0);
   EXPECT_TRUE(w.received.empty());
 
-  // Lines applied, window minimised: every frame goes straight to the port.
-  w.Apply("Pixelune");
+  // Lines applied, window minimised: every frame goes straight to the port. (The line
+  // scrolls: a frame equal to the last one sent would stay home.)
+  w.Apply(
+      "Pixelune, un texte qui d\xC3\xA9"
+      "file");
   w.window->showMinimized();
   w.Run(100, true);
   w.received.clear();
@@ -124,7 +127,9 @@ TEST(NoPolling, IdleOrMinimisedTheRefreshTimerIsTheOnlyWakeup) {
   EXPECT_GT(count.timers[w.window->RefreshTimer()], 5);
   EXPECT_EQ(count.TimersBesides(w.window->RefreshTimer()), 0);
   EXPECT_EQ(count.Sockets(), 0);
-  EXPECT_NE(w.received.find("\x1E\x01P\x1E\x01i"), std::string::npos);
+  EXPECT_NE(w.received.find("\x1E\x01t\x1E\x01"
+                            "e\x1E\x01x"),
+            std::string::npos);
 }
 
 // A display that stops reading: the bytes wait, the loop watches the port's descriptor (and
@@ -132,8 +137,8 @@ TEST(NoPolling, IdleOrMinimisedTheRefreshTimerIsTheOnlyWakeup) {
 TEST(NoPolling, QueueDrainsWhenThePortTurnsWritable) {
   PtyWindow w(1000);
   ASSERT_TRUE(w.window->Load());
-  w.window->RefreshTimer()->stop();  // frames come from the test
-  w.Apply("stalled reader");
+  w.window->RefreshTimer()->stop();                   // frames come from the test
+  w.Apply("stalled reader, a line that scrolls on");  // every frame differs
   SerialPump* pump = w.window->Pump();
   // The kernel moves a little more to the reader's side for a while after the first refusal:
   // frames go on until the queue stays.

@@ -72,7 +72,9 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
   EXPECT_EQ(bridge.Wait(), 0) << bridge.Err();
   EXPECT_FALSE(ShmExists("/" + prefix + kMbmDataSegment));
   const std::size_t before = vlcd.Out().size();
-  // Later frames (the timer keeps running) still show the same screen.
+  // Later frames (the timer keeps running) still show the same screen; the same lines go
+  // out again once two seconds have passed.
+  rest.clock.now += kFullRefreshNs;
   EXPECT_TRUE(SpinUntil([&] { return vlcd.Out().size() > before + screen.size(); }, 5000));
   const std::string later = vlcd.Out().substr(before);
   EXPECT_NE(later.find(screen), std::string::npos) << later;

@@ -12,6 +12,7 @@
 #include "fakes/fakes.h"
 #include "linux_port_io.h"
 #include "platform/vlcd_process.h"
+#include "shell/app_context.h"
 
 #ifdef PIXELUNE_VLCD
 
@@ -38,7 +39,8 @@ struct ParallelEngine {
   LinuxPortIo io;
   SerialChannel serial{serialPort, files, prompts, clock};
   Hd44780Driver parallel{io, clock, settings};
-  LineWriter writer{settings, serial, parallel};
+  DisplayDrivers drivers{settings, serial, parallel, clock};
+  LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };
 
@@ -91,7 +93,7 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
 
   ParallelEngine r(tmp.Folder(), {.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4});
 
-  StartupDisplayInit(r.settings, r.parallel);
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
   r.engine.ApplyLines({"Virtuel",
                        "\xE9"
                        "cran parall\xE8le",
@@ -125,7 +127,7 @@ TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << first->Err();
 
   ParallelEngine r(tmp.Folder(), {.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
-  StartupDisplayInit(r.settings, r.parallel);
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
   r.engine.ApplyLines({"premier", "module", "", ""}, {"1", "1", "1", "1"});
   const std::string screen = "premier         \nmodule          \n";
   ASSERT_TRUE(WaitFor([&] {
@@ -136,14 +138,22 @@ TEST(VlcdHd44780, RestartedModuleIsInitialisedAgain) {
   first->Signal(SIGKILL);
   first.reset();
   Vlcd second(tmp.path, args);
-  // The refresh goes on; within the link's retry time the new module shows the lines.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        r.engine.RefreshTick();
-        return second.Out().find(screen) != std::string::npos;
-      },
-      8000))
-      << second.Out() << second.Err();
+  ASSERT_TRUE(WaitFor([&] {
+    return second.Err().find("<- " + link.string()) != std::string::npos;
+  })) << second.Err();
+  // The refresh goes on at 10 Hz with nothing to change: within two seconds the module shows
+  // the lines again, either from the periodic rewrite or from the initialisation that follows
+  // the link made anew.
+  int ticks = 0;
+  bool shown = false;
+  while (!shown && ticks < 30) {
+    ++ticks;
+    r.clock.now += 100'000'000;
+    r.engine.RefreshTick();
+    shown = WaitFor([&] { return second.Out().find(screen) != std::string::npos; }, 100);
+  }
+  EXPECT_TRUE(shown) << second.Out() << second.Err();
+  EXPECT_LE(ticks, 21);
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 

@@ -2,16 +2,14 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "common/cp1252.h"
-#include "output/hd44780.h"
 #include "shell/shell.h"
+#include "shell/start.h"
 #include "system_error.h"
 
 #ifndef PIXELUNE_EXAMPLES_DIR
@@ -21,8 +19,6 @@
 namespace pixelune {
 namespace {
 
-// One byte at 9600 baud, 8N1: ten bits.
-constexpr std::int64_t kByteNs = 1'041'667;
 // Time given to the last frame (the cleared display) to leave at the end.
 constexpr std::int64_t kFinalDrainNs = 2'000'000'000;
 
@@ -40,22 +36,11 @@ void OnSignal(int signal) {
     gStopSignal = 1;
 }
 
-// Bytes waiting in the driver of a tty; 0 for anything else.
-int QueuedInDriver(int fd) {
-  int queued = 0;
-  if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
-  return queued;
-}
-
 }  // namespace
 
-HeadlessRun::HeadlessRun(AppContext& ctx, LinuxSerialPort& port, LinuxNetworkAdapters& adapters,
-                         StderrPrompts& prompts, std::string profilePath)
-    : ctx_(ctx),
-      port_(port),
-      adapters_(adapters),
-      prompts_(prompts),
-      profilePath_(std::move(profilePath)) {
+HeadlessRun::HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, StderrPrompts& prompts,
+                         std::string profilePath)
+    : ctx_(ctx), adapters_(adapters), prompts_(prompts), profilePath_(std::move(profilePath)) {
   if (profilePath_.empty()) profilePath_ = ctx_.services.fs.SettingsDir() + kDefaultProfileName;
 }
 
@@ -97,41 +82,49 @@ bool HeadlessRun::Start() {
                      PromptIcon::Critical, PromptButtons::Ok);
     return false;
   }
-  if (!ctx_.store.LoadSettings(ctx_.settings)) {
-    std::string where = Native(ctx_.store.SettingsPath());
-    where.insert(where.begin(), '(');
-    where.push_back(')');
-    prompts_.Line(where);
+  bool loaded = false;
+  StartSteps steps;
+  // The window's start-up notices, one line each. The sensor probe says on one line when the
+  // bridge is not running.
+  steps.tell = [this](StartNotice notice) {
+    switch (notice) {
+      case StartNotice::kNoWinampPath:
+        prompts_.Line(
+            "Le chemin de winamp n'est pas renseign\xE9 : les variables de Winamp sont "
+            "d\xE9sactiv\xE9"
+            "es.");
+        break;
+      case StartNotice::kNoSetiPath:
+        prompts_.Line(
+            "Le chemin de seti n'est pas renseign\xE9 : les variables de seti sont "
+            "d\xE9sactiv\xE9"
+            "es.");
+        break;
+      case StartNotice::kNoSensors:
+        prompts_.Line(
+            "Motherboard Monitor absent : les variables des capteurs restent telles qu'elles "
+            "sont \xE9"
+            "crites.");
+        break;
+    }
+  };
+  steps.beforeDisplay = [this, &loaded] {
+    loaded = true;
+    ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
+    auto profile = ReadProfile();
+    if (!profile) return false;
+    profile_ = *profile;
+    return true;
+  };
+  if (!RunStartSequence(ctx_, steps)) {
+    if (!loaded) {
+      std::string where = Native(ctx_.store.SettingsPath());
+      where.insert(where.begin(), '(');
+      where.push_back(')');
+      prompts_.Line(where);
+    }
     return false;
   }
-  // The window's start-up notices, one line each.
-  if (ctx_.settings.rep_winamp.empty())
-    prompts_.Line(
-        "Le chemin de winamp n'est pas renseign\xE9 : les variables de Winamp sont "
-        "d\xE9sactiv\xE9"
-        "es.");
-  if (ctx_.settings.rep_seti.empty())
-    prompts_.Line(
-        "Le chemin de seti n'est pas renseign\xE9 : les variables de seti sont "
-        "d\xE9sactiv\xE9"
-        "es.");
-  // The sensor probe says on one line when the bridge is not running.
-  if (ctx_.mbm)
-    ctx_.mbm->ProbeMbm();
-  else
-    prompts_.Line(
-        "Motherboard Monitor absent : les variables des capteurs restent telles qu'elles sont "
-        "\xE9"
-        "crites.");
-  ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
-
-  auto profile = ReadProfile();
-  if (!profile) return false;
-  profile_ = *profile;
-
-  OpenDisplay();
-  ctx_.settings.barFill.assign(1, '#');
-  ctx_.settings.barEmpty.assign(1, ' ');
   ApplyProfile();
   ArmTimer();
   return true;
@@ -173,11 +166,7 @@ std::optional<LcdSettings> HeadlessRun::ReadSettings() {
 }
 
 void HeadlessRun::OpenDisplay() {
-  // A device lost on the way comes back only as a reconnect takes it, a reload included: its
-  // pseudo-terminal number may since have gone to another program.
-  if (ctx_.serial.State() != SerialChannel::Link::kLost)
-    ctx_.serial.OpenSerialChannel(ctx_.settings);
-  StartupDisplayInit(ctx_.settings, ctx_.parallel);
+  ctx_.OpenDisplay(DisplayDriver::OpenKind::kReload);
 }
 
 void HeadlessRun::ApplyProfile() {
@@ -227,20 +216,6 @@ void HeadlessRun::Reload() {
                                     : "Profil relu.");
 }
 
-bool HeadlessRun::SerialWantsWrite() const {
-  return ctx_.serial.State() == SerialChannel::Link::kOpen && ctx_.serial.HasPending() &&
-         port_.Fd() >= 0 && QueuedInDriver(port_.Fd()) < LinuxSerialPort::kMaxQueued;
-}
-
-int HeadlessRun::SerialWaitMs() const {
-  if (ctx_.serial.State() != SerialChannel::Link::kOpen || !ctx_.serial.HasPending()) return -1;
-  // The port takes no more while its driver holds its share: wait until that much has left
-  // the wire instead of polling a descriptor that reports room all along.
-  const int over = QueuedInDriver(port_.Fd()) - LinuxSerialPort::kMaxQueued + 1;
-  if (over <= 0) return -1;
-  return static_cast<int>((over * kByteNs + 999'999) / 1'000'000);
-}
-
 bool HeadlessRun::Loop() {
   Clock& clock = ctx_.services.clock;
   for (;;) {
@@ -253,21 +228,19 @@ bool HeadlessRun::Loop() {
         Reload();
       }
       ctx_.engine.RefreshTick();
-      // A lost device is tried again on its own clock; the ticks give it the chance.
-      if (ctx_.serial.State() == SerialChannel::Link::kLost) ctx_.serial.Pump();
       // Ticks missed while the machine was busy are not made up: one refresh shows now.
       nextTickNs_ += periodNs_;
       now = clock.MonotonicNs();
       if (nextTickNs_ <= now) nextTickNs_ = now + periodNs_;
     }
-    // One wait for everything: the next refresh, the serial port's room, the network's
-    // change announcements, the signals. The port is watched only while bytes wait.
+    // One wait for everything: the next refresh, what the serial channel waits for (its
+    // port's room, a hold, a lost device's next try), the network's change announcements,
+    // the signals.
     std::int64_t waitNs = nextTickNs_ - now;
-    const int serialMs = SerialWaitMs();
-    const bool serialTimed = serialMs >= 0 && serialMs * 1'000'000LL < waitNs;
-    if (serialTimed) waitNs = serialMs * 1'000'000LL;
-    pollfd fds[2] = {{adapters_.ChangeDescriptor(), POLLIN, 0}, {-1, POLLOUT, 0}};
-    if (SerialWantsWrite()) fds[1].fd = port_.Fd();
+    const SerialChannel::Wait serial = ctx_.serial.NextWait();
+    const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
+    if (serialTimed) waitNs = serial.afterNs;
+    pollfd fds[2] = {{adapters_.ChangeDescriptor(), POLLIN, 0}, {serial.descriptor, POLLOUT, 0}};
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
     const int ready = ::ppoll(fds, 2, &timeout, &waitMask_);
@@ -282,21 +255,20 @@ bool HeadlessRun::Loop() {
 }
 
 void HeadlessRun::Drain(std::int64_t deadlineNs) {
+  // The last bytes leave as the channel says; what the port's driver still holds goes out
+  // on its own after the close.
   Clock& clock = ctx_.services.clock;
-  while (ctx_.serial.State() == SerialChannel::Link::kOpen && clock.MonotonicNs() < deadlineNs) {
+  while (ctx_.serial.State() == SerialChannel::Link::kOpen && ctx_.serial.HasPending()) {
+    const std::int64_t leftNs = deadlineNs - clock.MonotonicNs();
+    if (leftNs <= 0) return;
+    const SerialChannel::Wait w = ctx_.serial.NextWait();
+    std::int64_t waitNs = w.afterNs >= 0 ? std::min(w.afterNs, leftNs) : leftNs;
+    if (w.descriptor < 0 && w.afterNs < 0) waitNs = 0;
+    pollfd out{w.descriptor, POLLOUT, 0};
+    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
+                           static_cast<long>(waitNs % 1'000'000'000)};
+    ::ppoll(&out, 1, &timeout, nullptr);
     ctx_.serial.Pump();
-    const int queued = QueuedInDriver(port_.Fd());
-    if (!ctx_.serial.HasPending() && queued == 0) return;
-    const auto leftMs = static_cast<int>((deadlineNs - clock.MonotonicNs()) / 1'000'000);
-    if (!ctx_.serial.HasPending() || !SerialWantsWrite()) {
-      // Only the driver's share is left, or it is full: wait while it goes out.
-      const auto waitMs = static_cast<int>((std::max(queued, 1) * kByteNs) / 1'000'000) + 1;
-      pollfd none{-1, 0, 0};
-      ::poll(&none, 0, std::min(waitMs, std::max(leftMs, 0)));
-      continue;
-    }
-    pollfd out{port_.Fd(), POLLOUT, 0};
-    ::poll(&out, 1, std::max(leftMs, 0));
   }
 }
 
@@ -305,7 +277,7 @@ void HeadlessRun::Stop() {
   ctx_.engine.ApplyLines({"", "", "", ""}, {"0", "0", "0", "0"});
   ctx_.engine.RefreshTick();
   Drain(ctx_.services.clock.MonotonicNs() + kFinalDrainNs);
-  ctx_.serial.CloseSerialChannel();
+  if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
 }
 
 }  // namespace pixelune

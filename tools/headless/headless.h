@@ -8,7 +8,6 @@
 
 #include "command_line.h"
 #include "linux_network_adapters.h"
-#include "linux_serial_port.h"
 #include "shell/app_context.h"
 #include "shell/profiles.h"
 #include "stderr_prompts.h"
@@ -20,8 +19,8 @@ inline constexpr const char* kDefaultProfileName = "lines.txt";
 class HeadlessRun {
  public:
   // profilePath empty: "lines.txt" in the settings folder.
-  HeadlessRun(AppContext& ctx, LinuxSerialPort& port, LinuxNetworkAdapters& adapters,
-              StderrPrompts& prompts, std::string profilePath);
+  HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, StderrPrompts& prompts,
+              std::string profilePath);
 
   // Opens the display and refreshes it until SIGINT or SIGTERM; SIGHUP rereads both files.
   // Returns the exit code.
@@ -43,12 +42,8 @@ class HeadlessRun {
   void ArmTimer();
   // Queued serial bytes go out as the device takes them; waits at most until deadlineNs.
   void Drain(std::int64_t deadlineNs);
-  // How long poll() may wait for the serial port: -1 for ever, else milliseconds.
-  int SerialWaitMs() const;
-  bool SerialWantsWrite() const;
 
   AppContext& ctx_;
-  LinuxSerialPort& port_;
   LinuxNetworkAdapters& adapters_;
   StderrPrompts& prompts_;
   std::string profilePath_;

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   pixelune::StderrPrompts prompts;
   pixelune::LinuxPlatform platform(prompts);
   pixelune::AppContext ctx(platform.Get());
-  pixelune::HeadlessRun run(ctx, platform.Serial(), platform.Adapters(), prompts,
+  pixelune::HeadlessRun run(ctx, platform.Adapters(), prompts,
                             options.Value("--profile").value_or(""));
   return run.Run();
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "output/hd44780_emulator.h"
 #include "output/virtual_screen.h"
@@ -29,6 +30,10 @@ class Hd44780Screen : public VirtualScreen {
                   module_.CursorOn() ? "oui" : "non", module_.BlinkOn() ? "oui" : "non",
                   module_.AddressCounter());
     return buf;
+  }
+  std::string Traffic() const override {
+    return "instructions " + std::to_string(module_.InstructionsTaken()) + "  characters " +
+           std::to_string(module_.CharactersTaken());
   }
 
  private:

@@ -246,6 +246,8 @@ int Live(const Options& o, const ScreenKind& kind) {
     if (dirty || !bytes.empty()) view.Draw(*screen);
   }
   if (!o.link.empty()) RemoveLink(o.link, device);
+  if (const std::string traffic = screen->Traffic(); !traffic.empty())
+    std::fprintf(stderr, "pixelune-vlcd: %s\n", traffic.c_str());
   return status;
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+// One display, whatever reaches it: the refresh hands it whole frames and it decides what to
+// send. Each display type is one implementation; the composition root picks it from the type.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pixelune {
+
+// What a tick built for the display, before anything was sent.
+struct DisplayFrame {
+  int count = 0;  // display lines this frame covers, 0 to 4
+  std::array<std::string, 4> text;
+  // False for a line the tick did not write (a line too long for its mode): the display
+  // keeps what it shows there.
+  std::array<bool, 4> written{};
+};
+
+// A display that was power-cycled without the PC knowing is right again within this time;
+// a healthy one gets nothing it would show.
+inline constexpr std::int64_t kFullRefreshNs = 2'000'000'000;
+
+class DisplayDriver {
+ public:
+  enum class OpenKind {
+    kStart,     // the program's start: a module that needs initialising gets it
+    kSettings,  // the type, port or size applied: the next frame goes out whole
+    kReload,    // as kSettings, but a lost device is left to its reconnection: its name may
+                // lead to another program's terminal by now
+  };
+
+  virtual ~DisplayDriver() = default;
+  // Opens the way to the display (reporting a failure once); the next frame goes out whole.
+  virtual void Open(OpenKind kind) = 0;
+  virtual void Close() = 0;
+  // The line templates were applied: the module's own set-up, then a whole frame.
+  virtual void Reset() = 0;
+  // Sends what the display needs to show this frame, by the driver's own rule.
+  virtual void WriteFrame(const DisplayFrame& frame) = 0;
+  // Slider levels 0 to 15; a display without the setting ignores them.
+  virtual void SetContrast(int level) = 0;
+  virtual void SetBacklight(int level) = 0;
+  // True when bytes below 0x20 are controls on this display's wire: they go out, and show in
+  // the preview, as blanks.
+  virtual bool ControlsAsBlanks() const = 0;
+};
+
+// The driver serving the type now chosen; null for a type no driver serves.
+using DriverChoice = std::function<DisplayDriver*()>;
+
+}  // namespace pixelune

@@ -1,0 +1,103 @@
+#include "output/hd44780_display.h"
+
+#include <algorithm>
+
+namespace pixelune {
+namespace {
+
+constexpr std::uint8_t kSetDdramAddress = 0x80;
+constexpr std::uint8_t kCursorOn = 0x0F;
+constexpr std::uint8_t kCursorOff = 0x0C;
+constexpr std::array<std::uint8_t, 4> kLineAddress = {0x00, 0x40, 0x14, 0x54};
+// A line's memory before the next line's begins; nothing written reaches that far.
+constexpr std::size_t kLineCells = 20;
+
+}  // namespace
+
+std::uint8_t Hd44780CellAddress(int line, int column) {
+  const int base = kLineAddress[static_cast<std::size_t>(std::clamp(line, 0, 3))];
+  return static_cast<std::uint8_t>(kSetDdramAddress | ((base + std::max(column, 0)) & 0x7F));
+}
+
+void Hd44780Display::Initialise() {
+  bus_.Initialise();
+  for (auto& line : shadow_) line.clear();
+  whole_ = true;
+}
+
+void Hd44780Display::Open(OpenKind kind) {
+  if (kind == OpenKind::kStart) Initialise();
+  whole_ = true;
+}
+
+void Hd44780Display::Reset() {
+  Initialise();
+  bus_.Instruction(kCursorOn);
+}
+
+void Hd44780Display::Remember(int line, std::string_view text) {
+  std::string& cells = shadow_[static_cast<std::size_t>(line)];
+  const std::size_t n = std::min(text.size(), kLineCells);
+  if (cells.size() < n) cells.resize(n);
+  cells.replace(0, n, text.substr(0, n));
+}
+
+void Hd44780Display::WriteFrame(const DisplayFrame& frame) {
+  if (bus_.TakeRestart()) Initialise();
+  const std::int64_t now = clock_.MonotonicNs();
+  if (whole_) {
+    WriteWhole(frame);
+    whole_ = false;
+    refreshedNs_ = now;
+  } else if (now - refreshedNs_ >= kFullRefreshNs) {
+    RewriteKnownCells(frame);
+    refreshedNs_ = now;
+  } else {
+    for (int i = 0; i < frame.count; ++i)
+      if (frame.written[i]) WriteChanges(i, frame.text[i]);
+  }
+}
+
+void Hd44780Display::WriteWhole(const DisplayFrame& frame) {
+  for (int i = 0; i < frame.count; ++i) {
+    bus_.Instruction(Hd44780CellAddress(i, 0));
+    if (!frame.written[i]) continue;
+    bus_.Instruction(kCursorOff);
+    bus_.Characters(frame.text[i]);
+    Remember(i, frame.text[i]);
+  }
+}
+
+void Hd44780Display::RewriteKnownCells(const DisplayFrame& frame) {
+  bus_.RestoreModes();
+  for (int i = 0; i < frame.count; ++i) {
+    if (frame.written[i]) Remember(i, frame.text[i]);
+    const std::string& cells = shadow_[static_cast<std::size_t>(i)];
+    if (cells.empty()) continue;
+    bus_.Instruction(Hd44780CellAddress(i, 0));
+    bus_.Characters(cells);
+  }
+}
+
+void Hd44780Display::WriteChanges(int line, std::string_view text) {
+  const std::string& cells = shadow_[static_cast<std::size_t>(line)];
+  const std::size_t n = std::min(text.size(), kLineCells);
+  auto differs = [&](std::size_t j) { return j >= cells.size() || cells[j] != text[j]; };
+  std::size_t j = 0;
+  while (j < n) {
+    if (!differs(j)) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j + 1;
+    // One unchanged cell between two changes costs a character instead of an address: the
+    // same count of writes, and one run is simpler on the module.
+    while (end < n && (differs(end) || (end + 1 < n && differs(end + 1)))) ++end;
+    bus_.Instruction(Hd44780CellAddress(line, static_cast<int>(j)));
+    bus_.Characters(text.substr(j, end - j));
+    j = end;
+  }
+  Remember(line, text);
+}
+
+}  // namespace pixelune

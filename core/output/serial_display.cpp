@@ -1,0 +1,82 @@
+#include "output/serial_display.h"
+
+#include <array>
+
+#include "output/serial_wire.h"
+
+namespace pixelune {
+namespace {
+
+constexpr std::array<std::uint8_t, 2> kCrystalfontzSetUp = {serial_wire::kSetUp1,
+                                                            serial_wire::kSetUp2};
+
+}  // namespace
+
+const SerialController kZarvikController{.setUp = {}, .levels = true};
+const SerialController kCrystalfontzController{.setUp = kCrystalfontzSetUp, .levels = false};
+
+void SerialDisplay::Open(OpenKind kind) {
+  if (kind == OpenKind::kReload && channel_.State() == SerialChannel::Link::kLost) {
+    whole_ = true;
+    return;
+  }
+  channel_.OpenSerialChannel(settings_);
+  opens_ = channel_.Opens();
+  whole_ = true;
+}
+
+void SerialDisplay::Close() {
+  channel_.CloseSerialChannel();
+  whole_ = true;
+}
+
+void SerialDisplay::SendSetUp() {
+  if (!controller_.setUp.empty())
+    channel_.SerialSend(controller_.setUp.data(), controller_.setUp.size());
+}
+
+void SerialDisplay::Reset() {
+  SendSetUp();
+  whole_ = true;
+}
+
+void SerialDisplay::WriteFrame(const DisplayFrame& frame) {
+  bytes_.clear();
+  for (int i = 0; i < frame.count; ++i) {
+    bytes_.push_back(i == 0 ? serial_wire::kFrameStart : serial_wire::kLineSeparator);
+    if (frame.written[i]) serial_wire::AppendLine(bytes_, frame.text[i]);
+  }
+  // A lost device is tried again on the tick's clock too, however the event loop is doing.
+  if (channel_.State() == SerialChannel::Link::kLost) channel_.Pump();
+  if (channel_.Opens() != opens_) {
+    // The device came back after a loss: it may have restarted and lost its set-up.
+    if (opens_ != 0) SendSetUp();
+    opens_ = channel_.Opens();
+    whole_ = true;
+  }
+  if (channel_.State() != SerialChannel::Link::kOpen) return;
+  const std::int64_t now = clock_.MonotonicNs();
+  if (!whole_ && bytes_ == sent_ && now - sentNs_ < kFullRefreshNs) {
+    channel_.CheckLink();
+    return;
+  }
+  channel_.BeginFrame();
+  channel_.SerialSend(bytes_.data(), bytes_.size());
+  channel_.EndFrame();
+  if (channel_.State() != SerialChannel::Link::kOpen) return;  // goes whole when it is back
+  sent_ = bytes_;
+  sentNs_ = now;
+  whole_ = false;
+}
+
+void SerialDisplay::SetContrast(int level) {
+  if (controller_.levels)
+    channel_.SerialSend({serial_wire::kContrast, static_cast<std::uint8_t>(level)});
+}
+
+void SerialDisplay::SetBacklight(int level) {
+  if (controller_.levels)
+    channel_.SerialSend({serial_wire::kBacklight, static_cast<std::uint8_t>(level)});
+}
+
+}  // namespace pixelune

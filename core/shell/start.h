@@ -1,0 +1,31 @@
+#pragma once
+// The start of a run, in the one order both front ends follow: the window tells the user with
+// boxes and fills its controls, the headless program writes lines on stderr and reads its
+// profile.
+#include <functional>
+
+#include "shell/app_context.h"
+
+namespace pixelune {
+
+enum class StartNotice {
+  kNoWinampPath,  // the Winamp variables stay off
+  kNoSetiPath,    // the SETI variables stay off
+  kNoSensors,     // the platform has no shared memory: the sensor variables stay as typed
+};
+
+struct StartSteps {
+  std::function<void(StartNotice)> tell;
+  // Probes the sensor bridge (the window also fills its lists); true when it answers.
+  // Unset: the reader's own probe.
+  std::function<bool()> probeSensors;
+  // After the probe, before the display opens: false stops the start.
+  std::function<bool()> beforeDisplay;
+};
+
+// Loads the settings, tells what is off, probes the sensors, runs beforeDisplay, opens the
+// display (initialising a module that needs it) and sets the bargraph characters. False when
+// the settings could not be loaded or beforeDisplay stopped the start.
+bool RunStartSequence(AppContext& ctx, const StartSteps& steps);
+
+}  // namespace pixelune
