@@ -25,6 +25,9 @@ struct LcdSettings {
   // Kept after the fourteen positional lines of param.ini, one "key=value" line each, under
   // the field's own name (kKeyedSettings). The value here is the default a missing key takes.
   std::int16_t winamp_option = 0;  // an untagged track shows: 0 nothing, 1 file name, 2 path
+  // The account, a name or a uid, whose sensor segments are believed besides the user's own
+  // and root's: the system service reading a user's pixelune-sensors. Empty: none.
+  std::string mbm_uid_pont;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -45,6 +48,7 @@ struct KeyedSetting {
 // Written in this order after the fourteen lines; read by key in any order.
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
+    {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

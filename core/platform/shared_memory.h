@@ -19,6 +19,10 @@ class SharedMemory {
   // (the latest one read) answers instead. nullopt when neither can be read.
   virtual std::optional<std::vector<std::uint8_t>> Read(const std::string& name,
                                                         std::size_t size) = 0;
+  // Also believes the segments of this account (a user name or a uid; empty for none), the
+  // one a sensor bridge runs as. False when no such account exists; only the user's own and
+  // root's segments are then believed.
+  virtual bool TrustAccount(const std::string& account) { return account.empty(); }
 };
 
 }  // namespace pixelune

@@ -1,6 +1,18 @@
 #include "shell/start.h"
 
+#include "common/cp1252.h"
+
 namespace pixelune {
+
+void TrustSensorBridge(AppContext& ctx) {
+  SharedMemory* shm = ctx.services.sharedMemory;
+  if (!shm || shm->TrustAccount(Cp1252ToUtf8(ctx.settings.mbm_uid_pont))) return;
+  ctx.services.prompts.Message(
+      "Capteurs",
+      "Le compte mbm_uid_pont=" + ctx.settings.mbm_uid_pont +
+          " n'existe pas : seuls vos segments de capteurs et ceux de root sont lus.",
+      PromptIcon::Information, PromptButtons::Ok);
+}
 
 bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   if (!ctx.store.LoadSettings(ctx.settings)) return false;
@@ -10,6 +22,7 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   if (ctx.settings.rep_winamp.empty()) tell(StartNotice::kNoWinampPath);
   if (ctx.settings.rep_seti.empty()) tell(StartNotice::kNoSetiPath);
   if (!ctx.mbm) tell(StartNotice::kNoSensors);
+  TrustSensorBridge(ctx);
   if (steps.probeSensors)
     steps.probeSensors();
   else if (ctx.mbm)

@@ -28,4 +28,9 @@ struct StartSteps {
 // the settings could not be loaded or beforeDisplay stopped the start.
 bool RunStartSequence(AppContext& ctx, const StartSteps& steps);
 
+// Tells the shared memory whose sensor segments to believe besides the user's own and root's
+// (mbm_uid_pont); an account that does not exist is said once per call. The start runs it
+// before the probe, a reload after rereading the settings.
+void TrustSensorBridge(AppContext& ctx);
+
 }  // namespace pixelune

@@ -1,12 +1,14 @@
 #include "linux_shared_memory.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 #include "regular_file.h"
 #include "sources/mbm_wire.h"
@@ -70,6 +72,24 @@ std::optional<std::vector<std::uint8_t>> LinuxSharedMemory::Read(const std::stri
     ::close(fd);
   }
   return bytes;
+}
+
+bool LinuxSharedMemory::TrustAccount(const std::string& account) {
+  bridges_.clear();
+  if (account.empty()) return true;
+  std::uint32_t uid = 0;
+  const char* end = account.data() + account.size();
+  if (auto [p, ec] = std::from_chars(account.data(), end, uid); ec == std::errc() && p == end) {
+    bridges_.push_back(uid);
+    return true;
+  }
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwnam_r(account.c_str(), &pw, buf.data(), buf.size(), &found) != 0 || !found)
+    return false;
+  bridges_.push_back(found->pw_uid);
+  return true;
 }
 
 }  // namespace pixelune

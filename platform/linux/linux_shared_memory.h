@@ -30,8 +30,8 @@ class LinuxSharedMemory : public SharedMemory {
   std::string ObjectName(const std::string& name) const { return "/" + prefix_ + name; }
 
   // Owners trusted besides this user and root: a bridge run by another account (the system
-  // service reading a user's bridge).
-  void TrustOwners(std::vector<std::uint32_t> uids) { bridges_ = std::move(uids); }
+  // service reading a user's bridge), by name or uid.
+  bool TrustAccount(const std::string& account) override;
 
  private:
   // The object's descriptor when it may be read, else -1.

@@ -563,7 +563,8 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
   EXPECT_EQ(r.fs.files[r.param],
             "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight="
             "10\r\nrefresh=10\r\n"
-            "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\nwinamp_option=0\r\n");
+            "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n "
+            "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\n");
 }
 
 TEST(MainWindowAbout, OpensWithoutWaiting) {

@@ -273,9 +273,11 @@ TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
   ASSERT_EQ(::fcntl(stuck, F_SETFL, O_NONBLOCK), 0);
 
   const bool mbmRunning = fs::exists("/dev/shm/$M$B$M$5$D$");  // a real bridge on this machine
+  // The second run also names a sensor bridge account that does not exist.
   const std::string winampSet =
       std::string(kParam16x2)
-          .replace(kParam16x2.find("rep_winamp="), 11, "rep_winamp=" + tmp.Folder());
+          .replace(kParam16x2.find("rep_winamp="), 11, "rep_winamp=" + tmp.Folder()) +
+      "mbm_uid_pont=pas-de-tel-compte\r\n";
   Write(tmp.path / "lines.txt",
         Profile({"ABCDEFGHIJKLMNOPQRS", "2", "%%winamp_t_ecoule", "0", "", "1", "", "1"}));
   for (const std::string& param : {kParam16x2, winampSet}) {
@@ -305,6 +307,8 @@ TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
     const std::string err = run.Err();
     EXPECT_EQ(LinesWith(err, "Le chemin de winamp"), winampEmpty ? 1 : 0) << err;
     EXPECT_EQ(LinesWith(err, "Le chemin de seti"), 1) << err;
+    EXPECT_EQ(LinesWith(err, "mbm_uid_pont=pas-de-tel-compte n'existe pas"), winampEmpty ? 0 : 1)
+        << err;
     if (!mbmRunning) {
       EXPECT_EQ(LinesWith(err, "motherBoard Monitor"), 1) << err;
     }

@@ -125,22 +125,26 @@ struct PlantCase {
   const char* what;
   uid_t owner;  // kSelf: this process's uid
   mode_t mode;
-  std::vector<std::uint32_t> bridges;
+  std::string account;  // mbm_uid_pont
   bool believed;
 };
 constexpr uid_t kSelf = static_cast<uid_t>(-1);
 constexpr uid_t kOther = 54321;
+constexpr uid_t kNobody = 65534;
 
 TEST(HostileSegments, OnlySegmentsOfTrustedOwnersThatNobodyElseCanWriteAreRead) {
   const PlantCase cases[] = {
-      {"own, 0644", kSelf, 0644, {}, true},
-      {"own, 0600", kSelf, 0600, {}, true},
-      {"own, writable by all", kSelf, 0666, {}, false},
-      {"own, writable by the group", kSelf, 0664, {}, false},
-      {"another user's", kOther, 0644, {}, false},
-      {"another user's, 0666", kOther, 0666, {}, false},
-      {"the named bridge's", kOther, 0644, {kOther}, true},
-      {"the named bridge's, writable by all", kOther, 0666, {kOther}, false},
+      {"own, 0644", kSelf, 0644, "", true},
+      {"own, 0600", kSelf, 0600, "", true},
+      {"own, writable by all", kSelf, 0666, "", false},
+      {"own, writable by the group", kSelf, 0664, "", false},
+      {"another user's", kOther, 0644, "", false},
+      {"another user's, 0666", kOther, 0666, "", false},
+      {"the named bridge's, by uid", kOther, 0644, "54321", true},
+      {"the named bridge's, by name", kNobody, 0644, "nobody", true},
+      {"the named bridge's, writable by all", kOther, 0666, "54321", false},
+      {"another bridge's than the named one", kOther, 0644, "nobody", false},
+      {"an unknown account named", kOther, 0644, "pas-de-tel-compte", false},
   };
   for (const PlantCase& c : cases) {
     if (c.owner != kSelf && ::geteuid() != 0) continue;  // only root can give a file away
@@ -155,7 +159,7 @@ TEST(HostileSegments, OnlySegmentsOfTrustedOwnersThatNobodyElseCanWriteAreRead) 
     }
     ::close(fd);
     LinuxSharedMemory shm(prefix);
-    shm.TrustOwners(c.bridges);
+    EXPECT_EQ(shm.TrustAccount(c.account), c.account != "pas-de-tel-compte") << c.what;
     FakePrompts prompts;
     MbmReader reader(shm, prompts);
     EXPECT_EQ(reader.ProbeMbm(), c.believed) << c.what;

@@ -202,6 +202,7 @@ void HeadlessRun::Reload() {
     if (settings->TypeLCD != old.TypeLCD || settings->COM != old.COM)
       ctx_.serial.CloseSerialChannel();
     ctx_.settings = *settings;
+    TrustSensorBridge(ctx_);
     OpenDisplay();
     // Reloads run at a tick, which then counts the next one at the new period.
     periodNs_ = static_cast<std::int64_t>(IntervalMs()) * 1'000'000;
