@@ -23,7 +23,7 @@ test_packages=(
   dbus-bin mpv mpv-mpris lame
   dpkg-dev fakeroot lintian appstream desktop-file-utils file
 )
-bench_packages=(lcdproc lcd4linux python3)
+bench_packages=(lcdproc lcd4linux python3 at-spi2-core python3-pyatspi)
 # Their services, kept off.
 daemon_units=(lcdproc lcd4linux)
 
