@@ -375,8 +375,8 @@ ratio() {  # label a b goal
     echo "$1: not measured"
   fi
 }
-ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 1.0
-ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.5
+ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 0.5
+ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.3
 ratio "10 Hz window, a11y bus on / LCDd+lcdproc" a11y10 lcdproc10 1.0
 if [[ -n ${wake[a11y10]:-} ]]; then
   awk -v w="${wake[a11y10]}" 'BEGIN {printf "%-44s %5d /s (goal <= 20): %s\n", \
