@@ -33,12 +33,12 @@ std::variant<Options, std::string> Parse(const std::vector<std::string>& args,
     const std::string& arg = args[i];
     const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* known = nullptr;
     for (const OptionSpec& s : all)
-      if (s.name == name) spec = &s;
-    if (spec == nullptr) return UnknownOption(arg);
+      if (s.name == name) known = &s;
+    if (known == nullptr) return UnknownOption(arg);
     std::string value;
-    if (spec->takesValue) {
+    if (known->takesValue) {
       if (equals != std::string::npos)
         value = arg.substr(equals + 1);
       else if (i + 1 < args.size())
@@ -47,7 +47,7 @@ std::variant<Options, std::string> Parse(const std::vector<std::string>& args,
     } else if (equals != std::string::npos) {
       return UnknownOption(arg);
     }
-    if (!spec->repeatable && out.Has(name)) return GivenTwice(name);
+    if (!known->repeatable && out.Has(name)) return GivenTwice(name);
     out.given.emplace_back(name, std::move(value));
   }
   return out;
