@@ -3,7 +3,7 @@
 # Installs the Debian 12 packages one use needs, and skips what is there:
 #   run    building and running every program (scripts/run.sh; the default)
 #   test   run, plus what the test suite, the fuzz targets and the package check use
-#          (scripts/test.sh)
+#          (scripts/test.sh), LCDd and its client among them
 #   bench  test, plus the LCD programs the peers' bench compares with (bench/peers.sh)
 # lcdproc and lcd4linux are installed with their services left off: the tests and the bench
 # start them by hand, and on real hardware an LCD daemon started at boot would take the
@@ -22,8 +22,9 @@ test_packages=(
   clang libclang-rt-14-dev
   dbus-bin mpv mpv-mpris lame
   dpkg-dev fakeroot lintian appstream desktop-file-utils file
+  lcdproc
 )
-bench_packages=(lcdproc lcd4linux python3 at-spi2-core python3-pyatspi)
+bench_packages=(lcd4linux python3 at-spi2-core python3-pyatspi)
 # Their services, kept off.
 daemon_units=(lcdproc lcd4linux)
 
