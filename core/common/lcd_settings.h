@@ -28,6 +28,11 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // LCDproc clients are served (1) on this address and port. Off by default: the protocol has
+  // no authentication, so it listens on this machine only unless told otherwise.
+  std::int16_t lcdproc_serveur = 0;
+  std::int32_t lcdproc_port = 13666;
+  std::string lcdproc_adresse = "127.0.0.1";
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -42,13 +47,17 @@ struct KeyedSetting {
   const char* key;
   std::int16_t LcdSettings::*number = nullptr;
   std::string LcdSettings::*text = nullptr;
-  std::int16_t min = 0, max = 0;
+  std::int32_t min = 0, max = 0;
+  std::int32_t LcdSettings::*wide = nullptr;  // a number past the 16-bit range (a port)
 };
 
 // Written in this order after the fourteen lines; read by key in any order.
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "lcdproc_serveur", .number = &LcdSettings::lcdproc_serveur, .max = 1},
+    {.key = "lcdproc_port", .min = 1, .max = 65535, .wide = &LcdSettings::lcdproc_port},
+    {.key = "lcdproc_adresse", .text = &LcdSettings::lcdproc_adresse},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

@@ -28,6 +28,13 @@ void LineWriter::WriteLine(std::string_view text) {
 }
 
 void LineWriter::EndFrame() {
+  if (overlay_ && overlay_(frame_)) {
+    preview_.clear();
+    for (int i = 0; i < frame_.count; ++i) {
+      if (i > 0) preview_ += "\r\n";
+      preview_ += frame_.text[static_cast<std::size_t>(i)];
+    }
+  }
   if (current_) current_->WriteFrame(frame_);
   current_ = nullptr;
 }

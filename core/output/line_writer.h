@@ -1,6 +1,7 @@
 #pragma once
 // The one way a finished display line leaves the system: the preview shows every line of every
 // frame; the frame then goes to the display's driver, which decides what to send.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,11 @@ class LineWriter {
   // Hands the frame to the driver.
   void EndFrame();
 
+  // Something else may own the display this frame (another program's screen in its turn):
+  // it then rewrites the frame and returns true, and the preview shows that frame instead.
+  using Overlay = std::function<bool(DisplayFrame&)>;
+  void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+
   // The driver of the type now chosen; null when no driver serves it.
   DisplayDriver* Driver() const { return driver_(); }
 
@@ -30,6 +36,7 @@ class LineWriter {
 
  private:
   DriverChoice driver_;
+  Overlay overlay_;
   DisplayDriver* current_ = nullptr;  // during a frame
   DisplayFrame frame_;                // its line buffers reused from tick to tick
   int line_ = 0;

@@ -2,6 +2,7 @@
 // The objects one run shares: settings, display engine, output and the rules of the window.
 #include "engine/display_lines.h"
 #include "engine/variable_expander.h"
+#include "lcdproc/server.h"
 #include "output/display_driver.h"
 #include "output/hd44780.h"
 #include "output/hd44780_display.h"
@@ -18,6 +19,7 @@
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
+#include "platform/tcp_listener.h"
 #include "platform/window_messages.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
@@ -44,6 +46,8 @@ struct Services {
   WindowMessages& windows;
   // Motherboard Monitor's segments; null when the platform has none (the probe is skipped).
   SharedMemory* sharedMemory = nullptr;
+  // Where LCDproc clients connect; null when the platform has none (the server stays off).
+  TcpListener* tcpListener = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
@@ -100,6 +104,7 @@ struct AppContext {
                   .seti = &seti,
                   .winamp = &winamp}) {
     engine.SetExpander(&expander);
+    writer.SetOverlay([this](DisplayFrame& frame) { return lcdproc.Compose(frame); });
     if (s.sharedMemory) {
       mbm.emplace(*s.sharedMemory, s.prompts);
       expander.SetSensors(&*mbm);
@@ -113,6 +118,19 @@ struct AppContext {
     if (DisplayDriver* d = drivers.Current()) d->Open(kind);
   }
 
+  // Listens for LCDproc clients, or stops, as the settings now say. Returns the message for
+  // the user when it cannot listen, or an empty text.
+  std::string ApplyLcdprocServer() {
+    if (!services.tcpListener) return {};
+    const bool on = settings.lcdproc_serveur == 1;
+    const auto port = static_cast<std::uint16_t>(settings.lcdproc_port);
+    const std::string reason =
+        lcdproc.Apply(*services.tcpListener, on, settings.lcdproc_adresse, port);
+    if (reason.empty()) return {};
+    return "Impossible d'accepter les clients LCDproc sur " + settings.lcdproc_adresse + ":" +
+           std::to_string(port) + " : " + reason + ".";
+  }
+
   Services services;
   LcdSettings settings;
   SettingsStore store;
@@ -120,6 +138,7 @@ struct AppContext {
   Hd44780Driver parallel;
   DisplayDrivers drivers;
   LineWriter writer;
+  lcdproc::Server lcdproc{services.clock, settings};
   DisplayEngine engine;
   MainShell shell;
   ProfileStore profiles;

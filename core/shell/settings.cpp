@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "common/cp1252.h"
 #include "common/numbers.h"
@@ -43,6 +44,15 @@ void ReadKeyed(const KeyedSetting& k, std::string_view value, LcdSettings& s) {
     s.*k.text = std::string(value);
     return;
   }
+  if (k.wide) {
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    std::int32_t n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error == std::errc{} && end == value.data() + value.size() && n >= k.min && n <= k.max)
+      s.*k.wide = n;
+    return;
+  }
   const auto n = ParseInt16(value);
   if (n && *n >= k.min && *n <= k.max) s.*k.number = *n;
 }
@@ -68,7 +78,9 @@ std::string SettingsFileText(const LcdSettings& s) {
   };
   for (const KeyedSetting& k : kKeyedSettings)
     lines.push_back(std::string(k.key) + "=" +
-                    (k.text ? OneLine(s.*k.text) : IntText(s.*k.number)));
+                    (k.text   ? OneLine(s.*k.text)
+                     : k.wide ? std::to_string(s.*k.wide)
+                              : IntText(s.*k.number)));
   for (const std::string& other : s.otherLines) lines.push_back(other);
   return JoinCrLf(lines);
 }

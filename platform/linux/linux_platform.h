@@ -12,6 +12,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_tcp_listener.h"
 #include "linux_window_messages.h"
 #include "platform/prompts.h"
 #include "platform/window_messages.h"
@@ -41,6 +42,7 @@ class LinuxPlatform {
     Services s{fs_,       prompts_, serial_,   portIo_, clock_,
                regional_, memory_,  adapters_, drives_, windows_};
     s.sharedMemory = &sharedMemory_;
+    s.tcpListener = &tcpListener_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -60,6 +62,7 @@ class LinuxPlatform {
   LinuxPortIo portIo_;
   LinuxSharedMemory sharedMemory_;
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
+  LinuxTcpListener tcpListener_;
 };
 
 }  // namespace pixelune

@@ -14,7 +14,10 @@ using testing::FakePrompts;
 const std::string kFourteen =
     "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
     "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
-const std::string kSaved = kFourteen + "winamp_option=0\r\nmbm_uid_pont=\r\n";
+const std::string kSaved =
+    kFourteen +
+    "winamp_option=0\r\nmbm_uid_pont=\r\n"
+    "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n";
 
 struct Fixture {
   FakeFileSystem fs;
@@ -55,26 +58,45 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
     std::int16_t winampOption;
     std::string savedAfter;
   } cases[] = {
-      {"a file of an earlier version", "", 0, "winamp_option=0\r\nmbm_uid_pont=\r\n"},
-      {"the key", "winamp_option=2\r\n", 2, "winamp_option=2\r\nmbm_uid_pont=\r\n"},
+      {"a file of an earlier version", "", 0,
+       "winamp_option=0\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+      {"the key", "winamp_option=2\r\n", 2,
+       "winamp_option=2\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"unknown keys kept in their order, before or after",
        "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\nfutur=a=b\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\ni2c_bus=/dev/"
+       "i2c-1\r\nfutur=a=b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\ntexte libre\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\ntexte libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"not a number keeps the default", "winamp_option=deux\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2,
-       "winamp_option=2\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=2\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\nWinamp_Option=2\r\n"},
-      {"a text key", "mbm_uid_pont=alice\r\n", 0, "winamp_option=0\r\nmbm_uid_pont=alice\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nWinamp_Option="
+       "2\r\n"},
+      {"a text key",
+       "mbm_uid_pont=alice\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n",
+       0,
+       "winamp_option=0\r\nmbm_uid_pont=alice\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\n"
+       "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +109,21 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
     s.barEmpty = " ";
     ASSERT_TRUE(f.store.SaveSettings(s));
     EXPECT_EQ(f.fs.files[f.path], kFourteen + c.savedAfter);
+  }
+  // The port takes the whole 16-bit unsigned range, which an int16 field could not.
+  struct PortCase {
+    const char* line;
+    std::int32_t port;
+  } ports[] = {{"lcdproc_port=65535", 65535}, {"lcdproc_port= 2000 ", 2000},
+               {"lcdproc_port=65536", 13666}, {"lcdproc_port=0", 13666},
+               {"lcdproc_port=-1", 13666},    {"lcdproc_port=13667x", 13666}};
+  for (const auto& p : ports) {
+    SCOPED_TRACE(p.line);
+    const auto read = ParseSettings(kFourteen + p.line + "\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->lcdproc_port, p.port);
+    EXPECT_NE(SettingsFileText(*read).find("lcdproc_port=" + std::to_string(p.port) + "\r\n"),
+              std::string::npos);
   }
   // The keyed lines are read after the fourteenth line only: a short file has none.
   const auto shortFile = ParseSettings(WithLine(-1, "") + "winamp_option=2\r\n");

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -126,8 +127,17 @@ bool HeadlessRun::Start() {
     return false;
   }
   ApplyProfile();
+  // The clients' count on stderr as it changes, in place of the window's status bar.
+  ctx_.lcdproc.OnClientsChanged(
+      [this](std::size_t count) { prompts_.Line("Clients LCDproc : " + std::to_string(count)); });
+  ApplyLcdproc();
   ArmTimer();
   return true;
+}
+
+void HeadlessRun::ApplyLcdproc() {
+  const std::string error = ctx_.ApplyLcdprocServer();
+  if (!error.empty()) prompts_.Line(error);
 }
 
 std::optional<Profile> HeadlessRun::ReadProfile() {
@@ -204,6 +214,7 @@ void HeadlessRun::Reload() {
     ctx_.settings = *settings;
     TrustSensorBridge(ctx_);
     OpenDisplay();
+    ApplyLcdproc();
     // Reloads run at a tick, which then counts the next one at the new period.
     periodNs_ = static_cast<std::int64_t>(IntervalMs()) * 1'000'000;
   } else if (!ctx_.serial.IsOpen()) {
@@ -236,23 +247,33 @@ bool HeadlessRun::Loop() {
     }
     // One wait for everything: the next refresh, what the serial channel waits for (its
     // port's room, a hold, a lost device's next try), the network's change announcements,
-    // the signals.
+    // the LCDproc clients, the signals.
     std::int64_t waitNs = nextTickNs_ - now;
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
-    pollfd fds[2] = {{adapters_.ChangeDescriptor(), POLLIN, 0}, {serial.descriptor, POLLOUT, 0}};
+    fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0}, {serial.descriptor, POLLOUT, 0}});
+    AddLcdprocWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
-    const int ready = ::ppoll(fds, 2, &timeout, &waitMask_);
+    const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
       prompts_.Line(std::string("poll : ") + Utf8ToCp1252(SystemErrorText(errno)));
       return false;
     }
-    if (fds[0].revents != 0) adapters_.TakeChanges();
-    if (fds[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
+    if (fds_[0].revents != 0) adapters_.TakeChanges();
+    if (fds_[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
+    if (std::any_of(fds_.begin() + 2, fds_.end(), [](const pollfd& p) { return p.revents; }))
+      ctx_.lcdproc.Pump();
   }
+}
+
+void HeadlessRun::AddLcdprocWaits() {
+  lcdprocWaits_.clear();
+  ctx_.lcdproc.Waits(lcdprocWaits_);
+  for (const auto& w : lcdprocWaits_)
+    fds_.push_back({w.descriptor, static_cast<short>(POLLIN | (w.write ? POLLOUT : 0)), 0});
 }
 
 void HeadlessRun::Drain(std::int64_t deadlineNs) {

@@ -1,10 +1,12 @@
 #pragma once
 // pixelune-headless: the display driven from "param.ini" and a profile file, without a window.
+#include <poll.h>
 #include <signal.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "linux_network_adapters.h"
@@ -37,6 +39,9 @@ class HeadlessRun {
   std::optional<LcdSettings> ReadSettings();
   void OpenDisplay();
   void ApplyProfile();
+  // Listens for LCDproc clients as the settings say; a failure is told on stderr.
+  void ApplyLcdproc();
+  void AddLcdprocWaits();
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
@@ -52,6 +57,8 @@ class HeadlessRun {
   sigset_t waitMask_{};
   std::int64_t periodNs_ = 0;
   std::int64_t nextTickNs_ = 0;
+  std::vector<pollfd> fds_;  // reused from wait to wait
+  std::vector<lcdproc::Server::Wait> lcdprocWaits_;
 };
 
 }  // namespace pixelune

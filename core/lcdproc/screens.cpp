@@ -1,0 +1,286 @@
+#include "lcdproc/screens.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace pixelune::lcdproc {
+namespace {
+
+struct Box {
+  int left, top, right, bottom;  // 0-based cells, inclusive
+};
+
+int WholeNumber(std::string_view text, int fallback) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
+}
+
+char Shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? ' ' : c;
+}
+
+class Painter {
+ public:
+  Painter(std::vector<std::string>& lines, Box clip) : lines_(lines), clip_(clip) {}
+
+  void Put(int column, int line, char c) {
+    if (column < clip_.left || column > clip_.right || line < clip_.top || line > clip_.bottom)
+      return;
+    lines_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)] = Shown(c);
+  }
+  void Text(int column, int line, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const int at = column + static_cast<int>(i);
+      if (at > clip_.right) break;
+      Put(at, line, text[i]);
+    }
+  }
+
+ private:
+  std::vector<std::string>& lines_;
+  Box clip_;
+};
+
+// The offset of a window sliding over `extra` positions, going and coming back, one step
+// every `speed` frames (or `-speed` steps a frame).
+int Swing(int extra, int speed, std::int64_t frame) {
+  if (extra <= 0 || speed == 0) return 0;
+  const std::int64_t steps = speed > 0 ? frame / speed : frame * -speed;
+  const std::int64_t phase = steps % (2 * static_cast<std::int64_t>(extra));
+  return static_cast<int>(phase <= extra ? phase : 2 * extra - phase);
+}
+
+// The offset of a text running round, one step every `speed` frames.
+int Round(int period, int speed, std::int64_t frame) {
+  if (period <= 0 || speed == 0) return 0;
+  const std::int64_t steps = speed > 0 ? frame / speed : frame * -speed;
+  return static_cast<int>(steps % period);
+}
+
+void DrawBar(Painter& p, int column, int line, int pixels, int cellPixels, int dx, int dy,
+             const Canvas& c) {
+  if (pixels <= 0 || cellPixels <= 0) return;
+  // A cell at least half lit reads as filled; a thinner rest as empty.
+  const int whole = pixels / cellPixels;
+  const int rest = pixels % cellPixels;
+  const int cells = std::min(whole + (rest > 0 ? 1 : 0), 1024);
+  for (int i = 0; i < cells; ++i) {
+    const bool filled = i < whole || 2 * rest >= cellPixels;
+    p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty);
+  }
+}
+
+void DrawScroller(Painter& p, const Widget& w, std::int64_t frame) {
+  const int left = w.left - 1, top = w.top - 1;
+  const int width = w.right - w.left + 1;
+  const int height = std::max(1, w.bottom - w.top + 1);
+  if (width <= 0) return;
+  const int length = static_cast<int>(std::min<std::size_t>(w.text.size(), 1 << 16));
+  const std::string_view text(w.text.data(), static_cast<std::size_t>(length));
+  switch (w.direction) {
+    case 'h': {
+      const int at = Swing(length - width, w.speed, frame);
+      p.Text(left, top,
+             text.substr(static_cast<std::size_t>(at),
+                         static_cast<std::size_t>(std::min(width, length - at))));
+      break;
+    }
+    case 'm': {
+      if (length <= width) {
+        p.Text(left, top, text);
+        break;
+      }
+      // The text runs round with a blank between its end and its start.
+      const int period = length + 1;
+      const int at = Round(period, w.speed, frame);
+      for (int i = 0; i < width; ++i) {
+        const int k = (at + i) % period;
+        p.Put(left + i, top, k < length ? text[static_cast<std::size_t>(k)] : ' ');
+      }
+      break;
+    }
+    case 'v': {
+      const int rows = (length + width - 1) / width;
+      const int first = Swing(rows - height, w.speed, frame);
+      for (int r = 0; r < height && first + r < rows; ++r) {
+        const auto from = static_cast<std::size_t>((first + r) * width);
+        p.Text(left, top + r, text.substr(from, static_cast<std::size_t>(width)));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DrawTitle(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame) {
+  if (c.columns < 8) return;
+  // "## Text ####...": the text between blocks, swinging when it is wider than its room.
+  const int room = c.columns - 6;
+  const int length = static_cast<int>(std::min<std::size_t>(w.text.size(), 1 << 16));
+  const int at = Swing(length - room, 1, frame);
+  const std::string_view shown = std::string_view(w.text).substr(
+      static_cast<std::size_t>(at), static_cast<std::size_t>(std::min(room, length - at)));
+  p.Put(0, 0, '#');
+  p.Put(1, 0, '#');
+  p.Put(2, 0, ' ');
+  p.Text(3, 0, shown);
+  p.Put(3 + static_cast<int>(shown.size()), 0, ' ');
+  for (int x = 4 + static_cast<int>(shown.size()); x < c.columns; ++x) p.Put(x, 0, '#');
+}
+
+void DrawWidget(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame, int dx, int dy) {
+  const int x = w.left - 1 + dx, y = w.top - 1 + dy;
+  switch (w.type) {
+    case WidgetType::kString:
+      p.Text(x, y, w.text);
+      break;
+    case WidgetType::kTitle:
+      DrawTitle(p, w, c, frame);
+      break;
+    case WidgetType::kHbar:
+      DrawBar(p, x, y, w.length, c.cellWidth, 1, 0, c);
+      break;
+    case WidgetType::kVbar:
+      DrawBar(p, x, y, w.length, c.cellHeight, 0, -1, c);
+      break;
+    case WidgetType::kIcon:
+      if (auto ch = IconCharacter(w.text)) p.Put(x, y, *ch);
+      break;
+    case WidgetType::kNum:
+      // Big digits need custom characters: a plain digit in their column, on the middle line.
+      if (w.length >= 0 && w.length <= 10)
+        p.Put(x, (c.lines - 1) / 2, w.length == 10 ? ':' : static_cast<char>('0' + w.length));
+      break;
+    case WidgetType::kScroller: {
+      Widget moved = w;
+      moved.left += dx;
+      moved.right += dx;
+      moved.top += dy;
+      moved.bottom += dy;
+      DrawScroller(p, moved, frame);
+      break;
+    }
+    case WidgetType::kFrame:
+      break;  // drawn with its content by DrawFrame
+  }
+}
+
+void DrawFrame(std::vector<std::string>& lines, const Screen& s, const Widget& f, const Canvas& c,
+               std::int64_t frame, Box clip, int depth) {
+  Box inner{std::max(clip.left, f.left - 1), std::max(clip.top, f.top - 1),
+            std::min(clip.right, f.right - 1), std::min(clip.bottom, f.bottom - 1)};
+  if (inner.left > inner.right || inner.top > inner.bottom || depth > 8) return;
+  // A frame taller (or wider) than its box scrolls its content through it.
+  const int shownWidth = f.right - f.left + 1, shownHeight = f.bottom - f.top + 1;
+  const int shift = f.direction == 'v' ? Swing(f.height - shownHeight, f.speed, frame)
+                                       : Swing(f.width - shownWidth, f.speed, frame);
+  const int dx = f.left - 1 - (f.direction == 'h' ? shift : 0);
+  const int dy = f.top - 1 - (f.direction == 'v' ? shift : 0);
+  Painter p(lines, inner);
+  for (const Widget& w : s.widgets) {
+    if (w.frame != f.id) continue;
+    if (w.type == WidgetType::kFrame) {
+      Widget moved = w;
+      moved.left += dx;
+      moved.right += dx;
+      moved.top += dy;
+      moved.bottom += dy;
+      DrawFrame(lines, s, moved, c, frame, inner, depth + 1);
+    } else if (w.type != WidgetType::kTitle) {
+      DrawWidget(p, w, c, frame, dx, dy);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Priority> ParsePriority(std::string_view text) {
+  // Old clients give numbers: the smaller, the more urgent.
+  const int number = WholeNumber(text, 0);
+  if (number > 0) {
+    return number <= 64   ? Priority::kForeground
+           : number < 192 ? Priority::kInfo
+                          : Priority::kBackground;
+  }
+  static constexpr std::pair<std::string_view, Priority> kNames[] = {
+      {"hidden", Priority::kHidden}, {"background", Priority::kBackground},
+      {"info", Priority::kInfo},     {"foreground", Priority::kForeground},
+      {"alert", Priority::kAlert},   {"input", Priority::kInput},
+  };
+  for (const auto& [name, priority] : kNames)
+    if (text == name) return priority;
+  return std::nullopt;
+}
+
+std::optional<WidgetType> ParseWidgetType(std::string_view text) {
+  static constexpr std::pair<std::string_view, WidgetType> kTypes[] = {
+      {"string", WidgetType::kString}, {"title", WidgetType::kTitle},
+      {"hbar", WidgetType::kHbar},     {"vbar", WidgetType::kVbar},
+      {"icon", WidgetType::kIcon},     {"scroller", WidgetType::kScroller},
+      {"frame", WidgetType::kFrame},   {"num", WidgetType::kNum},
+  };
+  for (const auto& [name, type] : kTypes)
+    if (text == name) return type;
+  return std::nullopt;
+}
+
+std::optional<char> IconCharacter(std::string_view name) {
+  static constexpr std::pair<std::string_view, char> kIcons[] = {
+      {"BLOCK_FILLED", '#'},
+      {"HEART_OPEN", '-'},
+      {"HEART_FILLED", '#'},
+      {"ARROW_UP", '^'},
+      {"ARROW_DOWN", 'v'},
+      {"ARROW_LEFT", '<'},
+      {"ARROW_RIGHT", '>'},
+      {"CHECKBOX_OFF", 'N'},
+      {"CHECKBOX_ON", 'Y'},
+      {"CHECKBOX_GRAY", 'o'},
+      {"SELECTOR_AT_LEFT", '>'},
+      {"SELECTOR_AT_RIGHT", '<'},
+      {"ELLIPSIS", '_'},
+      {"STOP", '#'},
+      {"PAUSE", '|'},
+      {"PLAY", '>'},
+      {"PLAYR", '<'},
+      {"FF", '>'},
+      {"FR", '<'},
+      {"NEXT", '>'},
+      {"PREV", '<'},
+      {"REC", '*'},
+  };
+  for (const auto& [icon, c] : kIcons)
+    if (name == icon) return c;
+  return std::nullopt;
+}
+
+Widget* Screen::Find(std::string_view widgetId) {
+  for (Widget& w : widgets)
+    if (w.id == widgetId) return &w;
+  return nullptr;
+}
+
+const Widget* Screen::Find(std::string_view widgetId) const {
+  return const_cast<Screen*>(this)->Find(widgetId);
+}
+
+std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::int64_t frame) {
+  std::vector<std::string> lines(
+      static_cast<std::size_t>(std::max(canvas.lines, 0)),
+      std::string(static_cast<std::size_t>(std::max(canvas.columns, 0)), ' '));
+  const Box all{0, 0, canvas.columns - 1, canvas.lines - 1};
+  Painter p(lines, all);
+  for (const Widget& w : screen.widgets) {
+    if (!w.frame.empty()) continue;
+    if (w.type == WidgetType::kFrame)
+      DrawFrame(lines, screen, w, canvas, frame, all, 0);
+    else
+      DrawWidget(p, w, canvas, frame, 0, 0);
+  }
+  return lines;
+}
+
+}  // namespace pixelune::lcdproc

@@ -1,0 +1,595 @@
+#include "lcdproc/server.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace pixelune::lcdproc {
+
+using lcdproc_wire::Huh;
+
+namespace {
+
+// As C's atoi: leading blanks, a sign, digits up to the first other byte; 0 when none.
+int Atoi(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    value = std::min<long long>(value * 10 + (text[i] - '0'), 1'000'000'000);
+  return static_cast<int>(negative ? -value : value);
+}
+
+// A cell coordinate: a whole number, not negative.
+std::optional<int> Coordinate(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return std::min(value, 100'000);
+}
+
+bool Member(std::string_view word, std::initializer_list<std::string_view> set) {
+  return std::find(set.begin(), set.end(), word) != set.end();
+}
+
+constexpr std::string_view kScreenSetUsage =
+    "Usage: screen_set <id> [-name <name>] [-wid <width>] [-hgt <height>] [-priority <prio>] "
+    "[-duration <int>] [-timeout <int>] [-heartbeat <type>] [-backlight <type>] "
+    "[-cursor <type>] [-cursor_x <xpos>] [-cursor_y <ypos>]";
+constexpr std::string_view kBacklightUsage = "Usage: backlight {on|off|toggle|blink|flash}";
+
+}  // namespace
+
+struct Server::Client {
+  struct Entry {
+    Screen screen;
+    std::uint64_t order = 0;  // screens of one class take turns in the order they came
+  };
+
+  explicit Client(std::size_t maxLine) : lines(maxLine) {}
+
+  Entry* Find(std::string_view screenId) {
+    for (Entry& e : screens)
+      if (e.screen.id == screenId) return &e;
+    return nullptr;
+  }
+
+  int id = 0;
+  int connection = -1;
+  bool greeted = false;
+  bool finished = false;
+  std::string name;
+  lcdproc_wire::LineSplitter lines;
+  std::string out;
+  std::size_t outStart = 0;
+  std::vector<Entry> screens;
+};
+
+Server::Server(Clock& clock, const LcdSettings& settings, Limits limits)
+    : clock_(clock), settings_(settings), limits_(limits), epochNs_(clock.MonotonicNs()) {
+  shownSinceNs_ = epochNs_;
+}
+
+Server::~Server() {
+  StopListening();
+}
+
+Server::Client* Server::Find(int client) const {
+  for (const auto& c : clients_)
+    if (c->id == client) return c.get();
+  return nullptr;
+}
+
+int Server::Connect() {
+  if (clients_.size() >= limits_.clients) return -1;
+  auto c = std::make_unique<Client>(limits_.lineBytes);
+  c->id = nextId_++;
+  clients_.push_back(std::move(c));
+  Changed();
+  return clients_.back()->id;
+}
+
+void Server::Answer(Client& c, std::string_view line) {
+  if (c.finished) return;
+  if (c.out.size() - c.outStart + line.size() + 1 > limits_.outputBytes) {
+    c.finished = true;  // it stopped reading: nothing more is kept for it
+    c.out.clear();
+    c.outStart = 0;
+    return;
+  }
+  c.out.append(line);
+  c.out.push_back('\n');
+}
+
+void Server::Receive(int client, std::string_view bytes) {
+  Client* c = Find(client);
+  if (!c || c->finished) return;
+  c->lines.Feed(bytes);
+  while (!c->finished) {
+    auto line = c->lines.Next();
+    if (!line) break;
+    auto args = lcdproc_wire::SplitArguments(*line);
+    if (!args)
+      Answer(*c, Huh("Could not parse command"));
+    else if (!args->empty())
+      Run(*c, *args);
+  }
+  if (c->lines.Overflowed() && !c->finished) {
+    Answer(*c, Huh("Line too long"));
+    c->finished = true;
+  }
+  Rotate();
+}
+
+std::string_view Server::Pending(int client) const {
+  const Client* c = Find(client);
+  if (!c) return {};
+  return std::string_view(c->out).substr(c->outStart);
+}
+
+void Server::Sent(int client, std::size_t count) {
+  Client* c = Find(client);
+  if (!c) return;
+  c->outStart = std::min(c->out.size(), c->outStart + count);
+  if (c->outStart == c->out.size()) {
+    c->out.clear();
+    c->outStart = 0;
+  }
+}
+
+bool Server::Finished(int client) const {
+  const Client* c = Find(client);
+  return !c || c->finished;
+}
+
+void Server::Disconnect(int client) {
+  for (std::size_t i = 0; i < clients_.size(); ++i)
+    if (clients_[i]->id == client) return Drop(i);
+}
+
+void Server::Drop(std::size_t index) {
+  Client& c = *clients_[index];
+  if (c.connection >= 0 && listener_) listener_->Close(c.connection);
+  clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+  Rotate();
+  Changed();
+}
+
+std::size_t Server::ClientCount() const {
+  return clients_.size();
+}
+
+void Server::Changed() {
+  if (clientsChanged_) clientsChanged_(clients_.size());
+}
+
+void Server::Run(Client& c, const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const std::size_t argc = args.size();
+  static constexpr std::string_view kKnown[] = {"hello",          "client_set",    "client_add_key",
+                                                "client_del_key", "screen_add",    "screen_del",
+                                                "screen_set",     "widget_add",    "widget_del",
+                                                "widget_set",     "menu_add_item", "menu_del_item",
+                                                "menu_set_item",  "menu_goto",     "menu_set_main",
+                                                "backlight",      "output",        "info",
+                                                "noop",           "sleep",         "bye"};
+  if (std::find(std::begin(kKnown), std::end(kKnown), command) == std::end(kKnown))
+    return Answer(c, Huh("Invalid command \"" + command + "\""));
+  if (command == "bye") {
+    c.finished = true;
+    return;
+  }
+  if (command == "hello") {
+    c.greeted = true;
+    const Canvas canvas = MakeCanvas();
+    return Answer(c, lcdproc_wire::ConnectAnswer(
+                         {canvas.columns, canvas.lines, canvas.cellWidth, canvas.cellHeight}));
+  }
+  if (!c.greeted) return Answer(c, Huh("Function returned error \"" + command + "\""));
+
+  if (command == "client_set") {
+    if (argc != 3) return Answer(c, Huh("Usage: client_set -name <name>"));
+    for (std::size_t i = 1; i < argc; ++i) {
+      std::string_view key = args[i];
+      if (!key.empty() && key[0] == '-') key.remove_prefix(1);
+      if (key == "name" && i + 1 < argc) {
+        c.name = args[++i];
+        Answer(c, lcdproc_wire::kSuccess);
+      } else {
+        Answer(c, Huh("invalid parameter (" + std::string(key) + ")"));
+      }
+    }
+  } else if (command == "screen_add") {
+    if (argc != 2) return Answer(c, Huh("Usage: screen_add <screenid>"));
+    if (c.Find(args[1])) return Answer(c, Huh("Screen already exists"));
+    if (c.screens.size() >= limits_.screensPerClient) return Answer(c, Huh("Too many screens"));
+    Client::Entry entry;
+    entry.screen.id = args[1];
+    entry.screen.name = args[1];
+    entry.order = nextOrder_++;
+    c.screens.push_back(std::move(entry));
+    Answer(c, lcdproc_wire::kSuccess);
+  } else if (command == "screen_del") {
+    if (argc != 2) return Answer(c, Huh("Usage: screen_del <screenid>"));
+    Client::Entry* e = c.Find(args[1]);
+    if (!e) return Answer(c, Huh("Unknown screen id"));
+    c.screens.erase(c.screens.begin() + (e - c.screens.data()));
+    Rotate();  // its ignore comes before the success, as LCDd sends them
+    Answer(c, lcdproc_wire::kSuccess);
+  } else if (command == "screen_set") {
+    ScreenSet(c, args);
+  } else if (command == "widget_add") {
+    WidgetAdd(c, args);
+  } else if (command == "widget_del") {
+    if (argc != 3) return Answer(c, Huh("Usage: widget_del <screenid> <widgetid>"));
+    Client::Entry* e = c.Find(args[1]);
+    if (!e) return Answer(c, Huh("Invalid screen id"));
+    auto& widgets = e->screen.widgets;
+    const Widget* w = e->screen.Find(args[2]);
+    if (!w) return Answer(c, Huh("Invalid widget id"));
+    // A frame goes with what it holds.
+    const std::string id = w->id;
+    std::erase_if(widgets, [&](const Widget& x) { return x.id == id || x.frame == id; });
+    Answer(c, lcdproc_wire::kSuccess);
+  } else if (command == "widget_set") {
+    WidgetSet(c, args);
+  } else if (command == "backlight") {
+    if (argc != 2) return Answer(c, Huh(kBacklightUsage));
+    Answer(c, lcdproc_wire::kSuccess);
+  } else if (command == "info") {
+    if (argc > 1) Answer(c, Huh("Extra arguments ignored..."));
+    Answer(c, "Pixelune");
+  } else if (command == "noop") {
+    Answer(c, "noop complete");
+  } else if (command == "sleep") {
+    if (argc != 2) return Answer(c, Huh("Usage: sleep <secs>"));
+    int seconds = 0;
+    const std::string& s = args[1];
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), seconds);
+    if (error != std::errc{} || end != s.data() + s.size())
+      return Answer(c, Huh("invalid parameter..."));
+    // Nobody may hold the loop: the sleep is told, never done.
+    Answer(c, "sleeping " + std::to_string(std::clamp(seconds, 1, 60)) + " seconds");
+    Answer(c, Huh("ignored (not fully implemented)"));
+  } else {
+    // Keys, menus and output: taken and left aside, as there is nothing here to drive.
+    Answer(c, lcdproc_wire::kSuccess);
+  }
+}
+
+void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
+  const std::size_t argc = args.size();
+  if (argc < 3) return Answer(c, Huh(kScreenSetUsage));
+  Client::Entry* e = c.Find(args[1]);
+  if (!e) return Answer(c, Huh("Unknown screen id"));
+  Screen& s = e->screen;
+  for (std::size_t i = 2; i < argc; ++i) {
+    std::string_view key = args[i];
+    if (key.size() < 2 || key[0] != '-' ||
+        !Member(key.substr(1), {"name", "wid", "hgt", "priority", "duration", "timeout",
+                                "heartbeat", "backlight", "cursor", "cursor_x", "cursor_y"})) {
+      Answer(c, Huh("invalid parameter"));
+      continue;
+    }
+    if (i + 1 >= argc) {
+      Answer(c, Huh(std::string(key) + " requires a parameter"));
+      break;
+    }
+    const std::string& value = args[++i];
+    key.remove_prefix(1);
+    if (key == "name") {
+      s.name = value;
+    } else if (key == "priority") {
+      const auto p = ParsePriority(value);
+      if (!p) {
+        Answer(c, Huh("invalid argument at -priority"));
+        continue;
+      }
+      s.priority = *p;
+    } else if (key == "duration") {
+      if (Atoi(value) > 0) s.duration = std::min(Atoi(value), 1'000'000);
+    } else if (key == "backlight") {
+      if (!Member(value, {"on", "off", "toggle", "blink", "flash", "open"}))
+        Answer(c, Huh("unknown backlight mode"));
+    }
+    // The size, timeout, heartbeat and cursor are taken: the whole display is every screen's.
+    Answer(c, lcdproc_wire::kSuccess);
+  }
+}
+
+void Server::WidgetAdd(Client& c, const std::vector<std::string>& args) {
+  const std::size_t argc = args.size();
+  if (argc < 4)
+    return Answer(c, Huh("Usage: widget_add <screenid> <widgetid> <widgettype> [-in <id>]"));
+  Client::Entry* e = c.Find(args[1]);
+  if (!e) return Answer(c, Huh("Invalid screen id"));
+  const auto type = ParseWidgetType(args[3]);
+  if (!type) return Answer(c, Huh("Invalid widget type"));
+  std::string frame;
+  if (argc > 4 && args[4] == "-in") {
+    if (argc < 6) return Answer(c, Huh("Specify a frame to place widget in"));
+    const Widget* f = e->screen.Find(args[5]);
+    if (!f || f->type != WidgetType::kFrame) return Answer(c, Huh("Error finding frame"));
+    frame = f->id;
+  }
+  if (e->screen.Find(args[2])) return Answer(c, lcdproc_wire::kSuccess);
+  if (e->screen.widgets.size() >= limits_.widgetsPerScreen)
+    return Answer(c, Huh("Too many widgets"));
+  Widget w;
+  w.id = args[2];
+  w.type = *type;
+  w.frame = std::move(frame);
+  e->screen.widgets.push_back(std::move(w));
+  Answer(c, lcdproc_wire::kSuccess);
+}
+
+void Server::WidgetSet(Client& c, const std::vector<std::string>& args) {
+  const std::size_t argc = args.size();
+  if (argc < 4)
+    return Answer(c, Huh("Usage: widget_set <screenid> <widgetid> <widget-SPECIFIC-data>"));
+  Client::Entry* e = c.Find(args[1]);
+  if (!e) return Answer(c, Huh("Unknown screen id"));
+  Widget* w = e->screen.Find(args[2]);
+  if (!w) return Answer(c, Huh("Unknown widget id"));
+  const std::size_t data = argc - 3;
+  auto wrongCount = [&](std::size_t wanted) {
+    if (data == wanted) return false;
+    Answer(c, Huh("Wrong number of arguments"));
+    return true;
+  };
+  auto at = [&](std::size_t i) -> const std::string& { return args[3 + i]; };
+  switch (w->type) {
+    case WidgetType::kString: {
+      if (wrongCount(3)) return;
+      const auto x = Coordinate(at(0)), y = Coordinate(at(1));
+      if (!x || !y) return Answer(c, Huh("Invalid coordinates"));
+      w->left = *x;
+      w->top = *y;
+      w->text = at(2);
+      break;
+    }
+    case WidgetType::kTitle:
+      if (wrongCount(1)) return;
+      w->text = at(0);
+      break;
+    case WidgetType::kHbar:
+    case WidgetType::kVbar: {
+      if (wrongCount(3)) return;
+      const auto x = Coordinate(at(0)), y = Coordinate(at(1));
+      if (x && y) {
+        w->left = *x;
+        w->top = *y;
+      } else {
+        Answer(c, Huh("Invalid coordinates"));  // LCDd still takes the length
+      }
+      w->length = std::clamp(Atoi(at(2)), 0, 100'000);
+      break;
+    }
+    case WidgetType::kIcon: {
+      if (wrongCount(3)) return;
+      const auto x = Coordinate(at(0)), y = Coordinate(at(1));
+      if (!x || !y) return Answer(c, Huh("Invalid coordinates"));
+      if (!IconCharacter(at(2))) return Answer(c, Huh("Invalid icon name"));
+      w->left = *x;
+      w->top = *y;
+      w->text = at(2);
+      break;
+    }
+    case WidgetType::kNum: {
+      if (wrongCount(2)) return;
+      const auto x = Coordinate(at(0));
+      if (!x) return Answer(c, Huh("Invalid coordinates"));
+      w->left = *x;
+      const auto digit = Coordinate(at(1));
+      if (!digit)
+        Answer(c, Huh("Invalid number"));
+      else if (*digit <= 10)
+        w->length = *digit;
+      break;
+    }
+    case WidgetType::kScroller: {
+      if (wrongCount(7)) return;
+      const auto l = Coordinate(at(0)), t = Coordinate(at(1)), r = Coordinate(at(2)),
+                 b = Coordinate(at(3));
+      if (!l || !t || !r || !b) return Answer(c, Huh("Invalid coordinates"));
+      if (!Member(at(4), {"h", "v", "m"})) return Answer(c, Huh("Invalid direction"));
+      *w = Widget{w->id, w->type, w->frame, *l, *t,       *r,
+                  *b,    0,       0,        0,  at(4)[0], std::clamp(Atoi(at(5)), -1000, 1000),
+                  at(6)};
+      break;
+    }
+    case WidgetType::kFrame: {
+      if (wrongCount(8)) return;
+      const auto l = Coordinate(at(0)), t = Coordinate(at(1)), r = Coordinate(at(2)),
+                 b = Coordinate(at(3)), wid = Coordinate(at(4)), hgt = Coordinate(at(5));
+      if (!l || !t || !r || !b || !wid || !hgt) return Answer(c, Huh("Invalid coordinates"));
+      if (!Member(at(6), {"h", "v"})) return Answer(c, Huh("Invalid direction"));
+      *w = Widget{w->id, w->type, w->frame, *l,   *t,       *r,
+                  *b,    0,       *wid,     *hgt, at(6)[0], std::clamp(Atoi(at(7)), -1000, 1000),
+                  {}};
+      break;
+    }
+  }
+  Answer(c, lcdproc_wire::kSuccess);
+}
+
+// --- Turns ---
+
+void Server::Rotate() {
+  struct Candidate {
+    Shown who;
+    Priority priority;
+    std::uint64_t order;
+    int duration;
+  };
+  // Pixelune's own lines are one info screen, the first that ever came.
+  std::vector<Candidate> all{{{}, Priority::kInfo, 0, kDefaultDuration}};
+  for (const auto& c : clients_)
+    for (const auto& e : c->screens)
+      if (e.screen.priority != Priority::kHidden)
+        all.push_back({{c->id, e.screen.id}, e.screen.priority, e.order, e.screen.duration});
+  Priority top = Priority::kHidden;
+  for (const auto& x : all) top = std::max(top, x.priority);
+  std::erase_if(all, [&](const Candidate& x) { return x.priority != top; });
+  std::sort(all.begin(), all.end(),
+            [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+
+  const auto current = std::find_if(all.begin(), all.end(), [&](const Candidate& x) {
+    return x.who.client == shown_.client && x.who.screen == shown_.screen;
+  });
+  if (current == all.end()) return Switch(all.front().who);
+  const std::int64_t now = clock_.MonotonicNs();
+  if (now - shownSinceNs_ < current->duration * kFrameNs) return;
+  const auto next = current + 1 == all.end() ? all.begin() : current + 1;
+  if (next == current) {
+    shownSinceNs_ = now;
+    return;
+  }
+  Switch(next->who);
+}
+
+void Server::Switch(Shown next) {
+  // Also for a screen just deleted: LCDd tells its client all the same.
+  if (Client* old = Find(shown_.client)) Answer(*old, "ignore " + shown_.screen);
+  shown_ = std::move(next);
+  shownSinceNs_ = clock_.MonotonicNs();
+  if (Client* now = Find(shown_.client)) Answer(*now, "listen " + shown_.screen);
+}
+
+Canvas Server::MakeCanvas() const {
+  Canvas c;
+  c.columns = std::clamp<int>(settings_.C, 1, 40);
+  c.lines = std::clamp<int>(settings_.L, 1, 4);
+  if (!settings_.barFill.empty()) c.fill = settings_.barFill[0];
+  if (!settings_.barEmpty.empty()) c.empty = settings_.barEmpty[0];
+  return c;
+}
+
+bool Server::Compose(DisplayFrame& frame) {
+  Rotate();
+  if (shown_.client == 0) {
+    WaitChanged();  // the turn may have just come back, with an ignore to send
+    return false;
+  }
+  const Client* c = Find(shown_.client);
+  const Client::Entry* e = c ? const_cast<Client*>(c)->Find(shown_.screen) : nullptr;
+  if (!e) return false;
+  const Canvas canvas = MakeCanvas();
+  const auto lines = Draw(e->screen, canvas, (clock_.MonotonicNs() - epochNs_) / kFrameNs);
+  frame.count = std::min<int>(canvas.lines, 4);
+  for (int i = 0; i < 4; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    frame.written[k] = i < frame.count;
+    if (i < frame.count) frame.text[k] = lines[k];
+  }
+  WaitChanged();
+  return true;
+}
+
+std::string Server::Showing() const {
+  if (shown_.client == 0) return {};
+  const Client* c = Find(shown_.client);
+  return (c ? c->name : std::string()) + "/" + shown_.screen;
+}
+
+// --- Sockets ---
+
+std::string Server::Apply(TcpListener& listener, bool on, const std::string& address,
+                          std::uint16_t port) {
+  if (!on) {
+    StopListening();
+    return {};
+  }
+  if (listener_ == &listener && address == address_ && port == port_) return {};
+  StopListening();
+  std::string error = listener.Listen(address, port);
+  if (!error.empty()) return error;
+  listener_ = &listener;
+  address_ = address;
+  port_ = port;
+  WaitChanged();
+  return {};
+}
+
+void Server::StopListening() {
+  if (!listener_) return;
+  const bool had = !clients_.empty();
+  for (const auto& c : clients_)
+    if (c->connection >= 0) listener_->Close(c->connection);
+  std::erase_if(clients_, [](const auto& c) { return c->connection >= 0; });
+  listener_->Stop();
+  listener_ = nullptr;
+  Rotate();
+  if (had) Changed();
+  WaitChanged();
+}
+
+void Server::Waits(std::vector<Wait>& out) const {
+  if (!listener_) return;
+  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), false});
+  for (const auto& c : clients_)
+    if (c->connection >= 0) out.push_back({c->connection, c->outStart < c->out.size()});
+}
+
+void Server::Flush(Client& c) {
+  while (c.outStart < c.out.size()) {
+    const long n =
+        listener_->Write(c.connection, c.out.data() + c.outStart, c.out.size() - c.outStart);
+    if (n == TcpListener::kFailed) {
+      c.finished = true;
+      break;
+    }
+    if (n <= 0) break;
+    Sent(c.id, static_cast<std::size_t>(n));
+  }
+}
+
+void Server::Pump() {
+  if (!listener_) return;
+  for (;;) {
+    const int connection = listener_->Accept();
+    if (connection < 0) break;
+    const int id = Connect();
+    if (id < 0) {
+      // Full: told once, as far as the socket takes it, and closed.
+      const std::string full = Huh("Too many clients") + "\n";
+      listener_->Write(connection, full.data(), full.size());
+      listener_->Close(connection);
+      continue;
+    }
+    Find(id)->connection = connection;
+  }
+  std::array<char, 4096> buffer;
+  for (std::size_t i = 0; i < clients_.size(); ++i) {
+    Client& c = *clients_[i];
+    if (c.connection < 0) continue;
+    std::size_t taken = 0;
+    while (!c.finished && taken < limits_.readPerPump) {
+      const long n = listener_->Read(c.connection, buffer.data(), buffer.size());
+      if (n == TcpListener::kWouldBlock) break;
+      if (n <= 0) {
+        c.finished = true;
+        c.out.clear();
+        c.outStart = 0;
+        break;
+      }
+      taken += static_cast<std::size_t>(n);
+      Receive(c.id, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+  }
+  // Answers (also the listen/ignore of the turns above) go out; the finished go.
+  for (const auto& c : clients_)
+    if (c->connection >= 0) Flush(*c);
+  for (std::size_t i = clients_.size(); i-- > 0;)
+    if (clients_[i]->connection >= 0 && clients_[i]->finished) Drop(i);
+  WaitChanged();
+}
+
+void Server::WaitChanged() {
+  if (waitChanged_) waitChanged_();
+}
+
+}  // namespace pixelune::lcdproc

@@ -1,0 +1,117 @@
+#pragma once
+// Pixelune as an LCDproc server: clients connect, say hello, add screens and widgets; their
+// screens take turns on the display with Pixelune's own lines, as LCDd rotates its screens.
+// Every bound is fixed, so no client can make the memory grow or hold up the loop.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/lcd_settings.h"
+#include "common/lcdproc_wire.h"
+#include "lcdproc/screens.h"
+#include "output/display_driver.h"
+#include "platform/clock.h"
+#include "platform/tcp_listener.h"
+
+namespace pixelune::lcdproc {
+
+struct Limits {
+  std::size_t clients = 64;
+  std::size_t screensPerClient = 32;
+  std::size_t widgetsPerScreen = 256;
+  std::size_t lineBytes = lcdproc_wire::kMaxLine;
+  // Answers a client has not taken yet; past this it is dropped, as one that stopped reading.
+  std::size_t outputBytes = 64 * 1024;
+  // Read from one client in one pump, so a flood cannot hold up the others.
+  std::size_t readPerPump = 64 * 1024;
+};
+
+class Server {
+ public:
+  Server(Clock& clock, const LcdSettings& settings, Limits limits = {});
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // --- The protocol, one client at a time; the sockets below use the same calls. ---
+  // A new client; -1 when the server is full.
+  int Connect();
+  // Bytes from the client: each whole line is run and its answers queued.
+  void Receive(int client, std::string_view bytes);
+  // Answers not yet sent; the caller takes `count` bytes with Sent.
+  std::string_view Pending(int client) const;
+  void Sent(int client, std::size_t count);
+  // The client said bye, sent a line past the bound, or let its answers pile up.
+  bool Finished(int client) const;
+  void Disconnect(int client);
+  std::size_t ClientCount() const;
+
+  // --- Turns ---
+  // Puts the screen whose turn it is into the frame; false when Pixelune's own lines show.
+  bool Compose(DisplayFrame& frame);
+  // The screen showing: empty for Pixelune's own lines, else "client name/screen id".
+  std::string Showing() const;
+
+  // --- Sockets ---
+  // Listens (or stops) as the settings say; a listener already right is left alone. Returns
+  // the reason it could not listen, or an empty text.
+  std::string Apply(TcpListener& listener, bool on, const std::string& address, std::uint16_t port);
+  bool Listening() const { return listener_ != nullptr; }
+  struct Wait {
+    int descriptor;
+    bool write;  // also wait for room to write
+  };
+  // What the loop waits on: the listener and every connection.
+  void Waits(std::vector<Wait>& out) const;
+  // Accepts, reads, runs and writes what is ready, without blocking.
+  void Pump();
+  // Told when the number of clients changes.
+  void OnClientsChanged(std::function<void(std::size_t)> callback) {
+    clientsChanged_ = std::move(callback);
+  }
+  // Told when Waits() may have changed: a connection came or went, answers wait to go out.
+  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+
+ private:
+  struct Client;
+  struct Shown {
+    int client = 0;  // 0: Pixelune's own lines
+    std::string screen;
+  };
+
+  Client* Find(int client) const;
+  void Run(Client& c, const std::vector<std::string>& args);
+  void Answer(Client& c, std::string_view line);
+  void ScreenSet(Client& c, const std::vector<std::string>& args);
+  void WidgetAdd(Client& c, const std::vector<std::string>& args);
+  void WidgetSet(Client& c, const std::vector<std::string>& args);
+  void Rotate();
+  void Switch(Shown next);
+  Canvas MakeCanvas() const;
+  void StopListening();
+  void Drop(std::size_t index);
+  void Flush(Client& c);
+  void Changed();
+  void WaitChanged();
+
+  Clock& clock_;
+  const LcdSettings& settings_;
+  Limits limits_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  int nextId_ = 1;
+  std::uint64_t nextOrder_ = 1;
+  Shown shown_;
+  std::int64_t shownSinceNs_ = 0;
+  std::int64_t epochNs_ = 0;
+  TcpListener* listener_ = nullptr;
+  std::string address_;
+  std::uint16_t port_ = 0;
+  std::function<void(std::size_t)> clientsChanged_;
+  std::function<void()> waitChanged_;
+};
+
+}  // namespace pixelune::lcdproc

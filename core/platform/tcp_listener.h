@@ -1,0 +1,31 @@
+#pragma once
+// A listening TCP socket and the connections it accepts, all non-blocking. Connections are
+// named by their descriptors, which the event loop also waits on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pixelune {
+
+class TcpListener {
+ public:
+  virtual ~TcpListener() = default;
+  // Listens on address:port. Returns an empty text on success, otherwise the reason.
+  virtual std::string Listen(const std::string& address, std::uint16_t port) = 0;
+  // Stops listening; the accepted connections stay until closed one by one.
+  virtual void Stop() = 0;
+  // The listening descriptor, -1 when not listening.
+  virtual int Descriptor() const = 0;
+  // A waiting connection's descriptor, or -1 when none waits.
+  virtual int Accept() = 0;
+
+  static constexpr long kWouldBlock = -1;
+  static constexpr long kFailed = -2;
+  // Bytes read (> 0), 0 at the peer's end, kWouldBlock or kFailed.
+  virtual long Read(int connection, char* buffer, std::size_t size) = 0;
+  // Bytes written (>= 0), kWouldBlock or kFailed.
+  virtual long Write(int connection, const char* bytes, std::size_t size) = 0;
+  virtual void Close(int connection) = 0;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include "fakes/fakes.h"
+#include "lcdproc/server.h"
+#include "output/line_writer.h"
+
+namespace pixelune::lcdproc {
+namespace {
+
+using testing::FakeClock;
+
+struct Rig {
+  explicit Rig(Limits limits = {}) : server(clock, settings, limits) {}
+
+  // Sends the lines and returns every answer they brought, LF-ended.
+  std::string Say(int client, const std::vector<std::string>& lines) {
+    for (const auto& l : lines) server.Receive(client, l + "\n");
+    return Take(client);
+  }
+  std::string Take(int client) {
+    std::string out(server.Pending(client));
+    server.Sent(client, out.size());
+    return out;
+  }
+  int Greeted() {
+    const int c = server.Connect();
+    Say(c, {"hello"});
+    return c;
+  }
+  std::vector<std::string> Shown() {
+    DisplayFrame frame;
+    if (!server.Compose(frame)) return {};
+    return {frame.text.begin(), frame.text.begin() + frame.count};
+  }
+
+  FakeClock clock;
+  LcdSettings settings{.C = 20, .L = 4, .barFill = "#", .barEmpty = " "};
+  Server server;
+};
+
+// Each script's answers, as LCDd 0.5.9 gives them for the same lines (its text driver, 20x4).
+TEST(LcdprocServer, AnswersAsLcdd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string answers;
+  } cases[] = {
+      {"commands before hello",
+       {"noop", "widget_add s t title", "bogus"},
+       "huh? Function returned error \"noop\"\nhuh? Function returned error \"widget_add\"\n"
+       "huh? Invalid command \"bogus\"\n"},
+      {"hello, twice",
+       {"hello", "hello"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"},
+      {"an empty line and a parse error",
+       {"hello", "", "  \t", "\"unclosed", "trailing\\"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "huh? Could not parse command\nhuh? Could not parse command\n"},
+      {"screens",
+       {"hello", "screen_add s", "screen_add s", "screen_add", "screen_add a b",
+        "screen_del nosuch", "screen_del", "screen_del s", "screen_del s"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "success\nhuh? Screen already exists\nhuh? Usage: screen_add <screenid>\n"
+       "huh? Usage: screen_add <screenid>\nhuh? Unknown screen id\n"
+       "huh? Usage: screen_del <screenid>\nsuccess\nhuh? Unknown screen id\n"},
+      {"screen_set",
+       {"hello", "screen_add s", "screen_set s -name Test -priority info -duration 16",
+        "screen_set s -priority 100", "screen_set s -priority bogus", "screen_set s -priority 0",
+        "screen_set s -priority -3", "screen_set s -duration x", "screen_set s -wid 10 -hgt 2",
+        "screen_set s -backlight bogus", "screen_set s -bogus 1", "screen_set s -name",
+        "screen_set s -heartbeat off -cursor on", "screen_set nosuch -name x"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "success\nsuccess\nsuccess\nsuccess\nsuccess\nhuh? invalid argument at -priority\n"
+       "huh? invalid argument at -priority\nhuh? invalid argument at -priority\nsuccess\n"
+       "success\nsuccess\nhuh? unknown backlight mode\nsuccess\n"
+       "huh? invalid parameter\nhuh? invalid parameter\nhuh? -name requires a parameter\n"
+       "success\nsuccess\nhuh? Unknown screen id\n"},
+      {"screen_set without a screen",
+       {"hello", "screen_set"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "huh? Usage: screen_set <id> [-name <name>] [-wid <width>] [-hgt <height>] "
+       "[-priority <prio>] [-duration <int>] [-timeout <int>] [-heartbeat <type>] "
+       "[-backlight <type>] [-cursor <type>] [-cursor_x <xpos>] [-cursor_y <ypos>]\n"},
+      {"widget_add and widget_del",
+       {"hello", "screen_add s", "widget_add s t title", "widget_add s t title",
+        "widget_add s x bogustype", "widget_add nosuch x string", "widget_add s",
+        "widget_add s f frame", "widget_add s fs string -in f", "widget_add s g string -in nosuch",
+        "widget_add s g string -in t", "widget_add s g string -in", "widget_add s e string extra",
+        "widget_del s", "widget_del s nosuch", "widget_del s f", "widget_del s fs"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "success\nsuccess\nsuccess\nhuh? Invalid widget type\nhuh? Invalid screen id\n"
+       "huh? Usage: widget_add <screenid> <widgetid> <widgettype> [-in <id>]\n"
+       "success\nsuccess\nhuh? Error finding frame\nhuh? Error finding frame\n"
+       "huh? Specify a frame to place widget in\nsuccess\n"
+       "huh? Usage: widget_del <screenid> <widgetid>\nhuh? Invalid widget id\nsuccess\n"
+       "huh? Invalid widget id\n"},
+      {"widget_set",
+       {"hello",
+        "screen_add s",
+        "widget_add s t title",
+        "widget_add s a string",
+        "widget_add s h hbar",
+        "widget_add s n num",
+        "widget_add s i icon",
+        "widget_add s sc scroller",
+        "widget_add s f frame",
+        "widget_set s t",
+        "widget_set s t a b",
+        "widget_set s t \"Hello\"",
+        "widget_set s a 1 2 \"abc\"",
+        "widget_set s a 1 2",
+        "widget_set s a x 2 abc",
+        "widget_set s nosuch 1 2 x",
+        "widget_set s h 1 3 50",
+        "widget_set s h 1 x 3",
+        "widget_set s h -5 2 3",
+        "widget_set s h 1 2 x",
+        "widget_set s n 1",
+        "widget_set s n 1 x",
+        "widget_set s n 5 11",
+        "widget_set s i 18 1 HEART_FILLED",
+        "widget_set s i 18 1 NOSUCH",
+        "widget_set s i 1 1",
+        "widget_set s sc 1 2 20 2 h 2 \"text\"",
+        "widget_set s sc 1 2 20 2 x 2 bad",
+        "widget_set s sc 1 2 20 2 h 2",
+        "widget_set s sc 1 2 20 2 m -3 t",
+        "widget_set s f 1 1 10 2 10 4 v 8",
+        "widget_set s f 1 1 10 2 10 4 x 8",
+        "widget_set s f 1 1 10 2 10 4 v"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "success\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\n"
+       "huh? Usage: widget_set <screenid> <widgetid> <widget-SPECIFIC-data>\n"
+       "huh? Wrong number of arguments\nsuccess\nsuccess\nhuh? Wrong number of arguments\n"
+       "huh? Invalid coordinates\nhuh? Unknown widget id\nsuccess\n"
+       "huh? Invalid coordinates\nsuccess\nhuh? Invalid coordinates\nsuccess\nsuccess\n"
+       "huh? Wrong number of arguments\nhuh? Invalid number\nsuccess\nsuccess\n"
+       "success\nhuh? Invalid icon name\nhuh? Wrong number of arguments\n"
+       "success\nhuh? Invalid direction\nhuh? Wrong number of arguments\nsuccess\n"
+       "success\nhuh? Invalid direction\nhuh? Wrong number of arguments\n"},
+      {"client and the rest",
+       {"hello",
+        "client_set -name foo",
+        "client_set -name",
+        "client_set -bogus",
+        "client_set -name a b",
+        "client_set -heartbeat on",
+        "client_add_key A",
+        "client_del_key A",
+        "menu_add_item \"\" a action \"x\"",
+        "backlight on",
+        "backlight bogus",
+        "backlight",
+        "backlight on off",
+        "output on",
+        "noop",
+        "noop x",
+        "sleep 1",
+        "sleep 99",
+        "sleep",
+        "sleep x",
+        "bogus"},
+       "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n"
+       "success\nhuh? Usage: client_set -name <name>\nhuh? Usage: client_set -name <name>\n"
+       "huh? Usage: client_set -name <name>\n"
+       "huh? invalid parameter (heartbeat)\nhuh? invalid parameter (on)\n"
+       "success\nsuccess\nsuccess\nsuccess\nsuccess\n"
+       "huh? Usage: backlight {on|off|toggle|blink|flash}\n"
+       "huh? Usage: backlight {on|off|toggle|blink|flash}\nsuccess\n"
+       "noop complete\nnoop complete\n"
+       "sleeping 1 seconds\nhuh? ignored (not fully implemented)\n"
+       "sleeping 60 seconds\nhuh? ignored (not fully implemented)\n"
+       "huh? Usage: sleep <secs>\nhuh? invalid parameter...\nhuh? Invalid command \"bogus\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    const int client = r.server.Connect();
+    EXPECT_EQ(r.Say(client, c.lines), c.answers);
+    EXPECT_FALSE(r.server.Finished(client));  // no answer ends the connection
+  }
+}
+
+TEST(LcdprocServer, ByeEndsTheConnectionWithoutAnswer) {
+  Rig r;
+  const int c = r.Greeted();
+  EXPECT_EQ(r.Say(c, {"bye", "noop"}), "");
+  EXPECT_TRUE(r.server.Finished(c));
+}
+
+TEST(LcdprocServer, LinesMaySpanReadsAndShareThem) {
+  Rig r;
+  const int c = r.Greeted();
+  r.server.Receive(c, "no");
+  r.server.Receive(c, "op\nno");
+  EXPECT_EQ(r.Take(c), "noop complete\n");
+  r.server.Receive(c, "op\r\nnoop\n");
+  EXPECT_EQ(r.Take(c), "noop complete\nnoop complete\n");
+}
+
+// The screen drawn into the 20x4 cells, with the bargraph's characters.
+TEST(LcdprocServer, DrawsWidgetsIntoTheCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> widgets;  // widget_add and widget_set lines after screen "s"
+    std::int64_t frame;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"title and a string cut at the edge",
+       {"widget_add s t title", "widget_set s t Hello", "widget_add s a string",
+        "widget_set s a 15 3 \"abcdefghij\""},
+       0,
+       {"## Hello ###########", "                    ", "              abcdef",
+        "                    "}},
+      {"a title longer than its room swings",
+       {"widget_add s t title", "widget_set s t \"ABCDEFGHIJKLMNOPQ\""},
+       2,
+       {"## CDEFGHIJKLMNOP ##", "                    ", "                    ",
+        "                    "}},
+      {"bars: a thin rest is empty, a half cell filled, the edge cuts",
+       {"widget_add s h hbar", "widget_set s h 1 2 52", "widget_add s h2 hbar",
+        "widget_set s h2 15 3 100", "widget_add s v vbar", "widget_set s v 20 4 20"},
+       0,
+       {"                    ", "##########         #", "              ######",
+        "                   #"}},
+      {"num as a digit on the middle line, icons as characters",
+       {"widget_add s n num", "widget_set s n 5 3", "widget_add s c num", "widget_set s c 9 10",
+        "widget_add s i icon", "widget_set s i 18 1 HEART_FILLED", "widget_add s j icon",
+        "widget_set s j 19 1 ARROW_UP"},
+       0,
+       {"                 #^ ", "    3   :           ", "                    ",
+        "                    "}},
+      {"controls from a client show as blanks",
+       {"widget_add s a string", "widget_set s a 1 1 \"a\\tb\\nc\""},
+       0,
+       {"a b c               ", "                    ", "                    ",
+        "                    "}},
+      {"a horizontal scroller swings, one step every two frames",
+       {"widget_add s sc scroller", "widget_set s sc 3 2 8 2 h 2 \"0123456789\""},
+       6,
+       {"                    ", "  345678            ", "                    ",
+        "                    "}},
+      {"a marquee comes round with a blank",
+       {"widget_add s sc scroller", "widget_set s sc 1 1 6 1 m 1 \"ABCDEFG\""},
+       5,
+       {"FG ABC              ", "                    ", "                    ",
+        "                    "}},
+      {"a frame holds its widgets within its box",
+       {"widget_add s f frame", "widget_set s f 2 2 6 3 5 2 v 8", "widget_add s a string -in f",
+        "widget_set s a 1 1 \"inside and out\"", "widget_add s b string -in f",
+        "widget_set s b 2 2 \"xy\""},
+       0,
+       {"                    ", " insid              ", "  xy                ",
+        "                    "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    Rig r;
+    const int client = r.Greeted();
+    std::vector<std::string> lines = {"screen_add s", "screen_set s -priority foreground"};
+    lines.insert(lines.end(), c.widgets.begin(), c.widgets.end());
+    const std::string answers = r.Say(client, lines);
+    EXPECT_EQ(answers.find("huh?"), std::string::npos) << answers;
+    r.clock.now = c.frame * kFrameNs;
+    EXPECT_EQ(r.Shown(), c.shown);
+  }
+}
+
+TEST(LcdprocServer, BarsUseTheBargraphCharacters) {
+  Rig r;
+  r.settings.barFill = "*";
+  r.settings.barEmpty = ".";
+  const int c = r.Greeted();
+  r.Say(c, {"screen_add s", "screen_set s -priority foreground", "widget_add s h hbar",
+            "widget_set s h 1 1 12"});
+  EXPECT_EQ(r.Shown()[0], "**.                 ");
+}
+
+// Pixelune's own lines are one info screen, the first of the turns.
+TEST(LcdprocServer, ScreensTakeTurnsByClassThenDuration) {
+  Rig r;
+  EXPECT_TRUE(r.Shown().empty());  // no client: the own lines
+  const int a = r.Greeted();
+  EXPECT_EQ(r.Say(a, {"screen_add one", "screen_set one -duration 8", "screen_add two",
+                      "widget_add two t string", "widget_set two t 1 1 deux"}),
+            "success\nsuccess\nsuccess\nsuccess\nsuccess\n");
+  // Own lines for the default 32 frames, then each screen for its own duration.
+  r.clock.now = 32 * kFrameNs - 1;
+  EXPECT_TRUE(r.Shown().empty());
+  r.clock.now += 1;
+  EXPECT_FALSE(r.Shown().empty());
+  EXPECT_EQ(r.Take(a), "listen one\n");
+  r.clock.now += 8 * kFrameNs;
+  EXPECT_EQ(r.Shown()[0], "deux                ");
+  EXPECT_EQ(r.Take(a), "ignore one\nlisten two\n");
+  r.clock.now += 32 * kFrameNs;
+  EXPECT_TRUE(r.Shown().empty());
+  EXPECT_EQ(r.Take(a), "ignore two\n");
+
+  // A higher class shows at once, and alone, while it lasts; hidden never shows.
+  const int b = r.Greeted();
+  EXPECT_EQ(r.Say(b, {"screen_add h", "screen_set h -priority hidden"}), "success\nsuccess\n");
+  EXPECT_EQ(r.Say(b, {"screen_add alert", "screen_set alert -priority alert"}),
+            "success\nsuccess\nlisten alert\n");
+  r.clock.now += 100 * kFrameNs;
+  r.Shown();
+  EXPECT_EQ(r.Take(b), "");
+  EXPECT_EQ(r.Say(b, {"screen_set alert -priority background"}), "success\nignore alert\n");
+  EXPECT_TRUE(r.Shown().empty());
+
+  // The screen showing goes with its client: the turn moves on.
+  r.Say(b, {"screen_set alert -priority foreground"});
+  EXPECT_FALSE(r.Shown().empty());
+  r.server.Disconnect(b);
+  EXPECT_TRUE(r.Shown().empty());
+  EXPECT_EQ(r.server.Showing(), "");
+  EXPECT_EQ(r.Say(a, {"screen_del one"}), "success\n");
+}
+
+TEST(LcdprocServer, DeletingTheScreenShowingIgnoresItFirst) {
+  Rig r;
+  const int c = r.Greeted();
+  EXPECT_EQ(r.Say(c, {"screen_add s", "screen_set s -priority foreground"}),
+            "success\nsuccess\nlisten s\n");
+  EXPECT_EQ(r.Say(c, {"screen_del s"}), "ignore s\nsuccess\n");
+}
+
+// Hostile clients: every bound holds, the client past it gets a huh? or is dropped, and the
+// others go on.
+TEST(LcdprocServer, BoundsHold) {
+  Limits limits;
+  limits.clients = 2;
+  limits.screensPerClient = 2;
+  limits.widgetsPerScreen = 3;
+  limits.lineBytes = 64;
+  limits.outputBytes = 200;
+  Rig r(limits);
+  const int calm = r.Greeted();
+
+  const int many = r.Greeted();
+  EXPECT_EQ(r.Say(many, {"screen_add a", "screen_add b", "screen_add c"}),
+            "success\nsuccess\nhuh? Too many screens\n");
+  EXPECT_EQ(r.Say(many, {"widget_add a 1 string", "widget_add a 2 string", "widget_add a 3 string",
+                         "widget_add a 4 string"}),
+            "success\nsuccess\nsuccess\nhuh? Too many widgets\n");
+  EXPECT_EQ(r.server.Connect(), -1);
+  EXPECT_FALSE(r.server.Finished(many));
+
+  r.server.Receive(many, std::string(65, 'x'));  // no LF yet: already too long
+  EXPECT_EQ(r.Take(many), "huh? Line too long\n");
+  EXPECT_TRUE(r.server.Finished(many));
+  r.server.Disconnect(many);
+
+  // Answers that are never read: dropped past the bound, not kept.
+  const int deaf = r.Greeted();
+  r.Take(deaf);
+  for (int i = 0; i < 20 && !r.server.Finished(deaf); ++i) r.server.Receive(deaf, "noop\n");
+  EXPECT_TRUE(r.server.Finished(deaf));
+  EXPECT_TRUE(r.server.Pending(deaf).empty());
+
+  // Bytes of any value, in lines within the bound: answers, never a stop.
+  for (int i = 0; i < 256; i += 32) {
+    std::string garbage;
+    for (int k = i; k < i + 32; ++k) garbage.push_back(static_cast<char>(k));
+    r.server.Receive(calm, garbage + "\n");
+    r.Take(calm);
+  }
+  EXPECT_FALSE(r.server.Finished(calm));
+  EXPECT_EQ(r.Say(calm, {"noop"}), "noop complete\n");
+}
+
+TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
+  Rig r;
+  LineWriter writer([] { return nullptr; });
+  writer.SetOverlay([&](DisplayFrame& f) { return r.server.Compose(f); });
+  auto tick = [&] {
+    writer.ClearPreview();
+    writer.BeginFrame(2);
+    for (int i = 0; i < 2; ++i) {
+      writer.BeginLine(i);
+      if (i > 0) writer.AppendPreview("\r\n");
+      writer.WriteLine(i == 0 ? "own" : "lines");
+    }
+    writer.EndFrame();
+    return writer.Preview();
+  };
+  r.settings.L = 2;
+  EXPECT_EQ(tick(), "own\r\nlines");
+  const int c = r.Greeted();
+  r.Say(c, {"screen_add s", "screen_set s -priority foreground", "widget_add s a string",
+            "widget_set s a 2 2 theirs"});
+  EXPECT_EQ(tick(), std::string(20, ' ') + "\r\n theirs" + std::string(13, ' '));
+}
+
+}  // namespace
+}  // namespace pixelune::lcdproc
