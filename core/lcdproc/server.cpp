@@ -35,6 +35,16 @@ bool Member(std::string_view word, std::initializer_list<std::string_view> set) 
   return std::find(set.begin(), set.end(), word) != set.end();
 }
 
+std::size_t Cost(const Widget& w) {
+  return sizeof(Widget) + w.id.size() + w.frame.size() + w.text.size();
+}
+
+std::size_t Cost(const Screen& s) {
+  std::size_t bytes = sizeof(Screen) + s.id.size() + s.name.size();
+  for (const Widget& w : s.widgets) bytes += Cost(w);
+  return bytes;
+}
+
 constexpr std::string_view kScreenSetUsage =
     "Usage: screen_set <id> [-name <name>] [-wid <width>] [-hgt <height>] [-priority <prio>] "
     "[-duration <int>] [-timeout <int>] [-heartbeat <type>] [-backlight <type>] "
@@ -66,6 +76,7 @@ struct Server::Client {
   std::string out;
   std::size_t outStart = 0;
   std::vector<Entry> screens;
+  std::size_t bytes = 0;  // what its screens and widgets hold
 };
 
 Server::Server(Clock& clock, const LcdSettings& settings, Limits limits)
@@ -205,17 +216,21 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
   } else if (command == "screen_add") {
     if (argc != 2) return Answer(c, Huh("Usage: screen_add <screenid>"));
     if (c.Find(args[1])) return Answer(c, Huh("Screen already exists"));
-    if (c.screens.size() >= limits_.screensPerClient) return Answer(c, Huh("Too many screens"));
     Client::Entry entry;
     entry.screen.id = args[1];
     entry.screen.name = args[1];
     entry.order = nextOrder_++;
+    if (c.screens.size() >= limits_.screensPerClient ||
+        c.bytes + Cost(entry.screen) > limits_.clientBytes)
+      return Answer(c, Huh("Too many screens"));
+    c.bytes += Cost(entry.screen);
     c.screens.push_back(std::move(entry));
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "screen_del") {
     if (argc != 2) return Answer(c, Huh("Usage: screen_del <screenid>"));
     Client::Entry* e = c.Find(args[1]);
     if (!e) return Answer(c, Huh("Unknown screen id"));
+    c.bytes -= std::min(c.bytes, Cost(e->screen));
     c.screens.erase(c.screens.begin() + (e - c.screens.data()));
     Rotate();  // its ignore comes before the success, as LCDd sends them
     Answer(c, lcdproc_wire::kSuccess);
@@ -232,7 +247,11 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
     if (!w) return Answer(c, Huh("Invalid widget id"));
     // A frame goes with what it holds.
     const std::string id = w->id;
-    std::erase_if(widgets, [&](const Widget& x) { return x.id == id || x.frame == id; });
+    std::erase_if(widgets, [&](const Widget& x) {
+      if (x.id != id && x.frame != id) return false;
+      c.bytes -= std::min(c.bytes, Cost(x));
+      return true;
+    });
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "widget_set") {
     WidgetSet(c, args);
@@ -316,12 +335,14 @@ void Server::WidgetAdd(Client& c, const std::vector<std::string>& args) {
     frame = f->id;
   }
   if (e->screen.Find(args[2])) return Answer(c, lcdproc_wire::kSuccess);
-  if (e->screen.widgets.size() >= limits_.widgetsPerScreen)
-    return Answer(c, Huh("Too many widgets"));
   Widget w;
   w.id = args[2];
   w.type = *type;
   w.frame = std::move(frame);
+  if (e->screen.widgets.size() >= limits_.widgetsPerScreen ||
+      c.bytes + Cost(w) > limits_.clientBytes)
+    return Answer(c, Huh("Too many widgets"));
+  c.bytes += Cost(w);
   e->screen.widgets.push_back(std::move(w));
   Answer(c, lcdproc_wire::kSuccess);
 }
@@ -334,6 +355,17 @@ void Server::WidgetSet(Client& c, const std::vector<std::string>& args) {
   if (!e) return Answer(c, Huh("Unknown screen id"));
   Widget* w = e->screen.Find(args[2]);
   if (!w) return Answer(c, Huh("Unknown widget id"));
+  // A text that would pass the client's share is refused whole.
+  const std::size_t others = c.bytes - std::min(c.bytes, Cost(*w));
+  if (others + Cost(*w) - w->text.size() + args.back().size() > limits_.clientBytes)
+    return Answer(c, Huh("Too much text"));
+  SetWidget(c, *w, args);
+  c.bytes = others + Cost(*w);
+}
+
+void Server::SetWidget(Client& c, Widget& widget, const std::vector<std::string>& args) {
+  Widget* w = &widget;
+  const std::size_t argc = args.size();
   const std::size_t data = argc - 3;
   auto wrongCount = [&](std::size_t wanted) {
     if (data == wanted) return false;

@@ -21,8 +21,10 @@ namespace pixelune::lcdproc {
 
 struct Limits {
   std::size_t clients = 64;
-  std::size_t screensPerClient = 32;
+  std::size_t screensPerClient = 16;
   std::size_t widgetsPerScreen = 256;
+  // What one client's screens and widgets may hold in all, texts included.
+  std::size_t clientBytes = 256 * 1024;
   std::size_t lineBytes = lcdproc_wire::kMaxLine;
   // Answers a client has not taken yet; past this it is dropped, as one that stopped reading.
   std::size_t outputBytes = 64 * 1024;
@@ -89,6 +91,7 @@ class Server {
   void ScreenSet(Client& c, const std::vector<std::string>& args);
   void WidgetAdd(Client& c, const std::vector<std::string>& args);
   void WidgetSet(Client& c, const std::vector<std::string>& args);
+  void SetWidget(Client& c, Widget& w, const std::vector<std::string>& args);
   void Rotate();
   void Switch(Shown next);
   Canvas MakeCanvas() const;

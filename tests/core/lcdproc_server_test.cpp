@@ -371,6 +371,22 @@ TEST(LcdprocServer, BoundsHold) {
   EXPECT_EQ(r.Say(calm, {"noop"}), "noop complete\n");
 }
 
+// Texts count against one share per client, and what is deleted is given back.
+TEST(LcdprocServer, AClientsTextsShareOneBudget) {
+  Limits limits;
+  limits.clientBytes = sizeof(Screen) + 2 * sizeof(Widget) + 700;
+  Rig r(limits);
+  const int c = r.Greeted();
+  const std::string text(500, 'x');
+  EXPECT_EQ(r.Say(c, {"screen_add s", "widget_add s a string", "widget_set s a 1 1 " + text,
+                      "widget_add s b string", "widget_set s b 1 1 " + text}),
+            "success\nsuccess\nsuccess\nsuccess\nhuh? Too much text\n");
+  EXPECT_EQ(r.Say(c, {"widget_del s a", "widget_set s b 1 1 " + text}), "success\nsuccess\n");
+  EXPECT_EQ(r.Say(c, {"screen_del s", "screen_add t", "widget_add t a string",
+                      "widget_set t a 1 1 " + text}),
+            "success\nsuccess\nsuccess\nsuccess\n");
+}
+
 TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
   Rig r;
   LineWriter writer([] { return nullptr; });

@@ -1,0 +1,324 @@
+// pixelune-headless serving LCDproc clients on the virtual LCD: the real lcdproc client, LCDd
+// answering the same script beside it, and hostile clients.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "platform/headless_process.h"
+#include "platform/vlcd_process.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// One client connection, blocking only within the timeouts given.
+class Wire {
+ public:
+  explicit Wire(int port) {
+    for (int tries = 0; tries < 200 && fd_ < 0; ++tries) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        fd_ = fd;
+      } else {
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  ~Wire() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Wire(const Wire&) = delete;
+  Wire& operator=(const Wire&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // As much as the socket takes within the time.
+  std::size_t Send(const std::string& bytes, int timeoutMs = 2000) {
+    std::size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (sent < bytes.size() && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    return sent;
+  }
+  // What arrives until the peer has been quiet for quietMs, or has closed.
+  std::string Read(int quietMs = 150, int maxMs = 3000) {
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, quietMs) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  bool Closed() const { return closed_; }
+  // Each line sent, then its answers.
+  std::string Converse(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+      Send(l + "\n");
+      out += Read(80);
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool closed_ = false;
+};
+
+std::string Param20x4(int port, const std::string& more = {}) {
+  return "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+         "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n"
+         "lcdproc_serveur=1\r\nlcdproc_port=" +
+         std::to_string(port) + "\r\n" + more;
+}
+
+// The virtual LCD, then pixelune-headless serving LCDproc clients on `port`.
+struct Served {
+  Served(const TempDir& tmp, int port, const std::vector<std::string>& lines)
+      : vlcd(tmp.path, {"--type", "zarvik", "--cols", "20", "--lines", "4", "--link",
+                        (tmp / "com1").string()}) {
+    tmp.Write("param.ini", Param20x4(port));
+    tmp.Write("lines.txt", Profile(lines));
+    ready = WaitFor([&] { return fs::is_symlink(tmp / "com1"); });
+    run.emplace(tmp.path, std::vector<std::string>{});
+    ready = ready && WaitFor([&] {
+              return run->Err().find("Clients LCDproc") != std::string::npos ||
+                     !Screens(vlcd.Out()).empty();
+            });
+  }
+  Vlcd vlcd;
+  std::optional<Headless> run;
+  bool ready = false;
+};
+
+std::int64_t RssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+TEST(LcdprocPeers, TheRealClientsScreensTakeTurnsWithOurLines) {
+  if (!fs::exists("/usr/bin/lcdproc")) GTEST_SKIP() << "lcdproc absent";
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"Pixelune", "1", "en tour", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.vlcd.Err() << s.run->Err();
+  const std::string own = "Pixelune            \nen tour             \n" + std::string(20, ' ') +
+                          "\n" + std::string(20, ' ');
+  ASSERT_TRUE(WaitFor([&] { return Showed(s.vlcd, own); })) << s.vlcd.Out();
+  // Its own configuration, so only the screens asked for run.
+  tmp.Write("lcdproc.conf", "[lcdproc]\n");
+  PeerProgram client("/usr/bin/lcdproc",
+                     {"-f", "-c", (tmp / "lcdproc.conf").string(), "-s", "127.0.0.1", "-p",
+                      std::to_string(port), "C", "M", "T"},
+                     tmp / "lcdproc.out", tmp / "lcdproc.err");
+  ASSERT_TRUE(client.Running());
+  EXPECT_TRUE(WaitFor([&] {
+    return s.run->Err().find("Clients LCDproc : 1") != std::string::npos;
+  })) << s.run->Err();
+  // Each screen in turn (32 frames of 1/8 s each), ours among them.
+  const std::regex cpu(R"(^## CPU .*\n.*\n.*\n.*#.*$)");
+  const std::regex clock(R"((^|\n).*\d\d:\d\d:\d\d)");
+  const std::regex memory(R"(^## .*\n.*Totl)");
+  auto saw = [&](const std::regex& r) {
+    for (const auto& screen : Screens(s.vlcd.Out()))
+      if (std::regex_search(screen, r)) return true;
+    return false;
+  };
+  const std::size_t before = Screens(s.vlcd.Out()).size();
+  EXPECT_TRUE(WaitFor([&] { return saw(cpu) && saw(clock) && saw(memory); }, 25000))
+      << s.vlcd.Out();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto screens = Screens(s.vlcd.Out());
+        return std::find(screens.begin() + static_cast<std::ptrdiff_t>(before), screens.end(),
+                         own) != screens.end();
+      },
+      25000))
+      << "our lines came back";
+  client.Signal(SIGTERM);
+  EXPECT_GE(client.Wait(3000), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return s.run->Err().find("Clients LCDproc : 0") != std::string::npos;
+  })) << s.run->Err();
+}
+
+// The same script to LCDd and to Pixelune: the same answers, but for the turns (LCDd shows a
+// client's screen at once where ours waits for its turn after our lines) and the driver's info.
+TEST(LcdprocPeers, AnswersAsLcddDoesSideBySide) {
+  std::string driverDir;
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/lcdproc", "/usr/lib/aarch64-linux-gnu/lcdproc",
+                        "/usr/lib/lcdproc", "/usr/lib64/lcdproc"})
+    if (fs::exists(fs::path(d) / "text.so")) driverDir = d;
+  if (!fs::exists("/usr/sbin/LCDd") || driverDir.empty()) GTEST_SKIP() << "LCDd absent";
+  TempDir tmp;
+  const int lcddPort = FreePort();
+  tmp.Write("LCDd.conf", "[server]\nDriverPath=" + driverDir +
+                             "/\nDriver=text\nBind=127.0.0.1\nPort=" + std::to_string(lcddPort) +
+                             "\nReportToSyslog=no\nServerScreen=no\nHeartbeat=off\n"
+                             "Foreground=yes\nHello=\"\"\nGoodBye=\"\"\n[text]\nSize=20x4\n");
+  PeerProgram lcdd("/usr/sbin/LCDd", {"-c", (tmp / "LCDd.conf").string()}, tmp / "lcdd.out",
+                   tmp / "lcdd.err");
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+
+  const std::vector<std::string> script = {"noop",
+                                           "hello",
+                                           "client_set -name t",
+                                           "screen_add s",
+                                           "screen_add s",
+                                           "screen_set s -priority bogus -duration 8 -bogus",
+                                           "screen_set s -backlight x",
+                                           "widget_add s t title",
+                                           "widget_add s x nope",
+                                           "widget_add s f frame",
+                                           "widget_add s in string -in f",
+                                           "widget_add s g string -in x",
+                                           "widget_set s t",
+                                           "widget_set s t \"a {b}\\\" c\"",
+                                           "widget_set s in x 1 y",
+                                           "widget_add s h hbar",
+                                           "widget_set s h 1 x 3",
+                                           "widget_add s n num",
+                                           "widget_set s n 3 x",
+                                           "widget_add s sc scroller",
+                                           "widget_set s sc 1 1 20 1 q 1 t",
+                                           "widget_del s f",
+                                           "widget_del s in",
+                                           "screen_del nosuch",
+                                           "client_add_key A",
+                                           "menu_add_item \"\" a action \"x\"",
+                                           "backlight",
+                                           "sleep x",
+                                           "noop",
+                                           "bogus \x01\x02\xff",
+                                           "{open",
+                                           "screen_del s",
+                                           "bye"};
+  Wire theirs(lcddPort);
+  Wire ours(port);
+  ASSERT_TRUE(theirs.Connected());
+  ASSERT_TRUE(ours.Connected());
+  auto withoutTurns = [](std::string answers) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t end; (end = answers.find('\n', from)) != std::string::npos; from = end + 1) {
+      const std::string line = answers.substr(from, end - from + 1);
+      if (line.rfind("listen ", 0) != 0 && line.rfind("ignore ", 0) != 0) out += line;
+    }
+    return out;
+  };
+  const std::string reference = withoutTurns(theirs.Converse(script));
+  ASSERT_NE(reference.find("connect LCDproc 0.5.9"), std::string::npos) << lcdd.Err();
+  EXPECT_EQ(withoutTurns(ours.Converse(script)), reference);
+  EXPECT_TRUE(ours.Closed());
+  // The hello answers name each one's own size: both are 20x4 here.
+}
+
+// Hostile clients, all at once, with one calm client beside them: the calm one gets its
+// answers, the refresh keeps its pace, and the memory stays within a bound.
+TEST(LcdprocPeers, HostileClientsLeaveTheOthersAlone) {
+  TempDir tmp;
+  const int port = FreePort();
+  // A marquee, so every refresh draws a new screen.
+  Served s(tmp, port, {"Pixelune tourne en rond sans fin", "2", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  const std::int64_t rssBefore = RssKb(s.run->Pid());
+
+  Wire calm(port);
+  ASSERT_EQ(calm.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+
+  // 200 connections: those past the bound are told and closed.
+  std::vector<std::unique_ptr<Wire>> crowd;
+  for (int i = 0; i < 200; ++i) crowd.push_back(std::make_unique<Wire>(port));
+  int refused = 0;
+  for (auto& w : crowd)
+    if (w->Read(20, 200).find("huh? Too many clients") != std::string::npos) ++refused;
+  EXPECT_GE(refused, 200 - 64);
+  crowd.clear();
+
+  // A 10 MB line: cut off past 8 KiB, with a huh? and the end.
+  {
+    Wire longLine(port);
+    longLine.Send(std::string(10 * 1024 * 1024, 'x'), 3000);
+    EXPECT_NE(longLine.Read(150, 3000).find("huh? Line too long"), std::string::npos);
+    EXPECT_TRUE(longLine.Closed());
+  }
+  // 100 000 widgets on one screen: the bound answers, the server goes on.
+  {
+    Wire widgets(port);
+    std::string flood = "hello\nscreen_add s\n";
+    for (int i = 0; i < 100'000; ++i) flood += "widget_add s w" + std::to_string(i) + " string\n";
+    std::thread reader([&] { widgets.Read(500, 20000); });
+    widgets.Send(flood, 20000);
+    reader.join();
+  }
+  // A client that never reads while asking for answers, and binary garbage.
+  Wire deaf(port);
+  std::string noops;
+  for (int i = 0; i < 50'000; ++i) noops += "noop\n";
+  deaf.Send(noops, 3000);
+  Wire garbage(port);
+  std::string junk;
+  for (int i = 0; i < 64 * 1024; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
+  garbage.Send(junk, 3000);
+
+  // The calm client is answered at once and its screen shows; the refresh goes on.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(calm.Converse({"noop"}), "noop complete\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  const std::size_t screensBefore = Screens(s.vlcd.Out()).size();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // 100 ms a refresh: 20 in two seconds; half of that is a stalled loop's very most.
+  EXPECT_GE(Screens(s.vlcd.Out()).size() - screensBefore, 10u);
+  EXPECT_EQ(calm.Converse({"noop"}), "noop complete\n");
+
+  // Every bound together: 64 clients, each at most 256 KiB of screens and 64 KiB of answers.
+  const std::int64_t rss = RssKb(s.run->Pid());
+  EXPECT_LT(rss - rssBefore, 48 * 1024) << rssBefore << " KiB before, " << rss << " after";
+}
+
+}  // namespace
+}  // namespace pixelune
