@@ -1,11 +1,13 @@
 #include "lcd_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "widget_kit.h"
@@ -59,10 +61,30 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
+  // Other programs' screens on this display, in turns with its own lines.
+  auto* server = new QWidget(this);
+  auto* serverRow = new QHBoxLayout(server);
+  serverRow->setContentsMargins(0, 0, 0, 0);
+  lcdprocServer_ = new QCheckBox(QStringLiteral("Accepter les clients LCDproc"), server);
+  lcdprocServer_->setObjectName(QStringLiteral("lcdproc_serveur"));
+  lcdprocServer_->setAccessibleName(lcdprocServer_->text());
+  lcdprocPort_ = new QSpinBox(server);
+  lcdprocPort_->setObjectName(QStringLiteral("lcdproc_port"));
+  lcdprocPort_->setRange(1, 65535);
+  lcdprocPort_->setValue(13666);
+  lcdprocPort_->setToolTip(QStringLiteral("Port des clients LCDproc"));
+  lcdprocPort_->setAccessibleName(lcdprocPort_->toolTip());
+  lcdprocPort_->setEnabled(false);
+  connect(lcdprocServer_, &QCheckBox::toggled, lcdprocPort_, &QWidget::setEnabled);
+  serverRow->addWidget(lcdprocServer_);
+  serverRow->addWidget(lcdprocPort_);
+  serverRow->addStretch(1);
+  grid_->addWidget(server, 3, 0, 1, 2);
+
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
-  grid_->addWidget(apply_, 3, 1, Qt::AlignRight);
-  grid_->setRowStretch(4, 1);
+  grid_->addWidget(apply_, 4, 1, Qt::AlignRight);
+  grid_->setRowStretch(5, 1);
 
   for (const auto& group :
        {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
@@ -79,6 +101,8 @@ void LcdPanel::SetKeyboardOrder() {
   order.insert(order.end(), serialPorts_.begin(), serialPorts_.end());
   order.insert(order.end(), lines_.begin(), lines_.end());
   order.insert(order.end(), columns_.begin(), columns_.end());
+  order.push_back(lcdprocServer_);
+  order.push_back(lcdprocPort_);
   order.push_back(apply_);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -97,6 +121,9 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
   if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) types_[s.TypeLCD - 1]->setChecked(true);
+  lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
+  lcdprocPort_->setValue(s.lcdproc_port);
+  lcdprocPort_->setEnabled(s.lcdproc_serveur == 1);
   if (s.TypeLCD == kHd44780) {
     portFrame_->setEnabled(true);
     for (QRadioButton* p : serialPorts_) {
@@ -128,6 +155,8 @@ DisplayTabChoice LcdPanel::Choice() const {
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);
   choice.columns = CheckedIndex(columns_);
+  choice.lcdprocServer = lcdprocServer_->isChecked();
+  choice.lcdprocPort = lcdprocPort_->value();
   return choice;
 }
 

@@ -9,11 +9,13 @@
 #include "common/lcd_settings.h"
 #include "shell/shell.h"
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace pixelune {
 
@@ -49,6 +51,8 @@ class LcdPanel : public QWidget {
   QGroupBox* columnsFrame_ = nullptr;           // Frame9_2
   std::array<QRadioButton*, 2> columns_{};      // Colonne_0 "16", Colonne_1 "20"
   QPushButton* apply_ = nullptr;                // Appliquer
+  QCheckBox* lcdprocServer_ = nullptr;          // lcdproc_serveur
+  QSpinBox* lcdprocPort_ = nullptr;             // lcdproc_port
 };
 
 }  // namespace pixelune

@@ -18,6 +18,7 @@
 #include "common/numbers.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
+#include "lcdproc_pump.h"
 #include "mbm_panel.h"
 #include "misc_panel.h"
 #include "preview_font.h"
@@ -131,12 +132,15 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   delaiParallele_->setInterval(1000);
   // Drains queued serial bytes as the port takes them and lets a lost device come back.
   pump_ = new SerialPump(ctx_.serial, this);
+  lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
+  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
 
   adjustSize();
   setFixedSize(sizeHint());
 }
 
 MainWindow::~MainWindow() {
+  ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
   ctx_.serial.CloseSerialChannel();
 }
@@ -401,6 +405,26 @@ void MainWindow::BuildStatusBar() {
   for (int i = 0; i < 8; ++i)
     layout->addWidget(panels_[i], fm.horizontalAdvance(longest[i]) + chrome);
   bar->addWidget(row, 1);
+  lcdprocPanel_ = new QLabel(bar);
+  lcdprocPanel_->setObjectName(QStringLiteral("PanelLcdproc"));
+  lcdprocPanel_->setFont(small);
+  lcdprocPanel_->setFrameShape(QFrame::StyledPanel);
+  lcdprocPanel_->setFrameShadow(QFrame::Sunken);
+  lcdprocPanel_->setContentsMargins(kStatusTextMargin, 0, 0, 0);
+  bar->addPermanentWidget(lcdprocPanel_);
+  lcdprocPanel_->hide();
+}
+
+void MainWindow::ShowLcdprocClients(std::size_t count) {
+  lcdprocPanel_->setText(QStringLiteral("Clients LCDproc : %1").arg(count));
+}
+
+void MainWindow::ApplyLcdproc() {
+  const std::string error = ctx_.ApplyLcdprocServer();
+  if (!error.empty())
+    ctx_.services.prompts.Message("LCDproc", error, PromptIcon::Critical, PromptButtons::Ok);
+  ShowLcdprocClients(ctx_.lcdproc.ClientCount());
+  lcdprocPanel_->setVisible(ctx_.lcdproc.Listening());
 }
 
 bool MainWindow::Load() {
@@ -436,6 +460,7 @@ bool MainWindow::Load() {
     return true;
   };
   if (!RunStartSequence(ctx_, steps)) return false;
+  ApplyLcdproc();
   timer1_->start();
   return true;
 }
@@ -519,7 +544,7 @@ void MainWindow::SliderPositionsChanged() {
 }
 
 void MainWindow::ApplyDisplayTabClicked() {
-  ApplyDisplayTab(
+  const DisplayTabOutcome outcome = ApplyDisplayTab(
       lcdPanel_->Choice(), Templates(),
       {ctx_.settings, ctx_.shell, ctx_.writer, ctx_.engine, ctx_.services.prompts},
       [this] { LayoutPreview(); },
@@ -527,6 +552,7 @@ void MainWindow::ApplyDisplayTabClicked() {
         SyncShell();
         ShowPreview();
       });
+  if (outcome == DisplayTabOutcome::Applied) ApplyLcdproc();
 }
 
 void MainWindow::ApplyLinesClicked() {

@@ -23,6 +23,7 @@ class LcdPreview;
 class MbmPanel;
 class MiscPanel;
 class SerialPump;
+class LcdprocPump;
 class SystemPanel;
 class TabStrip;
 class WinampPanel;
@@ -72,6 +73,9 @@ class MainWindow : public QMainWindow {
   void ApplyLinesClicked();
   void Tick();
   void ShowPreview();
+  // Listens for LCDproc clients as the settings say; a failure is told in a box.
+  void ApplyLcdproc();
+  void ShowLcdprocClients(std::size_t count);
   void SyncShell();
   void SliderPositionsChanged();
 
@@ -104,7 +108,9 @@ class MainWindow : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* delaiParallele_ = nullptr;
   SerialPump* pump_ = nullptr;
-  std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
+  LcdprocPump* lcdprocPump_ = nullptr;
+  QLabel* lcdprocPanel_ = nullptr;  // the clients' count, while listening
+  std::string shownPreview_;        // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   LcdPanel* lcdPanel_ = nullptr;                  // Ze_LCD

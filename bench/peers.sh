@@ -2,6 +2,7 @@
 # bench/peers.sh [--duration SECONDS] [--runs N] [--only KEY,...]
 # Pixelune side by side with its peers on the same 4 x 20 content at the same rate, each
 # writing to a pseudo-terminal that counts the bytes on the wire:
+#   - pixelune-headless serving the lcdproc client's screens (key served), against LCDd;
 #   - the Pixelune window under Xvfb, shown, then minimised, and at 10 Hz with the
 #     accessibility bus on and a screen reader's listener (bench/a11y_listener.py);
 #   - pixelune-headless (param.ini and a profile file beside its own copy);
@@ -17,7 +18,7 @@
 # static lines and a clock.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, hd44780). The floor is pixelune-floor: one wake-up, one
+# headless10s, hd44780, served). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
@@ -197,6 +198,32 @@ CONF
   rm -rf "$RIG_DIR"
 }
 
+# pixelune-headless as the LCDproc server of the same lcdproc client (M T), its own lines one
+# screen among the client's: against LCDd serving that client (key lcdproc), both sides
+# counted with the client.
+run_served() {  # hz
+  rig_folder $((1000 / $1))
+  local port=$((20000 + RANDOM % 20000))
+  printf '%s\r\n' "lcdproc_serveur=1" "lcdproc_port=$port" >>"$RIG_DIR/param.ini"
+  cp "$HEADLESS" "$RIG_DIR/"
+  profile >"$RIG_DIR/lines.txt"
+  start_wire "$RIG_DIR/com1"
+  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+  printf '[lcdproc]\nServer=127.0.0.1\nPort=%s\nReportToSyslog=false\nForeground=true\n' \
+    "$port" >"$RIG_DIR/lcdproc.conf"
+  printf '[Memory]\nActive=True\n[TimeDate]\nActive=True\nTimeFormat="%%H:%%M:%%S"\n' \
+    >>"$RIG_DIR/lcdproc.conf"
+  rig_start lcdproc -f -s 127.0.0.1 -p "$port" -c "$RIG_DIR/lcdproc.conf" M T 2>"$RIG_DIR/lcdproc.err"
+  local client=$LAST_PID
+  measure "$app" "$client"
+  rig_stop "$client"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
 # The HD44780 on the virtual module, reached through parport-378 beside the program. BPS is
 # set to the register writes (instructions and characters) the module took per second.
 run_hd44780() {  # hz
@@ -340,6 +367,7 @@ peer headless10m "10 Hz pixelune-headless, marquee" run_headless 10 marquee
 peer lcd4linux10m "10 Hz lcd4linux, marquee" run_lcd4linux 10 marquee
 peer headless10s "10 Hz headless, static + clock" run_headless 10 static
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
+peer served "8 Hz  headless serving lcdproc" run_served 8
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -382,6 +410,7 @@ if [[ -n ${wake[a11y10]:-} ]]; then
   awk -v w="${wake[a11y10]}" 'BEGIN {printf "%-44s %5d /s (goal <= 20): %s\n", \
     "10 Hz window, a11y bus on: wake-ups", w, (w <= 20 ? "met" : "missed")}'
 fi
+ratio "8 Hz  headless serving lcdproc / LCDd+lcdproc" served lcdproc 1.0
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
 ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0

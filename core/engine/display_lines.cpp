@@ -60,8 +60,11 @@ void DisplayEngine::RefreshTick() {
   // A message box shown from inside a tick (a port that cannot be reached) runs an event
   // loop whose timer would start a second tick over the half-written first one.
   if (inTick_) return;
-  if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; }))
+  if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; })) {
+    // Nothing of ours yet; another program's screen may still show.
+    writer_.OverlayOnly(std::clamp<int>(settings_.L, 0, 4));
     return;
+  }
   inTick_ = true;
   struct Done {
     bool& flag;

@@ -458,11 +458,16 @@ void Server::Rotate() {
     int duration;
   };
   // Pixelune's own lines are one info screen, the first that ever came.
-  std::vector<Candidate> all{{{}, Priority::kInfo, 0, kDefaultDuration}};
+  std::vector<Candidate> all;
+  if (ownLines_) all.push_back({{}, Priority::kInfo, 0, kDefaultDuration});
   for (const auto& c : clients_)
     for (const auto& e : c->screens)
       if (e.screen.priority != Priority::kHidden)
         all.push_back({{c->id, e.screen.id}, e.screen.priority, e.order, e.screen.duration});
+  if (all.empty()) {
+    if (shown_.client != 0) Switch({});
+    return;
+  }
   Priority top = Priority::kHidden;
   for (const auto& x : all) top = std::max(top, x.priority);
   std::erase_if(all, [&](const Candidate& x) { return x.priority != top; });
@@ -500,7 +505,8 @@ Canvas Server::MakeCanvas() const {
   return c;
 }
 
-bool Server::Compose(DisplayFrame& frame) {
+bool Server::Compose(DisplayFrame& frame, bool ownLines) {
+  ownLines_ = ownLines;
   Rotate();
   if (shown_.client == 0) {
     WaitChanged();  // the turn may have just come back, with an ignore to send

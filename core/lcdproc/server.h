@@ -54,7 +54,8 @@ class Server {
 
   // --- Turns ---
   // Puts the screen whose turn it is into the frame; false when Pixelune's own lines show.
-  bool Compose(DisplayFrame& frame);
+  // Without own lines (none applied yet), they take no turn.
+  bool Compose(DisplayFrame& frame, bool ownLines = true);
   // The screen showing: empty for Pixelune's own lines, else "client name/screen id".
   std::string Showing() const;
 
@@ -110,6 +111,7 @@ class Server {
   Shown shown_;
   std::int64_t shownSinceNs_ = 0;
   std::int64_t epochNs_ = 0;
+  bool ownLines_ = true;
   TcpListener* listener_ = nullptr;
   std::string address_;
   std::uint16_t port_ = 0;

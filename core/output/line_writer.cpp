@@ -27,14 +27,25 @@ void LineWriter::WriteLine(std::string_view text) {
   frame_.written[i] = true;
 }
 
-void LineWriter::EndFrame() {
-  if (overlay_ && overlay_(frame_)) {
-    preview_.clear();
-    for (int i = 0; i < frame_.count; ++i) {
-      if (i > 0) preview_ += "\r\n";
-      preview_ += frame_.text[static_cast<std::size_t>(i)];
-    }
+void LineWriter::ShowOverlaid() {
+  preview_.clear();
+  for (int i = 0; i < frame_.count; ++i) {
+    if (i > 0) preview_ += "\r\n";
+    preview_ += frame_.text[static_cast<std::size_t>(i)];
   }
+}
+
+void LineWriter::OverlayOnly(int count) {
+  if (!overlay_) return;
+  frame_.count = std::clamp(count, 0, 4);
+  frame_.written.fill(false);
+  if (!overlay_(frame_, false)) return;
+  ShowOverlaid();
+  if (DisplayDriver* d = Driver()) d->WriteFrame(frame_);
+}
+
+void LineWriter::EndFrame() {
+  if (overlay_ && overlay_(frame_, true)) ShowOverlaid();
   if (current_) current_->WriteFrame(frame_);
   current_ = nullptr;
 }

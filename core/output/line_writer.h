@@ -23,8 +23,11 @@ class LineWriter {
 
   // Something else may own the display this frame (another program's screen in its turn):
   // it then rewrites the frame and returns true, and the preview shows that frame instead.
-  using Overlay = std::function<bool(DisplayFrame&)>;
+  // ownLines is false when there are no lines of our own to show.
+  using Overlay = std::function<bool(DisplayFrame& frame, bool ownLines)>;
   void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+  // A tick without lines of our own: the overlay's frame of `count` lines, if it has one.
+  void OverlayOnly(int count);
 
   // The driver of the type now chosen; null when no driver serves it.
   DisplayDriver* Driver() const { return driver_(); }
@@ -39,6 +42,7 @@ class LineWriter {
   Overlay overlay_;
   DisplayDriver* current_ = nullptr;  // during a frame
   DisplayFrame frame_;                // its line buffers reused from tick to tick
+  void ShowOverlaid();
   int line_ = 0;
   std::string preview_;
 };

@@ -104,7 +104,8 @@ struct AppContext {
                   .seti = &seti,
                   .winamp = &winamp}) {
     engine.SetExpander(&expander);
-    writer.SetOverlay([this](DisplayFrame& frame) { return lcdproc.Compose(frame); });
+    writer.SetOverlay(
+        [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });
     if (s.sharedMemory) {
       mbm.emplace(*s.sharedMemory, s.prompts);
       expander.SetSensors(&*mbm);

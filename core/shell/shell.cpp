@@ -144,6 +144,9 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   s.C = choice.columns == 0 ? 16 : 20;
   if (layoutPreview) layoutPreview();
   if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
+  if (choice.lcdprocServer) s.lcdproc_serveur = *choice.lcdprocServer ? 1 : 0;
+  if (choice.lcdprocPort && *choice.lcdprocPort >= 1 && *choice.lcdprocPort <= 65535)
+    s.lcdproc_port = *choice.lcdprocPort;
   if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);
   parts.shell.UpdateIndicators(Indicator::StatusBar);
   for (int i = 0; i < s.L && i < 4; ++i)

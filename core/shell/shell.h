@@ -114,6 +114,9 @@ struct DisplayTabChoice {
   std::string address;  // Combo3 text, Windows-1252
   int lines = -1;       // Ligne index
   int columns = -1;     // Colonne index
+  // "Accepter les clients LCDproc" and its port; unset: left as they are.
+  std::optional<bool> lcdprocServer;
+  std::optional<int> lcdprocPort;
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

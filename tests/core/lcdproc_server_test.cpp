@@ -390,7 +390,7 @@ TEST(LcdprocServer, AClientsTextsShareOneBudget) {
 TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
   Rig r;
   LineWriter writer([] { return nullptr; });
-  writer.SetOverlay([&](DisplayFrame& f) { return r.server.Compose(f); });
+  writer.SetOverlay([&](DisplayFrame& f, bool own) { return r.server.Compose(f, own); });
   auto tick = [&] {
     writer.ClearPreview();
     writer.BeginFrame(2);
@@ -404,10 +404,21 @@ TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
   };
   r.settings.L = 2;
   EXPECT_EQ(tick(), "own\r\nlines");
+  // Without lines of our own and nothing to show, the preview is left as it is.
+  writer.OverlayOnly(2);
+  EXPECT_EQ(writer.Preview(), "own\r\nlines");
   const int c = r.Greeted();
   r.Say(c, {"screen_add s", "screen_set s -priority foreground", "widget_add s a string",
             "widget_set s a 2 2 theirs"});
   EXPECT_EQ(tick(), std::string(20, ' ') + "\r\n theirs" + std::string(13, ' '));
+  // Without lines of our own, a screen of our own lines' class has the display to itself.
+  r.Say(c, {"screen_set s -priority info"});
+  r.clock.now += 100 * kFrameNs;
+  writer.ClearPreview();
+  writer.OverlayOnly(2);
+  EXPECT_EQ(writer.Preview(), std::string(20, ' ') + "\r\n theirs" + std::string(13, ' '));
+  r.clock.now += 32 * kFrameNs;
+  EXPECT_EQ(tick(), "own\r\nlines");  // its turn over, ours come back with our lines
 }
 
 }  // namespace

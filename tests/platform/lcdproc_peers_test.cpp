@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "helpers/free_port.h"
 #include "platform/headless_process.h"
 #include "platform/vlcd_process.h"
 
@@ -21,34 +22,13 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // One client connection, blocking only within the timeouts given.
 class Wire {
  public:
   explicit Wire(int port) {
     for (int tries = 0; tries < 200 && fd_ < 0; ++tries) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        fd_ = fd;
-      } else {
-        ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      fd_ = ConnectLoopback(port);
+      if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   ~Wire() {
