@@ -28,6 +28,9 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // The HD44780 module's character ROM: 0 bytes sent as they are, 1 A00 (Japanese), 2 A02
+  // (European).
+  std::int16_t jeu_caracteres = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -49,6 +52,7 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "jeu_caracteres", .number = &LcdSettings::jeu_caracteres, .max = 2},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.
