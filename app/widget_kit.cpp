@@ -1,5 +1,6 @@
 #include "widget_kit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLayout>
@@ -58,6 +59,8 @@ QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& comb
   combo = Combo(frame, "jeu_caracteres", title, false);
   for (const char* choice : kCharsetChoices) combo->addItem(FromCp1252(choice));
   combo->setCurrentIndex(0);
+  // The wizard's page is narrower than the choices: the open list shows them whole.
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
   box->addWidget(combo);
   return frame;
 }
