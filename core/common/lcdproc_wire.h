@@ -1,0 +1,73 @@
+#pragma once
+// LCDproc's client protocol (protocol 0.3, as LCDd 0.5.9 speaks it), shared by the client
+// driver that writes to LCDd and by the server that LCDproc clients write to.
+//
+// A command is one line ended by LF. Its arguments are split at blanks, tabs and CR; a
+// "..." or {...} group is one argument; a backslash takes the next byte literally, except
+// that \n, \r and \t stand for those controls. Answers are lines too: "connect ...",
+// "success", "huh? <why>", and the unasked "listen <screen>" / "ignore <screen>".
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixelune::lcdproc_wire {
+
+inline constexpr std::uint16_t kDefaultPort = 13666;
+// The longest line either end takes; a longer one is an error, not something to buffer.
+inline constexpr std::size_t kMaxLine = 8192;
+// LCDd refuses a command with more arguments than this.
+inline constexpr std::size_t kMaxArguments = 39;
+
+inline constexpr std::string_view kSuccess = "success";
+inline constexpr std::string_view kServerVersion = "0.5.9";
+inline constexpr std::string_view kProtocolVersion = "0.3";
+
+// One argument, quoted so that the other end reads back exactly these bytes. Every control
+// byte (NUL, CR, LF, tab...) becomes a blank: it would end or split the command.
+std::string Quote(std::string_view text);
+
+// One command line, without its LF, split as LCDd splits it. Empty: the line holds no
+// argument. nullopt: an open quote, a trailing backslash or too many arguments, which LCDd
+// answers "huh? Could not parse command".
+std::optional<std::vector<std::string>> SplitArguments(std::string_view line);
+
+struct Geometry {
+  int width = 0;
+  int height = 0;
+  int cellWidth = 5;
+  int cellHeight = 8;
+  bool operator==(const Geometry&) const = default;
+};
+
+// The answer to "hello", without its LF.
+std::string ConnectAnswer(const Geometry& g);
+// The display's size from a "connect" answer; nullopt when the line is not one, or its size
+// is not positive.
+std::optional<Geometry> ParseConnect(std::string_view line);
+
+// "huh? <why>", without its LF.
+std::string Huh(std::string_view why);
+
+// Cuts a byte stream into lines, holding at most kMaxLine bytes of an unfinished one. Once a
+// line runs past that, the stream is spoiled: Overflowed() stays true and nothing more comes.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::size_t maxLine = kMaxLine) : maxLine_(maxLine) {}
+
+  void Feed(std::string_view bytes);
+  // The next whole line, without its LF.
+  std::optional<std::string> Next();
+  bool Overflowed() const { return overflowed_; }
+  void Clear();
+
+ private:
+  std::size_t maxLine_;
+  std::string pending_;
+  std::size_t start_ = 0;
+  bool overflowed_ = false;
+};
+
+}  // namespace pixelune::lcdproc_wire
