@@ -52,7 +52,7 @@ class LcdPanel : public QWidget {
   std::array<QRadioButton*, 2> columns_{};      // Colonne_0 "16", Colonne_1 "20"
   QGroupBox* charsetFrame_ = nullptr;           // jeu_caracteres: for the HD44780 types
   QComboBox* charset_ = nullptr;
-  QPushButton* apply_ = nullptr;                // Appliquer
+  QPushButton* apply_ = nullptr;  // Appliquer
 };
 
 }  // namespace pixelune

@@ -129,8 +129,8 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   auto* options = new QVBoxLayout(frame);
   const int selected = wizard_.Welcome().type;
   for (int i = 0; i < kControllerCount; ++i) {
-    QRadioButton* o = Option(frame, QStringLiteral("T_LCD_%1").arg(i),
-                             QString::fromUtf8(kControllers[i].name));
+    QRadioButton* o =
+        Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(kControllers[i].name));
     o->setChecked(i == selected);
     options->addWidget(o);
   }

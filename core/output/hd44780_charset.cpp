@@ -6,8 +6,8 @@ namespace pixelune {
 namespace {
 
 struct Pair {
-  std::uint8_t c;     // Windows-1252
-  std::uint8_t code;  // ROM
+  std::uint8_t c;   // Windows-1252
+  std::uint8_t to;  // its ROM code, or its plain form
 };
 
 // Beyond ASCII, where the Japanese ROM draws a Windows-1252 character. Its 0x5C is a yen sign
@@ -85,6 +85,14 @@ constexpr Glyph kGlyphs[] = {
     // clang-format on
 };
 
+// Plain forms of the other characters a ROM may lack.
+constexpr Pair kPlainForms[] = {
+    {0x80, 'E'},  {0x82, '\''}, {0x84, '"'}, {0x8A, 'S'},  {0x8B, '<'}, {0x8E, 'Z'},
+    {0x91, '\''}, {0x92, '\''}, {0x93, '"'}, {0x94, '"'},  {0x96, '-'}, {0x97, '-'},
+    {0x9A, 's'},  {0x9B, '>'},  {0x9E, 'z'}, {0x9F, 'Y'},  {0xA0, ' '}, {0xAB, '<'},
+    {0xAD, '-'},  {0xB2, '2'},  {0xB3, '3'}, {0xB4, '\''}, {0xB9, '1'}, {0xBB, '>'},
+};
+
 // Base letters of Latin-1's 0xC0 to 0xFF, for the letters without a glyph of their own.
 constexpr char kLatinBase[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
 
@@ -96,11 +104,11 @@ int RomCode(CharacterRom rom, std::uint8_t c) {
   if (rom == CharacterRom::kA00) {
     if (c < 0x7F) return c == '\\' || c == '~' ? -1 : c;
     for (const Pair& p : kA00Extra)
-      if (p.c == c) return p.code;
+      if (p.c == c) return p.to;
     return -1;
   }
   for (const Pair& p : kA02Moved)
-    if (p.c == c) return p.code;
+    if (p.c == c) return p.to;
   if (c < 0x7F) return c;
   if (c < 0xA0) return -1;
   return std::find(std::begin(kA02Other), std::end(kA02Other), c) != std::end(kA02Other) ? -1 : c;
@@ -146,24 +154,8 @@ std::uint8_t StandIn(CharacterRom rom, std::uint8_t c) {
   } else if (c >= 0xC0) {
     s = static_cast<std::uint8_t>(kLatinBase[c - 0xC0]);
   } else {
-    switch (c) {
-      case 0x8A: s = 'S'; break;
-      case 0x9A: s = 's'; break;
-      case 0x8E: s = 'Z'; break;
-      case 0x9E: s = 'z'; break;
-      case 0x9F: s = 'Y'; break;
-      case 0x82: case 0x91: case 0x92: case 0xB4: s = '\''; break;
-      case 0x84: case 0x93: case 0x94: s = '"'; break;
-      case 0x8B: case 0xAB: s = '<'; break;
-      case 0x9B: case 0xBB: s = '>'; break;
-      case 0x96: case 0x97: case 0xAD: s = '-'; break;
-      case 0x80: s = 'E'; break;
-      case 0xB2: s = '2'; break;
-      case 0xB3: s = '3'; break;
-      case 0xB9: s = '1'; break;
-      case 0xA0: s = ' '; break;
-      default: break;
-    }
+    for (const Pair& p : kPlainForms)
+      if (p.c == c) s = p.to;
   }
   // A stand-in the ROM lacks in turn (the ROM's own '?' is always there).
   return RomCode(rom, s) >= 0 ? s : '?';

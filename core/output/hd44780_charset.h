@@ -14,7 +14,9 @@ namespace pixelune {
 enum class CharacterRom : std::int16_t { kAsIs = 0, kA00 = 1, kA02 = 2 };
 
 inline CharacterRom CharacterRomOf(std::int16_t setting) {
-  return setting == 1 ? CharacterRom::kA00 : setting == 2 ? CharacterRom::kA02 : CharacterRom::kAsIs;
+  return setting == 1   ? CharacterRom::kA00
+         : setting == 2 ? CharacterRom::kA02
+                        : CharacterRom::kAsIs;
 }
 
 // The ROM code drawing this Windows-1252 character, or -1 when the ROM has no such glyph.

@@ -68,8 +68,8 @@ const DisplayFrame& Hd44780Display::Translate(const DisplayFrame& frame) {
   // A line the frame leaves alone still shows its letters: they keep their slots.
   for (int i = 0; i < frame.count; ++i)
     if (frame.written[i]) screen_[static_cast<std::size_t>(i)] = frame.text[i];
-  translator_.Translate(rom_, std::span<const std::string>(screen_.data(),
-                                                           static_cast<std::size_t>(frame.count)));
+  translator_.Translate(
+      rom_, std::span<const std::string>(screen_.data(), static_cast<std::size_t>(frame.count)));
   DefineGlyphs(false);
   codes_.count = frame.count;
   codes_.written = frame.written;
@@ -86,8 +86,8 @@ void Hd44780Display::DefineGlyphs(bool all) {
     const Glyph* glyph = FindGlyph(slots.LetterIn(s));
     if (!glyph || !(all || slots.Stale(s))) continue;
     if (s != next) bus_.Instruction(static_cast<std::uint8_t>(kSetCgramAddress | (s << 3)));
-    bus_.Characters(std::string_view(reinterpret_cast<const char*>(glyph->rows.data()),
-                                     glyph->rows.size()));
+    bus_.Characters(
+        std::string_view(reinterpret_cast<const char*>(glyph->rows.data()), glyph->rows.size()));
     slots.MarkWritten(s);
     next = s + 1;
   }

@@ -17,8 +17,8 @@
 
 #include "common/lcd_settings.h"
 #include "output/display_driver.h"
-#include "output/hd44780_charset.h"
 #include "output/hd44780.h"
+#include "output/hd44780_charset.h"
 #include "platform/clock.h"
 
 namespace pixelune {

@@ -34,7 +34,8 @@ void LineWriter::EndFrame() {
     for (int i = 0; i < frame_.count; ++i) {
       const auto n = static_cast<std::size_t>(i);
       if (frame_.written[n] && previewAt_[n] + frame_.text[n].size() <= preview_.size())
-        current_->ToShown(i, std::span<char>(preview_.data() + previewAt_[n], frame_.text[n].size()));
+        current_->ToShown(i,
+                          std::span<char>(preview_.data() + previewAt_[n], frame_.text[n].size()));
     }
   }
   current_ = nullptr;

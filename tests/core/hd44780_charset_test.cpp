@@ -26,26 +26,23 @@ TEST(CharacterRom, CharactersToCodes) {
     int code;  // -1: the ROM has no such glyph
   } cases[] = {
       {CharacterRom::kAsIs, 0xE9, 0xE9},  // as is: every byte goes out unchanged
-      {CharacterRom::kAsIs, 0x01, 0x01},
-      {CharacterRom::kA00, 'A', 'A'},
-      {CharacterRom::kA00, '}', '}'},
-      {CharacterRom::kA00, '\\', -1},  // 0x5C draws a yen sign
-      {CharacterRom::kA00, '~', -1},   // 0x7E draws an arrow
-      {CharacterRom::kA00, 0xA5, 0x5C},  // yen
-      {CharacterRom::kA00, 0xE4, 0xE1},  // ä
-      {CharacterRom::kA00, 0xF6, 0xEF},  // ö
-      {CharacterRom::kA00, 0xFC, 0xF5},  // ü
-      {CharacterRom::kA00, 0xDF, 0xE2},  // ß
-      {CharacterRom::kA00, 0xB5, 0xE4},  // µ
-      {CharacterRom::kA00, 0xF1, 0xEE},  // ñ
-      {CharacterRom::kA00, 0xB0, 0xDF},  // °
-      {CharacterRom::kA00, 0xF7, 0xFD},  // ÷
-      {CharacterRom::kA00, 0xE9, -1},    // é
-      {CharacterRom::kA00, 0xC4, -1},    // Ä: only the small one is there
-      {CharacterRom::kA00, 0x01, -1},    // a control
-      {CharacterRom::kA00, 0x80, -1},    // €
-      {CharacterRom::kA02, '\\', '\\'},
-      {CharacterRom::kA02, '~', '~'},
+      {CharacterRom::kAsIs, 0x01, 0x01}, {CharacterRom::kA00, 'A', 'A'},
+      {CharacterRom::kA00, '}', '}'},    {CharacterRom::kA00, '\\', -1},  // 0x5C draws a yen sign
+      {CharacterRom::kA00, '~', -1},                                      // 0x7E draws an arrow
+      {CharacterRom::kA00, 0xA5, 0x5C},                                   // yen
+      {CharacterRom::kA00, 0xE4, 0xE1},                                   // ä
+      {CharacterRom::kA00, 0xF6, 0xEF},                                   // ö
+      {CharacterRom::kA00, 0xFC, 0xF5},                                   // ü
+      {CharacterRom::kA00, 0xDF, 0xE2},                                   // ß
+      {CharacterRom::kA00, 0xB5, 0xE4},                                   // µ
+      {CharacterRom::kA00, 0xF1, 0xEE},                                   // ñ
+      {CharacterRom::kA00, 0xB0, 0xDF},                                   // °
+      {CharacterRom::kA00, 0xF7, 0xFD},                                   // ÷
+      {CharacterRom::kA00, 0xE9, -1},                                     // é
+      {CharacterRom::kA00, 0xC4, -1},  // Ä: only the small one is there
+      {CharacterRom::kA00, 0x01, -1},  // a control
+      {CharacterRom::kA00, 0x80, -1},  // €
+      {CharacterRom::kA02, '\\', '\\'},  {CharacterRom::kA02, '~', '~'},
       {CharacterRom::kA02, 0xE9, 0xE9},  // é
       {CharacterRom::kA02, 0xC7, 0xC7},  // Ç
       {CharacterRom::kA02, 0xB0, 0xB0},  // °
@@ -86,8 +83,9 @@ TEST(CharacterRom, EachCodeReadsBackAsTheCharacterSentForIt) {
 
 TEST(CharacterRom, TheFontHasEveryLetterOnceAndNoneTheRomsShare) {
   const std::string letters =
-      "\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xE7\xF9\xFB\xFC\xF4\xF6\xEE\xEF\x9C"   // é è ê ë à â ä ç ù û ü ô ö î ï œ
-      "\xC9\xC8\xCA\xCB\xC0\xC2\xC4\xC7\xD9\xDB\xDC\xD4\xD6\xCE\xCF\x8C"   // and their capitals
+      "\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xE7\xF9\xFB\xFC\xF4\xF6\xEE\xEF\x9C"  // é è ê ë à â ä ç ù û ü ô
+                                                                          // ö î ï œ
+      "\xC9\xC8\xCA\xCB\xC0\xC2\xC4\xC7\xD9\xDB\xDC\xD4\xD6\xCE\xCF\x8C"  // and their capitals
       "\\~";
   EXPECT_EQ(AccentGlyphs().size(), letters.size());
   std::set<std::array<std::uint8_t, 8>> drawings;
@@ -134,7 +132,8 @@ struct RomRig {
                         {modes[0], modes[1], modes[2], modes[3]});
       applied = true;
     } else {
-      for (int i = 0; i < settings.L; ++i) engine.RestartLine(i, templates[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < settings.L; ++i)
+        engine.RestartLine(i, templates[static_cast<std::size_t>(i)]);
     }
     const int before = lcd.GlyphRowsTaken();
     clock.now += 100'000'000;
@@ -210,8 +209,26 @@ TEST(GlyphSlots, ScreensAndTheSlotsTheyLoad) {
           "\xE4\xF6\xFC\xDF \\~"}}}},
       {"a steady screen defines nothing more",
        CharacterRom::kA00,
-       {{{"D\xE9" "bit", "Dur\xE9" "e"}, 1, "\xE9.......", {"D\xE9" "bit", "Dur\xE9" "e"}},
-        {{"D\xE9" "bit", "Dur\xE9" "e"}, 0, "\xE9.......", {"D\xE9" "bit", "Dur\xE9" "e"}}}},
+       {{{"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"},
+         1,
+         "\xE9.......",
+         {"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"}},
+        {{"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"},
+         0,
+         "\xE9.......",
+         {"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"}}}},
       {"the ninth missing letter falls back to its base letter, never to a wrong glyph",
        CharacterRom::kA00,
        {{{"\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4\xEE"},
@@ -278,12 +295,23 @@ TEST(GlyphSlots, AsIsSendsEveryByteUnchangedAndDefinesNothing) {
 TEST(GlyphSlots, TheTwoSecondRefreshDefinesTheLoadedGlyphsAgain) {
   // A module power-cycled unseen has lost its glyphs as well as its text.
   RomRig r(CharacterRom::kA00);
-  EXPECT_EQ(r.Show({"D\xE9" "bit \xE0", ""}), 2);
+  EXPECT_EQ(r.Show({"D\xE9"
+                    "bit \xE0",
+                    ""}),
+            2);
   int quiet = 0;
-  for (int i = 0; i < 19; ++i) quiet += r.Show({"D\xE9" "bit \xE0", ""});
+  for (int i = 0; i < 19; ++i)
+    quiet +=
+        r.Show({"D\xE9"
+                "bit \xE0",
+                ""});
   EXPECT_EQ(quiet, 0);
-  EXPECT_EQ(r.Show({"D\xE9" "bit \xE0", ""}), 2);
-  EXPECT_EQ(r.Glass()[0], Row("D\xE9" "bit \xE0"));
+  EXPECT_EQ(r.Show({"D\xE9"
+                    "bit \xE0",
+                    ""}),
+            2);
+  EXPECT_EQ(r.Glass()[0], Row("D\xE9"
+                              "bit \xE0"));
 }
 
 TEST(GlyphSlots, AnotherRomAppliedRedrawsTheScreenWithItsCodes) {

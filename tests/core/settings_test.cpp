@@ -55,13 +55,16 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
     std::int16_t winampOption;
     std::string savedAfter;
   } cases[] = {
-      {"a file of an earlier version", "", 0, "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
-      {"the key", "winamp_option=2\r\n", 2, "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
+      {"a file of an earlier version", "", 0,
+       "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
+      {"the key", "winamp_option=2\r\n", 2,
+       "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
       {"unknown keys kept in their order, before or after",
        "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ni2c_bus=/dev/i2c-1\r\nfutur=a=b\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ni2c_bus=/dev/"
+       "i2c-1\r\nfutur=a=b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ntexte libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
@@ -72,7 +75,8 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nWinamp_Option=2\r\n"},
-      {"a text key", "mbm_uid_pont=alice\r\n", 0, "winamp_option=0\r\nmbm_uid_pont=alice\r\njeu_caracteres=0\r\n"},
+      {"a text key", "mbm_uid_pont=alice\r\n", 0,
+       "winamp_option=0\r\nmbm_uid_pont=alice\r\njeu_caracteres=0\r\n"},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\n"},
   };

@@ -26,8 +26,8 @@ TEST(Hd44780RomEndToEnd, TheCharacterSetChosenOnTheLcdTabPutsFrenchTextOnTheGlas
   App();
   TempDir dir;
   const std::string link = dir.Folder() + "parport-378";
-  Vlcd vlcd(dir.path, {"--type", "hd44780", "--cols", "20", "--lines", "2", "--rom", "a00",
-                       "--link", link});
+  Vlcd vlcd(dir.path,
+            {"--type", "hd44780", "--cols", "20", "--lines", "2", "--rom", "a00", "--link", link});
   ASSERT_TRUE(WaitFor([&] { return vlcdfs::is_symlink(link); })) << vlcd.Err();
   {
     LinuxFileSystem writer(dir.Folder());
@@ -38,9 +38,8 @@ TEST(Hd44780RomEndToEnd, TheCharacterSetChosenOnTheLcdTabPutsFrenchTextOnTheGlas
   LinuxFileSystem fs(dir.Folder());
   LinuxSerialPort port;
   FakeRest rest;
-  LinuxPortIo io(rest.prompts,
-                 DefaultParportOpener({dir.Folder() + "noproc", dir.Folder() + "nodev",
-                                       dir.Folder(), false}));
+  LinuxPortIo io(rest.prompts, DefaultParportOpener({dir.Folder() + "noproc",
+                                                     dir.Folder() + "nodev", dir.Folder(), false}));
   AppContext ctx(Services{fs, rest.prompts, port, io, rest.clock, rest.regional, rest.memory,
                           rest.adapters, rest.drives, rest.windows});
   Startup startup(ctx);
@@ -62,8 +61,7 @@ TEST(Hd44780RomEndToEnd, TheCharacterSetChosenOnTheLcdTabPutsFrenchTextOnTheGlas
   w->findChild<QAbstractButton*>(QStringLiteral("Appliquer"))->click();
   EXPECT_EQ(ctx.settings.jeu_caracteres, 1);
 
-  w->findChild<QLineEdit*>(QStringLiteral("Text5_0"))
-      ->setText(QStringLiteral("Mémoire à 45 °C"));
+  w->findChild<QLineEdit*>(QStringLiteral("Text5_0"))->setText(QStringLiteral("Mémoire à 45 °C"));
   w->findChild<QLineEdit*>(QStringLiteral("Text5_1"))->setText(QStringLiteral("Dur\u00e9e \\ ~"));
   w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
   const std::string screen = "Mémoire à 45 °C     \nDurée \\ ~           \n";

@@ -128,7 +128,8 @@ TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   const std::string& saved = r.fs.files[r.param];
   EXPECT_NE(
-      saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_port=13666\r\n"),
+      saved.find("\r\n \r\n#\r\n "
+                 "\r\nwinamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_port=13666\r\n"),
       std::string::npos)
       << saved;
 }

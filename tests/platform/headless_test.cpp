@@ -265,8 +265,9 @@ TEST(Headless, FrenchTextOnAModuleWithTheJapaneseRom) {
                                           "1", "Temp\xE9rature", "1", "", "1", "", "1"}));
   Headless run(tmp.path, {"--profile", (tmp.path / "lignes.txt").string()});
   EXPECT_TRUE(WaitFor([&] {
-    return Showed(vlcd, "M\xC3\xA9moire \xC3\xA0 45 \xC2\xB0"
-                        "C     \nTemp\xC3\xA9rature         ");
+    return Showed(vlcd,
+                  "M\xC3\xA9moire \xC3\xA0 45 \xC2\xB0"
+                  "C     \nTemp\xC3\xA9rature         ");
   })) << vlcd.Out()
       << run.Err();
   run.Signal(SIGINT);

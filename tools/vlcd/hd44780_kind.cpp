@@ -23,9 +23,7 @@ class Hd44780Screen : public VirtualScreen {
   void Feed(std::span<const std::uint8_t> bytes) override {
     decoder_.Feed(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  std::vector<std::string> Lines() const override {
-    return module_.Screen(columns_, lines_, rom_);
-  }
+  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_, rom_); }
   std::string Status() const override {
     if (!module_.DisplayOn()) return "affichage \xE9teint";
     char buf[64];
