@@ -13,6 +13,20 @@
 #include "widget_kit.h"
 
 namespace pixelune {
+namespace {
+
+// One row per controller, in the order of their TypeLCD numbers.
+struct ControllerRow {
+  const char* caption;
+  bool hd44780;  // a module with an HD44780's character ROM
+};
+constexpr ControllerRow kControllers[] = {
+    {"Zarvik (interface serie)", false},
+    {"Crystalfontz (serie)", false},
+    {"HD44780 (parralelle)", true},
+};
+
+}  // namespace
 
 LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Ze_LCD"));
@@ -21,16 +35,15 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
-  const char* types[] = {"Zarvik (interface serie)", "Crystalfontz (serie)",
-                         "HD44780 (parralelle)"};
-  for (const char* caption : types) {
+  for (const ControllerRow& row : kControllers) {
     const int i = static_cast<int>(types_.size());
     QRadioButton* o =
-        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(caption));
+        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
     types_.push_back(o);
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) UpdatePortControls(i);
+      charsetFrame_->setVisible(Hd44780Checked());
     });
   }
   grid_->addWidget(typeFrame_, 0, 0, 1, 2);
@@ -61,6 +74,9 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
+  charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_);
+  charsetFrame_->setVisible(false);
+  grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
   // Other programs' screens on this display, in turns with its own lines.
   auto* server = new QWidget(this);
   auto* serverRow = new QHBoxLayout(server);
@@ -79,12 +95,12 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   serverRow->addWidget(lcdprocServer_);
   serverRow->addWidget(lcdprocPort_);
   serverRow->addStretch(1);
-  grid_->addWidget(server, 3, 0, 1, 2);
+  grid_->addWidget(server, 4, 0, 1, 2);
 
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
-  grid_->addWidget(apply_, 4, 1, Qt::AlignRight);
-  grid_->setRowStretch(5, 1);
+  grid_->addWidget(apply_, 5, 1, Qt::AlignRight);
+  grid_->setRowStretch(6, 1);
 
   for (const auto& group :
        {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
@@ -94,13 +110,14 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 }
 
 // The reading order: the type frame, the port frame, then lines at the left before columns
-// at the right, then "Appliquer".
+// at the right, the character set, then "Appliquer".
 void LcdPanel::SetKeyboardOrder() {
   std::vector<QWidget*> order(types_.begin(), types_.end());
   order.push_back(portAddress_);
   order.insert(order.end(), serialPorts_.begin(), serialPorts_.end());
   order.insert(order.end(), lines_.begin(), lines_.end());
   order.insert(order.end(), columns_.begin(), columns_.end());
+  order.push_back(charset_);
   order.push_back(lcdprocServer_);
   order.push_back(lcdprocPort_);
   order.push_back(apply_);
@@ -120,6 +137,7 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
+  charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
   if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) types_[s.TypeLCD - 1]->setChecked(true);
   lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
   lcdprocPort_->setValue(s.lcdproc_port);
@@ -148,6 +166,11 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   }
 }
 
+bool LcdPanel::Hd44780Checked() const {
+  const int i = CheckedIndex(types_);
+  return i >= 0 && i < static_cast<int>(std::size(kControllers)) && kControllers[i].hd44780;
+}
+
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
   choice.type = CheckedIndex(types_);
@@ -155,6 +178,7 @@ DisplayTabChoice LcdPanel::Choice() const {
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);
   choice.columns = CheckedIndex(columns_);
+  if (Hd44780Checked()) choice.charset = charset_->currentIndex();
   choice.lcdprocServer = lcdprocServer_->isChecked();
   choice.lcdprocPort = lcdprocPort_->value();
   return choice;

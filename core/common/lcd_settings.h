@@ -28,6 +28,9 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // The HD44780 module's character ROM: 0 bytes sent as they are, 1 A00 (Japanese), 2 A02
+  // (European).
+  std::int16_t jeu_caracteres = 0;
   // LCDproc clients are served (1) on this address and port. Off by default: the protocol has
   // no authentication, so it listens on this machine only unless told otherwise.
   std::int16_t lcdproc_serveur = 0;
@@ -55,6 +58,7 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "jeu_caracteres", .number = &LcdSettings::jeu_caracteres, .max = 2},
     {.key = "lcdproc_serveur", .number = &LcdSettings::lcdproc_serveur, .max = 1},
     {.key = "lcdproc_port", .min = 1, .max = 65535, .wide = &LcdSettings::lcdproc_port},
     {.key = "lcdproc_adresse", .text = &LcdSettings::lcdproc_adresse},

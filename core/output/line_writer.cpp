@@ -25,13 +25,25 @@ void LineWriter::WriteLine(std::string_view text) {
   const auto i = static_cast<std::size_t>(line_);
   frame_.text[i].assign(preview_, start);
   frame_.written[i] = true;
+  previewAt_[i] = start;
 }
 
 void LineWriter::ShowOverlaid() {
   preview_.clear();
   for (int i = 0; i < frame_.count; ++i) {
     if (i > 0) preview_ += "\r\n";
+    previewAt_[static_cast<std::size_t>(i)] = preview_.size();
     preview_ += frame_.text[static_cast<std::size_t>(i)];
+  }
+}
+
+void LineWriter::Send(DisplayDriver* driver) {
+  if (!driver) return;
+  driver->WriteFrame(frame_);
+  for (int i = 0; i < frame_.count; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    if (frame_.written[n] && previewAt_[n] + frame_.text[n].size() <= preview_.size())
+      driver->ToShown(i, std::span<char>(preview_.data() + previewAt_[n], frame_.text[n].size()));
   }
 }
 
@@ -41,12 +53,12 @@ void LineWriter::OverlayOnly(int count) {
   frame_.written.fill(false);
   if (!overlay_(frame_, false)) return;
   ShowOverlaid();
-  if (DisplayDriver* d = Driver()) d->WriteFrame(frame_);
+  Send(Driver());
 }
 
 void LineWriter::EndFrame() {
   if (overlay_ && overlay_(frame_, true)) ShowOverlaid();
-  if (current_) current_->WriteFrame(frame_);
+  Send(current_);
   current_ = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one way a finished display line leaves the system: the preview shows every line of every
 // frame; the frame then goes to the display's driver, which decides what to send.
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ class LineWriter {
   void BeginFrame(int count);
   void BeginLine(int index) { line_ = index; }
   void WriteLine(std::string_view text);
-  // Hands the frame to the driver.
+  // Hands the frame to the driver; the preview then shows each line as the display does.
   void EndFrame();
 
   // Something else may own the display this frame (another program's screen in its turn):
@@ -43,7 +44,10 @@ class LineWriter {
   DisplayDriver* current_ = nullptr;  // during a frame
   DisplayFrame frame_;                // its line buffers reused from tick to tick
   void ShowOverlaid();
+  // The frame to the driver, and the preview's lines as the display shows them.
+  void Send(DisplayDriver* driver);
   int line_ = 0;
+  std::array<std::size_t, 4> previewAt_{};  // where each line of the frame starts in preview_
   std::string preview_;
 };
 

@@ -57,7 +57,7 @@ struct DisplayDrivers {
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
-        hd44780(bus, clock) {}
+        hd44780(bus, clock, s) {}
 
   DisplayDriver* Current() {
     switch (settings.TypeLCD) {

@@ -46,8 +46,8 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
   EXPECT_EQ(r.fs.files[r.param],
             "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\n"
-            "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -73,8 +73,8 @@ TEST(Wizard, ParallelAddressFromTheList) {
   EXPECT_EQ(r.fs.files[r.param],
             "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\n"
-            "lcdproc_serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
 }
 
 TEST(Wizard, BadAddressesStayOnPortPage) {

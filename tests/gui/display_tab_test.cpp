@@ -111,7 +111,8 @@ TEST(DisplayTabGui, KeyboardOrderFollowsTheReadingOrder) {
   } cases[] = {
       {{.type = 3, .com = 888, .c = 20, .l = 4},
        "Type_A_2",
-       {"Combo3", "Ligne_1", "Colonne_1", "lcdproc_serveur", "Appliquer"}},  // no serial port
+       {"Combo3", "Ligne_1", "Colonne_1", "jeu_caracteres", "lcdproc_serveur",
+        "Appliquer"}},  // no serial port
       {{.type = 2, .com = 2, .c = 16, .l = 2},
        "Type_A_1",
        {"Port_1", "Ligne_0", "Colonne_0", "lcdproc_serveur", "Appliquer"}},  // no address box
