@@ -4,13 +4,28 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "output/lcdd_display.h"
 #include "widget_kit.h"
 
 namespace pixelune {
+namespace {
+
+struct TypeRow {
+  std::int16_t type;
+  const char* caption;
+};
+// The options, each named after its type number less one (Type_A_0 is 1).
+constexpr TypeRow kTypeRows[] = {{kZarvik, "Zarvik (interface serie)"},
+                                 {kCrystalfontz, "Crystalfontz (serie)"},
+                                 {kHd44780, "HD44780 (parralelle)"},
+                                 {kLcdd, "LCDd (réseau)"}};
+
+}  // namespace
 
 LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Ze_LCD"));
@@ -19,12 +34,10 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
-  const char* types[] = {"Zarvik (interface serie)", "Crystalfontz (serie)",
-                         "HD44780 (parralelle)"};
-  for (const char* caption : types) {
-    const int i = static_cast<int>(types_.size());
+  for (const TypeRow& row : kTypeRows) {
+    const int i = row.type - 1;
     QRadioButton* o =
-        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(caption));
+        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
     types_.push_back(o);
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -59,6 +72,14 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
+  // LCDd takes no contrast from its clients: the slider cannot reach it.
+  lcddNote_ =
+      new QLabel(QStringLiteral("LCDd : le contraste se règle dans LCDd.conf, pas ici."), this);
+  lcddNote_->setObjectName(QStringLiteral("LcddNote"));
+  lcddNote_->setWordWrap(true);
+  lcddNote_->setVisible(false);
+  grid_->addWidget(lcddNote_, 3, 0);
+
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
   grid_->addWidget(apply_, 3, 1, Qt::AlignRight);
@@ -90,13 +111,15 @@ void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
 }
 
 void LcdPanel::ShowSettings(const LcdSettings& s) {
+  lcddAddress_ = FromCp1252(LcddAddressText(s));
   if (s.TypeLCD == kHd44780)
     portAddress_->setEditText(QString::number(s.COM));
-  else
+  else if (s.TypeLCD != kLcdd)
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
-  if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) types_[s.TypeLCD - 1]->setChecked(true);
+  for (std::size_t i = 0; i < std::size(kTypeRows); ++i)
+    if (kTypeRows[i].type == s.TypeLCD) types_[i]->setChecked(true);
   if (s.TypeLCD == kHd44780) {
     portFrame_->setEnabled(true);
     for (QRadioButton* p : serialPorts_) {
@@ -107,6 +130,13 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 }
 
 void LcdPanel::UpdatePortControls(int typeIndex) {
+  const bool lcdd = typeIndex == kLcdd - 1;
+  lcddNote_->setVisible(lcdd);
+  // The address box serves the parallel port and LCDd: each gets its own text back.
+  if (lcdd != showsLcdd_) portAddress_->setEditText(lcdd ? lcddAddress_ : QString());
+  showsLcdd_ = lcdd;
+  portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
+                                       : QStringLiteral("Adresse du port parallèle"));
   if (typeIndex == 0 || typeIndex == 1) {
     portAddress_->setEnabled(false);
     portFrame_->setEnabled(true);
@@ -123,7 +153,8 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
 
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
-  choice.type = CheckedIndex(types_);
+  const int row = CheckedIndex(types_);
+  choice.type = row < 0 ? -1 : kTypeRows[row].type - 1;
   choice.port = CheckedIndex(serialPorts_);
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);

@@ -12,6 +12,7 @@
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -41,6 +42,9 @@ class LcdPanel : public QWidget {
   QGroupBox* typeFrame_ = nullptr;  // Frame8
   // One option per controller, in the order of their TypeLCD numbers (Type_A_0 is 1).
   std::vector<QRadioButton*> types_;
+  QLabel* lcddNote_ = nullptr;                  // LCDd's contrast is not ours to set
+  QString lcddAddress_;                         // as param.ini holds it, for the address box
+  bool showsLcdd_ = false;                      // the address box holds LCDd's address
   QGroupBox* portFrame_ = nullptr;              // Frame9_0
   QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
   std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2

@@ -18,6 +18,7 @@
 #include "common/numbers.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
+#include "lcdd_pump.h"
 #include "mbm_panel.h"
 #include "misc_panel.h"
 #include "preview_font.h"
@@ -131,6 +132,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   delaiParallele_->setInterval(1000);
   // Drains queued serial bytes as the port takes them and lets a lost device come back.
   pump_ = new SerialPump(ctx_.serial, this);
+  // LCDd's answers are read as they come, its deadlines and next tries kept.
+  lcddPump_ = new LcddPump(ctx_.drivers.lcdd, this);
 
   adjustSize();
   setFixedSize(sizeHint());

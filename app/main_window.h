@@ -23,6 +23,7 @@ class LcdPreview;
 class MbmPanel;
 class MiscPanel;
 class SerialPump;
+class LcddPump;
 class SystemPanel;
 class TabStrip;
 class WinampPanel;
@@ -104,6 +105,7 @@ class MainWindow : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* delaiParallele_ = nullptr;
   SerialPump* pump_ = nullptr;
+  LcddPump* lcddPump_ = nullptr;
   std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};

@@ -115,11 +115,16 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
                 "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
-  const char* names[] = {"Zarvik", "Crystalfontz", "HD 44780"};
+  // Each option is named after its type number less one, whatever the rows shown.
+  const struct {
+    int index;
+    const char* name;
+  } rows[] = {{0, "Zarvik"}, {1, "Crystalfontz"}, {2, "HD 44780"}, {kLcdd - 1, "LCDd (réseau)"}};
   const int selected = wizard_.Welcome().type;
-  for (int i = 0; i < 3; ++i) {
-    QRadioButton* o = Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(names[i]));
-    o->setChecked(i == selected);
+  for (const auto& row : rows) {
+    QRadioButton* o =
+        Option(frame, QStringLiteral("T_LCD_%1").arg(row.index), QString::fromUtf8(row.name));
+    o->setChecked(row.index == selected);
     options->addWidget(o);
   }
   col->addWidget(frame);
@@ -132,7 +137,7 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
     Follow();
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
-    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), 3));
+    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), kLcdd));
     Follow();
   });
   return page;
@@ -162,11 +167,12 @@ WizardPageWindow* WizardFlow::BuildPort() {
   }
   auto* combo = new QComboBox(frame);
   combo->setObjectName(QStringLiteral("Combo1"));
-  combo->setAccessibleName(QStringLiteral("Adresse du port parallèle"));
+  combo->setAccessibleName(view.address.empty() ? QStringLiteral("Adresse du port parallèle")
+                                                : QStringLiteral("Adresse de LCDd"));
   combo->setEditable(true);
   for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
   combo->setCurrentIndex(-1);
-  combo->setEditText(QString());
+  combo->setEditText(FromCp1252(view.address));
   combo->setVisible(!view.serial);
   inner->addWidget(combo);
   col->addWidget(frame);

@@ -6,7 +6,7 @@
 
 namespace pixelune {
 
-enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3 };
+enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3, kLcdd = 5 };
 
 struct LcdSettings {
   std::int16_t TypeLCD = 0;
@@ -28,6 +28,9 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // Where LCDd listens, for the LCDd type: a numeric address, and a port from 1 to 65535.
+  std::string lcdd_hote = "127.0.0.1";
+  std::string lcdd_port = "13666";
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -49,6 +52,8 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "lcdd_hote", .text = &LcdSettings::lcdd_hote},
+    {.key = "lcdd_port", .text = &LcdSettings::lcdd_port},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

@@ -111,7 +111,7 @@ class MainShell {
 struct DisplayTabChoice {
   int type = -1;        // Type_A index
   int port = -1;        // Port index
-  std::string address;  // Combo3 text, Windows-1252
+  std::string address;  // Combo3 text, Windows-1252: the parallel port or LCDd
   int lines = -1;       // Ligne index
   int columns = -1;     // Colonne index
 };

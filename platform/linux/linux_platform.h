@@ -12,6 +12,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_tcp_socket.h"
 #include "linux_window_messages.h"
 #include "platform/prompts.h"
 #include "platform/window_messages.h"
@@ -41,12 +42,14 @@ class LinuxPlatform {
     Services s{fs_,       prompts_, serial_,   portIo_, clock_,
                regional_, memory_,  adapters_, drives_, windows_};
     s.sharedMemory = &sharedMemory_;
+    s.tcp = &tcp_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
   LinuxSerialPort& Serial() { return serial_; }
   LinuxNetworkAdapters& Adapters() { return adapters_; }
   LinuxSharedMemory& SharedMemory() { return sharedMemory_; }
+  LinuxTcpSocket& Tcp() { return tcp_; }
 
  private:
   Prompts& prompts_;
@@ -59,6 +62,7 @@ class LinuxPlatform {
   LinuxDrives drives_;
   LinuxPortIo portIo_;
   LinuxSharedMemory sharedMemory_;
+  LinuxTcpSocket tcp_;           // to LCDd
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
 };
 

@@ -121,15 +121,14 @@ TEST(WinampPanel, TheLinesShowWinampsValuesAndTheChosenTextForAnUntaggedTrack) {
 }
 
 TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
-  GuiRig r(ParamFields{.keyed = "winamp_option=2\r\nlcdd_port=13666\r\n"});
+  GuiRig r(ParamFields{.keyed = "winamp_option=2\r\nautre_cle=1\r\n"});
   ASSERT_TRUE(r.Open());
   EXPECT_TRUE(r.Find<QRadioButton>("Winamp_Option_2")->isChecked());
   r.Find<QRadioButton>("Winamp_Option_1")->click();
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   const std::string& saved = r.fs.files[r.param];
-  EXPECT_NE(
-      saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\nlcdd_port=13666\r\n"),
-      std::string::npos)
+  EXPECT_NE(saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\nautre_cle=1\r\n"),
+            std::string::npos)
       << saved;
 }
 

@@ -153,10 +153,11 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
   EXPECT_EQ(w.PageName(), QStringLiteral("Config_3"));
   EXPECT_FALSE(w.fs.files.count(w.param));
   w.Press("Command2");  // default answer: Yes
-  EXPECT_EQ(w.fs.files[w.param],
-            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\n");
+  EXPECT_EQ(
+      w.fs.files[w.param],
+      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);

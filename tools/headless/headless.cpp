@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,6 +36,31 @@ void OnSignal(int signal) {
   else
     gStopSignal = 1;
 }
+
+// LCDd's connection in the one wait: its descriptor as the client asks, and its deadline.
+class LcddWait {
+ public:
+  // Shortens waitNs to the client's deadline when it comes first.
+  LcddWait(LcddDisplay& lcdd, std::int64_t nowNs, std::int64_t& waitNs)
+      : lcdd_(lcdd), wait_(lcdd.NextWait()) {
+    if (wait_.afterNs < 0) return;
+    dueNs_ = nowNs + wait_.afterNs;
+    waitNs = std::min(waitNs, wait_.afterNs);
+  }
+  pollfd Descriptor() const {
+    const short events =
+        static_cast<short>((wait_.readable ? POLLIN : 0) | (wait_.writable ? POLLOUT : 0));
+    return {events != 0 ? wait_.descriptor : -1, events, 0};
+  }
+  void Woke(const pollfd& fd, std::int64_t nowNs) {
+    if (fd.revents != 0 || (dueNs_ >= 0 && nowNs >= dueNs_)) lcdd_.Pump();
+  }
+
+ private:
+  LcddDisplay& lcdd_;
+  LcddDisplay::Wait wait_;
+  std::int64_t dueNs_ = -1;
+};
 
 }  // namespace
 
@@ -241,10 +267,13 @@ bool HeadlessRun::Loop() {
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
-    pollfd fds[2] = {{adapters_.ChangeDescriptor(), POLLIN, 0}, {serial.descriptor, POLLOUT, 0}};
+    LcddWait lcdd(ctx_.drivers.lcdd, now, waitNs);
+    pollfd fds[3] = {{adapters_.ChangeDescriptor(), POLLIN, 0},
+                     {serial.descriptor, POLLOUT, 0},
+                     lcdd.Descriptor()};
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
-    const int ready = ::ppoll(fds, 2, &timeout, &waitMask_);
+    const int ready = ::ppoll(fds, 3, &timeout, &waitMask_);
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
       prompts_.Line(std::string("poll : ") + Utf8ToCp1252(SystemErrorText(errno)));
@@ -252,6 +281,7 @@ bool HeadlessRun::Loop() {
     }
     if (fds[0].revents != 0) adapters_.TakeChanges();
     if (fds[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
+    lcdd.Woke(fds[2], clock.MonotonicNs());
   }
 }
 
