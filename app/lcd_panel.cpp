@@ -112,6 +112,7 @@ void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
 
 void LcdPanel::ShowSettings(const LcdSettings& s) {
   lcddAddress_ = FromCp1252(LcddAddressText(s));
+  if (showsLcdd_) portAddress_->setEditText(lcddAddress_);
   if (s.TypeLCD == kHd44780)
     portAddress_->setEditText(QString::number(s.COM));
   else if (s.TypeLCD != kLcdd)
@@ -133,7 +134,10 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   const bool lcdd = typeIndex == kLcdd - 1;
   lcddNote_->setVisible(lcdd);
   // The address box serves the parallel port and LCDd: each gets its own text back.
-  if (lcdd != showsLcdd_) portAddress_->setEditText(lcdd ? lcddAddress_ : QString());
+  if (lcdd != showsLcdd_) {
+    if (lcdd) parallelAddress_ = portAddress_->currentText();
+    portAddress_->setEditText(lcdd ? lcddAddress_ : parallelAddress_);
+  }
   showsLcdd_ = lcdd;
   portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
                                        : QStringLiteral("Adresse du port parallèle"));

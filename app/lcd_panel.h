@@ -44,6 +44,7 @@ class LcdPanel : public QWidget {
   std::vector<QRadioButton*> types_;
   QLabel* lcddNote_ = nullptr;                  // LCDd's contrast is not ours to set
   QString lcddAddress_;                         // as param.ini holds it, for the address box
+  QString parallelAddress_;                     // the box's text before LCDd's took its place
   bool showsLcdd_ = false;                      // the address box holds LCDd's address
   QGroupBox* portFrame_ = nullptr;              // Frame9_0
   QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address

@@ -289,6 +289,41 @@ TEST(LcddDisplay, AnUnusablePortIsToldAndNothingIsContacted) {
   }
 }
 
+TEST(LcddDisplay, AddressesAsTyped) {
+  const struct Case {
+    const char* typed;
+    bool taken;
+    const char* host;
+    const char* port;
+  } cases[] = {
+      {"127.0.0.1:13666", true, "127.0.0.1", "13666"},
+      {"192.168.1.20", true, "192.168.1.20", "13666"},
+      {"[::1]:14000", true, "::1", "14000"},
+      {"[::1]", true, "::1", "13666"},
+      {"::1", true, "::1", "13666"},  // a bare IPv6 address: no port in it
+      {"localhost:1", true, "localhost", "1"},
+      {"", false},
+      {":13666", false},
+      {"127.0.0.1:", false},
+      {"127.0.0.1:0", false},
+      {"127.0.0.1:65536", false},
+      {"127.0.0.1:port", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"un hote:1", false},
+      {"a\"b:1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    LcdSettings s;
+    s.lcdd_hote = "avant";
+    s.lcdd_port = "1";
+    EXPECT_EQ(TakeLcddAddress(c.typed, s), c.taken);
+    EXPECT_EQ(s.lcdd_hote, c.taken ? c.host : "avant");
+    EXPECT_EQ(s.lcdd_port, c.taken ? c.port : "1");
+  }
+}
+
 TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
   Rig r;
   EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
