@@ -38,17 +38,21 @@ std::string LcddAddressText(const LcdSettings& s) {
 
 bool TakeLcddAddress(std::string_view text, LcdSettings& s) {
   std::string_view host = text, port;
+  bool portGiven = false;
   if (text.starts_with('[')) {
     const std::size_t close = text.find(']');
     if (close == std::string_view::npos) return false;
     host = text.substr(1, close - 1);
     const std::string_view rest = text.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) return false;
-    if (!rest.empty()) port = rest.substr(1);
+    portGiven = !rest.empty();
+    if (portGiven) port = rest.substr(1);
   } else if (text.find(':') == text.rfind(':') && text.find(':') != std::string_view::npos) {
     host = text.substr(0, text.find(':'));
     port = text.substr(text.find(':') + 1);
+    portGiven = true;
   }
+  if (portGiven && port.empty()) return false;  // "host:" is a port forgotten, not the usual one
   // Blanks and quotes have no place in an address; a name would need a blocking lookup.
   if (host.empty() || host.find_first_of(" \t\"'") != std::string_view::npos) return false;
   LcdSettings trial = s;

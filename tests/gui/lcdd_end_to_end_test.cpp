@@ -70,10 +70,18 @@ TEST(LcddEndToEnd, ThePreviewAndLcddAgree) {
         ->setText(QString::fromUtf8(texts[i]));
   w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
   auto* lcd = w->findChild<LcdPreview*>(QStringLiteral("LCDText"));
-  const std::vector<std::string> expected = {"Pixelune            ",
-                                             "\xE9t\xE9 \"cit\xE9\"         ",
-                                             "a\\b                 ", "fin                 "};
-  EXPECT_TRUE(SpinUntil([&] { return peer.LastFrame() == expected; }, 5000)) << peer.Err();
+  auto padded = [](std::string row) {
+    row.resize(20, ' ');
+    return row;
+  };
+  const std::vector<std::string> expected = {padded("Pixelune"), padded("\xE9t\xE9 \"cit\xE9\""),
+                                             padded("a\\b"), padded("fin")};
+  auto shown = [&] {
+    std::string out;
+    for (const std::string& row : peer.LastFrame()) out += "|" + row + "|\n";
+    return out;
+  };
+  EXPECT_TRUE(SpinUntil([&] { return peer.LastFrame() == expected; }, 5000)) << shown();
   EXPECT_EQ(PreviewRows(lcd, 20), peer.LastFrame());
   EXPECT_TRUE(rest.prompts.messages.empty());
   EXPECT_EQ(peer.Err().find("huh?"), std::string::npos);
