@@ -1,7 +1,8 @@
 #pragma once
 // Drives the LCDd connection from the window's event loop: a notifier for each way the socket
 // can be ready, enabled only when the client waits for it, and a single-shot timer for its
-// deadlines and its next try. Idle and connected, it waits on the socket's answers only.
+// deadlines and its next try. Connected and idle, it watches nothing: the refresh tick reads
+// LCDd's answers.
 #include <QObject>
 
 #include "output/lcdd_display.h"

@@ -333,9 +333,12 @@ LcddDisplay::Wait LcddDisplay::NextWait() const {
       break;
     case Link::kGreeting:
     case Link::kReady:
-      w.descriptor = socket_.Descriptor();
-      w.readable = true;
+      // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
+      // for each "success" would double the ticks' cost. While bytes wait to leave, both
+      // ways are watched, so that neither end stalls writing to the other.
       w.writable = Pending() > 0;
+      w.readable = link_ == Link::kGreeting || w.writable;
+      w.descriptor = socket_.Descriptor();
       if (link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0)
         w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
       break;

@@ -342,8 +342,19 @@ TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
   r.socket.incoming = kConnect20x4;
   r.lcdd.Pump();
   r.AnswerAll();
-  // Idle and answered: only the descriptor, no timer.
-  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42, .readable = true}));
+  // Idle and answered: nothing to watch, the next tick reads what comes.
+  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42}));
+  // A frame awaits its answers until the deadline; bytes that wait to leave are watched.
+  r.socket.writeRoom = 5;
+  r.lcdd.WriteFrame(Frame({"x", "", "", ""}));
+  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42,
+                                                  .readable = true,
+                                                  .writable = true,
+                                                  .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.writeRoom = SIZE_MAX;
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.NextWait(),
+            (LcddDisplay::Wait{.descriptor = 42, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
   r.socket.peerClosed = true;
   r.lcdd.Pump();
   EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{.afterNs = LcddDisplay::kRetryIntervalNs});

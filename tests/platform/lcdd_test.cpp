@@ -60,8 +60,9 @@ struct Client {
       auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
       int timeout = static_cast<int>(std::max<long>(0, waitMs.count()));
       if (w.afterNs >= 0) timeout = std::min(timeout, static_cast<int>(w.afterNs / 1'000'000) + 1);
-      pollfd fd{w.descriptor,
-                static_cast<short>((w.readable ? POLLIN : 0) | (w.writable ? POLLOUT : 0)), 0};
+      const auto events =
+          static_cast<short>((w.readable ? POLLIN : 0) | (w.writable ? POLLOUT : 0));
+      pollfd fd{events != 0 ? w.descriptor : -1, events, 0};
       ::poll(&fd, 1, timeout);
       lcdd.Pump();
     }
