@@ -15,15 +15,19 @@
 namespace pixelune {
 namespace {
 
-struct TypeRow {
+// One row per controller, in the order of their TypeLCD numbers; each option is named after
+// its type number less one (Type_A_0 is 1).
+struct ControllerRow {
   std::int16_t type;
   const char* caption;
+  bool hd44780;  // a module with an HD44780's character ROM
 };
-// The options, each named after its type number less one (Type_A_0 is 1).
-constexpr TypeRow kTypeRows[] = {{kZarvik, "Zarvik (interface serie)"},
-                                 {kCrystalfontz, "Crystalfontz (serie)"},
-                                 {kHd44780, "HD44780 (parralelle)"},
-                                 {kLcdd, "LCDd (réseau)"}};
+constexpr ControllerRow kControllers[] = {
+    {kZarvik, "Zarvik (interface serie)", false},
+    {kCrystalfontz, "Crystalfontz (serie)", false},
+    {kHd44780, "HD44780 (parralelle)", true},
+    {kLcdd, "LCDd (réseau)", false},
+};
 
 }  // namespace
 
@@ -34,7 +38,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
-  for (const TypeRow& row : kTypeRows) {
+  for (const ControllerRow& row : kControllers) {
     const int i = row.type - 1;
     QRadioButton* o =
         Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
@@ -42,6 +46,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) UpdatePortControls(i);
+      charsetFrame_->setVisible(Hd44780Checked());
     });
   }
   grid_->addWidget(typeFrame_, 0, 0, 1, 2);
@@ -72,18 +77,21 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
+  charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_);
+  charsetFrame_->setVisible(false);
+  grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
   // LCDd takes no contrast from its clients: the slider cannot reach it.
   lcddNote_ =
       new QLabel(QStringLiteral("LCDd : le contraste se règle dans LCDd.conf, pas ici."), this);
   lcddNote_->setObjectName(QStringLiteral("LcddNote"));
   lcddNote_->setWordWrap(true);
   lcddNote_->setVisible(false);
-  grid_->addWidget(lcddNote_, 3, 0);
+  grid_->addWidget(lcddNote_, 3, 0, 1, 2);  // where the character set is, never with it
 
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
-  grid_->addWidget(apply_, 3, 1, Qt::AlignRight);
-  grid_->setRowStretch(4, 1);
+  grid_->addWidget(apply_, 4, 1, Qt::AlignRight);
+  grid_->setRowStretch(5, 1);
 
   for (const auto& group :
        {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
@@ -93,13 +101,14 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 }
 
 // The reading order: the type frame, the port frame, then lines at the left before columns
-// at the right, then "Appliquer".
+// at the right, the character set, then "Appliquer".
 void LcdPanel::SetKeyboardOrder() {
   std::vector<QWidget*> order(types_.begin(), types_.end());
   order.push_back(portAddress_);
   order.insert(order.end(), serialPorts_.begin(), serialPorts_.end());
   order.insert(order.end(), lines_.begin(), lines_.end());
   order.insert(order.end(), columns_.begin(), columns_.end());
+  order.push_back(charset_);
   order.push_back(apply_);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -119,8 +128,9 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
-  for (std::size_t i = 0; i < std::size(kTypeRows); ++i)
-    if (kTypeRows[i].type == s.TypeLCD) types_[i]->setChecked(true);
+  charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
+  for (std::size_t i = 0; i < std::size(kControllers); ++i)
+    if (kControllers[i].type == s.TypeLCD) types_[i]->setChecked(true);
   if (s.TypeLCD == kHd44780) {
     portFrame_->setEnabled(true);
     for (QRadioButton* p : serialPorts_) {
@@ -155,14 +165,20 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   }
 }
 
+bool LcdPanel::Hd44780Checked() const {
+  const int i = CheckedIndex(types_);
+  return i >= 0 && i < static_cast<int>(std::size(kControllers)) && kControllers[i].hd44780;
+}
+
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
   const int row = CheckedIndex(types_);
-  choice.type = row < 0 ? -1 : kTypeRows[row].type - 1;
+  choice.type = row < 0 ? -1 : kControllers[row].type - 1;
   choice.port = CheckedIndex(serialPorts_);
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);
   choice.columns = CheckedIndex(columns_);
+  if (Hd44780Checked()) choice.charset = charset_->currentIndex();
   return choice;
 }
 

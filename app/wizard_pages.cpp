@@ -40,6 +40,22 @@ QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
   return row;
 }
 
+// The first page's controllers, in the order of their TypeLCD numbers; each option is named
+// after its type number less one, whatever the rows shown.
+struct ControllerRow {
+  int type;
+  const char* name;
+  bool hd44780;  // a module with an HD44780's character ROM: the last page offers its set
+};
+constexpr ControllerRow kControllers[] = {
+    {kZarvik, "Zarvik", false},
+    {kCrystalfontz, "Crystalfontz", false},
+    {kHd44780, "HD 44780", true},
+    {kLcdd, "LCDd (réseau)", false},
+};
+// Option names run up to the last type's.
+constexpr int kControllerCount = kLcdd;
+
 int CheckedIndex(QWidget* page, const QString& prefix, int count) {
   for (int i = 0; i < count; ++i)
     if (auto* o = page->findChild<QRadioButton*>(prefix + QString::number(i)); o && o->isChecked())
@@ -115,16 +131,11 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
                 "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
-  // Each option is named after its type number less one, whatever the rows shown.
-  const struct {
-    int index;
-    const char* name;
-  } rows[] = {{0, "Zarvik"}, {1, "Crystalfontz"}, {2, "HD 44780"}, {kLcdd - 1, "LCDd (réseau)"}};
   const int selected = wizard_.Welcome().type;
-  for (const auto& row : rows) {
+  for (const ControllerRow& row : kControllers) {
     QRadioButton* o =
-        Option(frame, QStringLiteral("T_LCD_%1").arg(row.index), QString::fromUtf8(row.name));
-    o->setChecked(row.index == selected);
+        Option(frame, QStringLiteral("T_LCD_%1").arg(row.type - 1), QString::fromUtf8(row.name));
+    o->setChecked(row.type - 1 == selected);
     options->addWidget(o);
   }
   col->addWidget(frame);
@@ -137,7 +148,11 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
     Follow();
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
-    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), kLcdd));
+    const int type = CheckedIndex(page, QStringLiteral("T_LCD_"), kControllerCount);
+    hd44780_ = false;
+    for (const ControllerRow& row : kControllers)
+      if (row.type - 1 == type) hd44780_ = row.hd44780;
+    wizard_.NextFromWelcome(type);
     Follow();
   });
   return page;
@@ -221,6 +236,10 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
   structure->addWidget(frame2);
   structure->addWidget(frame3);
   col->addWidget(frame1);
+  QComboBox* charset = nullptr;
+  if (hd44780_) {
+    col->addWidget(CharsetFrame(page, "Frame4", charset));
+  }
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
   QPushButton* finish = Button(page, "Command2", QStringLiteral("&Terminer"));
@@ -229,9 +248,10 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
     wizard_.BackFromGeometry();
     Follow();
   });
-  connect(finish, &QPushButton::clicked, this, [this, page] {
+  connect(finish, &QPushButton::clicked, this, [this, page, charset] {
     wizard_.Finish(CheckedIndex(page, QStringLiteral("Ma_Ligne_"), 2),
-                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2));
+                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2),
+                   charset ? charset->currentIndex() : -1);
     Follow();
   });
   return page;

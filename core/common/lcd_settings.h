@@ -28,6 +28,9 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // The HD44780 module's character ROM: 0 bytes sent as they are, 1 A00 (Japanese), 2 A02
+  // (European).
+  std::int16_t jeu_caracteres = 0;
   // Where LCDd listens, for the LCDd type: a numeric address, and a port from 1 to 65535.
   std::string lcdd_hote = "127.0.0.1";
   std::string lcdd_port = "13666";
@@ -52,6 +55,7 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "jeu_caracteres", .number = &LcdSettings::jeu_caracteres, .max = 2},
     {.key = "lcdd_hote", .text = &LcdSettings::lcdd_hote},
     {.key = "lcdd_port", .text = &LcdSettings::lcdd_port},
 };

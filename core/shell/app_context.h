@@ -58,7 +58,7 @@ struct DisplayDrivers {
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
-        hd44780(bus, clock),
+        hd44780(bus, clock, s),
         lcdd(tcp, s, prompts, clock) {}
 
   DisplayDriver* Current() {

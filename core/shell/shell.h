@@ -108,12 +108,21 @@ class MainShell {
 };
 
 // The choices of the display tab; -1 where no option of a frame is checked.
+// "Jeu de caractères du module", offered for the HD44780 types on the LCD tab and on the
+// wizard's last page; its choices in the order of jeu_caracteres.
+inline constexpr const char* kCharsetTitle = "Jeu de caract\xE8res du module";
+inline constexpr const char* kCharsetChoices[] = {"Tel quel (page de code Windows)",
+                                                  "A00 (japonais, le plus courant)",
+                                                  "A02 (europ\xE9"
+                                                  "en)"};
+
 struct DisplayTabChoice {
   int type = -1;        // Type_A index
   int port = -1;        // Port index
   std::string address;  // Combo3 text, Windows-1252: the parallel port or LCDd
   int lines = -1;       // Ligne index
   int columns = -1;     // Colonne index
+  int charset = -1;     // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

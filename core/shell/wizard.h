@@ -48,9 +48,10 @@ class SetupWizard {
   // Page 2. address is the list's text (Windows-1252), read only for the HD44780 and LCDd.
   void BackFromPort();
   void NextFromPort(int comIndex, const std::string& address);
-  // Page 3. lineIndex / columnIndex: the checked option, -1 for none.
+  // Page 3. lineIndex / columnIndex: the checked option, -1 for none; charset: the character
+  // set chosen for an HD44780 (jeu_caracteres), -1 when the page did not offer it.
   void BackFromGeometry();
-  void Finish(int lineIndex, int columnIndex);
+  void Finish(int lineIndex, int columnIndex, int charset = -1);
   // A page closed by its close box: the run ends and nothing is written.
   void Close();
 

@@ -44,11 +44,11 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       r.prompts.messages[0].text,
       "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : Zarvik\n\r- Port : COM2\n\r"
       "- Colonnes : 16\n\r- Lignes : 2\n\r");
-  EXPECT_EQ(
-      r.fs.files[r.param],
-      "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
-      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n");
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
+            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_hote=127.0.0."
+            "1\r\nlcdd_port=13666\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -71,11 +71,11 @@ TEST(Wizard, ParallelAddressFromTheList) {
             "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : HD 44780\n\r- Adresse "
             ": 888\n\r"
             "- Colonnes : 20\n\r- Lignes : 4\n\r");
-  EXPECT_EQ(
-      r.fs.files[r.param],
-      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n");
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_hote=127.0.0."
+            "1\r\nlcdd_port=13666\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -103,7 +103,8 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
   EXPECT_EQ(r.fs.files[r.param],
             "[parametres]\r\nTypeLCD=5\r\nCOM=0\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\nlcdd_hote=::1\r\nlcdd_port=13667\r\n");
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_hote=::"
+            "1\r\nlcdd_port=13667\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);

@@ -127,10 +127,10 @@ TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
   r.Find<QRadioButton>("Winamp_Option_1")->click();
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   const std::string& saved = r.fs.files[r.param];
-  EXPECT_NE(
-      saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\nlcdd_hote=127.0.0.1\r\n"
-                 "lcdd_port=13666\r\nautre_cle=1\r\n"),
-      std::string::npos)
+  EXPECT_NE(saved.find("\r\n \r\n#\r\n "
+                       "\r\nwinamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdd_hote=127."
+                       "0.0.1\r\nlcdd_port=13666\r\nautre_cle=1\r\n"),
+            std::string::npos)
       << saved;
 }
 

@@ -1,5 +1,5 @@
-// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--link PATH]
-// pixelune-vlcd --type T --cols 16|20 --lines 2|4 --replay FILE [--status]
+// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] [--link PATH]
+// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] --replay FILE [--status]
 // pixelune-vlcd --help | --version
 #include <poll.h>
 #include <signal.h>
@@ -39,10 +39,11 @@ std::string TypeNames(const char* between) {
 std::string UsageText() {
   const std::string types = TypeNames("|");
   return "Utilisation : pixelune-vlcd --type " + types +
-         " --cols 16|20 --lines 2|4 [--link CHEMIN]\n"
+         " --cols 16|20 --lines 2|4 [--rom a00|a02] [--link CHEMIN]\n"
          "              pixelune-vlcd --type " +
          types +
-         " --cols 16|20 --lines 2|4 --replay FICHIER [--status]\n"
+         " --cols 16|20 --lines 2|4 [--rom a00|a02]\n"
+         "                            --replay FICHIER [--status]\n"
          "              pixelune-vlcd --help | --version\n"
          "Un afficheur LCD virtuel dans le terminal.\n"
          "  En direct, il ouvre un pseudo-terminal (hd44780 : une socket) o\xC3\xB9 Pixelune "
@@ -51,6 +52,9 @@ std::string UsageText() {
          "  et dessine l'afficheur jusqu'\xC3\xA0 Ctrl-C.\n"
          "  --type TYPE        le contr\xC3\xB4leur imit\xC3\xA9\n"
          "  --cols, --lines    la taille de l'afficheur\n"
+         "  --rom a00|a02      (hd44780) la ROM de caract\xC3\xA8res du module : a00 japonaise,\n"
+         "                     a02 europ\xC3\xA9"
+         "enne ; sans elle, chaque octet est montr\xC3\xA9 tel quel\n"
          "  --link CHEMIN      fait de CHEMIN un lien vers le pseudo-terminal ou la socket :\n"
          "                     com1 (port COM 1) ou parport-378 (port parall\xC3\xA8le 0x378)\n"
          "                     dans le dossier des param\xC3\xA8tres de Pixelune, par exemple\n"
@@ -89,6 +93,11 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
   o.link = given.Value("--link").value_or("");
   o.replay = given.Value("--replay").value_or("");
   o.status = given.Has("--status");
+  if (const auto rom = given.Value("--rom")) {
+    if (!IsHd44780Kind(o.type)) return cli::OnlyWith("--rom", "un type hd44780");
+    if (*rom != "a00" && *rom != "a02") return cli::BadValue("--rom", *rom, "a00 ou a02");
+    o.rom = *rom == "a00" ? CharacterRom::kA00 : CharacterRom::kA02;
+  }
   if (!o.link.empty() && !o.replay.empty()) return cli::NotTogether("--link", "--replay");
   if (o.status && o.replay.empty()) return cli::OnlyWith("--status", "--replay");
   return std::nullopt;
@@ -263,6 +272,7 @@ int main(int argc, char** argv) {
                                   {"--lines", true},
                                   {"--link", true},
                                   {"--replay", true},
+                                  {"--rom", true},
                                   {"--status"}});
   if (const auto* problem = std::get_if<std::string>(&parsed))
     return cli::BadUse(kProgram, *problem, UsageText());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/hd44780_charset.h"
 #include "output/virtual_screen.h"
 
 namespace pixelune::vlcd {
@@ -18,7 +19,14 @@ struct Options {
   std::string link;    // --link: a symlink made to the live input's device
   std::string replay;  // --replay: a captured byte file to decode instead
   bool status = false;
+  // --rom, for the HD44780 types: the character ROM the module draws with.
+  CharacterRom rom = CharacterRom::kAsIs;
 };
+
+// The HD44780 types, whatever their bus, take --rom.
+inline bool IsHd44780Kind(const std::string& type) {
+  return type.rfind("hd44780", 0) == 0;
+}
 
 // Where the bytes of a running Pixelune come in.
 class LiveInput {
