@@ -5,25 +5,30 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "output/lcdd_display.h"
 #include "widget_kit.h"
 
 namespace pixelune {
 namespace {
 
-// One row per controller, in the order of their TypeLCD numbers.
+// One row per controller, in the order of their TypeLCD numbers; each option is named after
+// its type number less one (Type_A_0 is 1).
 struct ControllerRow {
+  std::int16_t type;
   const char* caption;
   bool hd44780;  // a module with an HD44780's character ROM
 };
 constexpr ControllerRow kControllers[] = {
-    {"Zarvik (interface serie)", false},
-    {"Crystalfontz (serie)", false},
-    {"HD44780 (parralelle)", true},
+    {kZarvik, "Zarvik (interface serie)", false},
+    {kCrystalfontz, "Crystalfontz (serie)", false},
+    {kHd44780, "HD44780 (parralelle)", true},
+    {kLcdd, "LCDd (réseau)", false},
 };
 
 }  // namespace
@@ -36,7 +41,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
   for (const ControllerRow& row : kControllers) {
-    const int i = static_cast<int>(types_.size());
+    const int i = row.type - 1;
     QRadioButton* o =
         Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
     types_.push_back(o);
@@ -77,6 +82,13 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_);
   charsetFrame_->setVisible(false);
   grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
+  // LCDd takes no contrast from its clients: the slider cannot reach it.
+  lcddNote_ =
+      new QLabel(QStringLiteral("LCDd : le contraste se règle dans LCDd.conf, pas ici."), this);
+  lcddNote_->setObjectName(QStringLiteral("LcddNote"));
+  lcddNote_->setWordWrap(true);
+  lcddNote_->setVisible(false);
+  grid_->addWidget(lcddNote_, 3, 0, 1, 2);  // where the character set is, never with it
   // Other programs' screens on this display, in turns with its own lines.
   auto* server = new QWidget(this);
   auto* serverRow = new QHBoxLayout(server);
@@ -131,14 +143,17 @@ void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
 }
 
 void LcdPanel::ShowSettings(const LcdSettings& s) {
+  lcddAddress_ = FromCp1252(LcddAddressText(s));
+  if (showsLcdd_) portAddress_->setEditText(lcddAddress_);
   if (s.TypeLCD == kHd44780)
     portAddress_->setEditText(QString::number(s.COM));
-  else
+  else if (s.TypeLCD != kLcdd)
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
   charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
-  if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780) types_[s.TypeLCD - 1]->setChecked(true);
+  for (std::size_t i = 0; i < std::size(kControllers); ++i)
+    if (kControllers[i].type == s.TypeLCD) types_[i]->setChecked(true);
   lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
   lcdprocPort_->setValue(s.lcdproc_port);
   lcdprocPort_->setEnabled(s.lcdproc_serveur == 1);
@@ -152,6 +167,16 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 }
 
 void LcdPanel::UpdatePortControls(int typeIndex) {
+  const bool lcdd = typeIndex == kLcdd - 1;
+  lcddNote_->setVisible(lcdd);
+  // The address box serves the parallel port and LCDd: each gets its own text back.
+  if (lcdd != showsLcdd_) {
+    if (lcdd) parallelAddress_ = portAddress_->currentText();
+    portAddress_->setEditText(lcdd ? lcddAddress_ : parallelAddress_);
+  }
+  showsLcdd_ = lcdd;
+  portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
+                                       : QStringLiteral("Adresse du port parallèle"));
   if (typeIndex == 0 || typeIndex == 1) {
     portAddress_->setEnabled(false);
     portFrame_->setEnabled(true);
@@ -173,7 +198,8 @@ bool LcdPanel::Hd44780Checked() const {
 
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
-  choice.type = CheckedIndex(types_);
+  const int row = CheckedIndex(types_);
+  choice.type = row < 0 ? -1 : kControllers[row].type - 1;
   choice.port = CheckedIndex(serialPorts_);
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -45,6 +46,10 @@ class LcdPanel : public QWidget {
   QGroupBox* typeFrame_ = nullptr;  // Frame8
   // One option per controller, in the order of their TypeLCD numbers (Type_A_0 is 1).
   std::vector<QRadioButton*> types_;
+  QLabel* lcddNote_ = nullptr;                  // LCDd's contrast is not ours to set
+  QString lcddAddress_;                         // as param.ini holds it, for the address box
+  QString parallelAddress_;                     // the box's text before LCDd's took its place
+  bool showsLcdd_ = false;                      // the address box holds LCDd's address
   QGroupBox* portFrame_ = nullptr;              // Frame9_0
   QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
   std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2

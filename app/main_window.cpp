@@ -18,6 +18,7 @@
 #include "common/numbers.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
+#include "lcdd_pump.h"
 #include "lcdproc_pump.h"
 #include "mbm_panel.h"
 #include "misc_panel.h"
@@ -134,6 +135,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   pump_ = new SerialPump(ctx_.serial, this);
   lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
   ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
+  // LCDd's answers are read as they come, its deadlines and next tries kept.
+  lcddPump_ = new LcddPump(ctx_.drivers.lcdd, this);
 
   adjustSize();
   setFixedSize(sizeHint());

@@ -24,6 +24,7 @@ class MbmPanel;
 class MiscPanel;
 class SerialPump;
 class LcdprocPump;
+class LcddPump;
 class SystemPanel;
 class TabStrip;
 class WinampPanel;
@@ -110,7 +111,8 @@ class MainWindow : public QMainWindow {
   SerialPump* pump_ = nullptr;
   LcdprocPump* lcdprocPump_ = nullptr;
   QLabel* lcdprocPanel_ = nullptr;  // the clients' count, while listening
-  std::string shownPreview_;        // the caption last put into LCDText, Windows-1252
+  LcddPump* lcddPump_ = nullptr;
+  std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   LcdPanel* lcdPanel_ = nullptr;                  // Ze_LCD

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QStatusBar>
 
 #include "common/file_filters.h"
 #include "widget_kit.h"
@@ -55,6 +57,16 @@ QString NameOnlyIconProvider::type(const QFileInfo& info) const {
   if (!info.isFile()) return QFileIconProvider::type(info);
   const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
   return mime.comment().isEmpty() ? mime.name() : mime.comment();
+}
+
+void QtPrompts::Notice(const std::string& text) {
+  constexpr int kShownMs = 15000;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* main = qobject_cast<QMainWindow*>(w)) {
+      main->statusBar()->showMessage(FromCp1252(text), kShownMs);
+      return;
+    }
+  }
 }
 
 PromptAnswer QtPrompts::Message(const std::string& title, const std::string& text, PromptIcon icon,

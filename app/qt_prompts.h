@@ -37,6 +37,8 @@ class QtPrompts : public Prompts {
   // File names come back as native (UTF-8) paths.
   std::optional<std::string> OpenFile(const std::string& filter, int filterIndex) override;
   std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) override;
+  // On the main window's status bar for a while, over its panels.
+  void Notice(const std::string& text) override;
 
  private:
   std::optional<std::string> FileDialog(bool save, const std::string& filter, int filterIndex);

@@ -40,17 +40,21 @@ QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
   return row;
 }
 
-// The first page's controllers, in the order of their TypeLCD numbers.
+// The first page's controllers, in the order of their TypeLCD numbers; each option is named
+// after its type number less one, whatever the rows shown.
 struct ControllerRow {
+  int type;
   const char* name;
   bool hd44780;  // a module with an HD44780's character ROM: the last page offers its set
 };
 constexpr ControllerRow kControllers[] = {
-    {"Zarvik", false},
-    {"Crystalfontz", false},
-    {"HD 44780", true},
+    {kZarvik, "Zarvik", false},
+    {kCrystalfontz, "Crystalfontz", false},
+    {kHd44780, "HD 44780", true},
+    {kLcdd, "LCDd (réseau)", false},
 };
-constexpr int kControllerCount = static_cast<int>(std::size(kControllers));
+// Option names run up to the last type's.
+constexpr int kControllerCount = kLcdd;
 
 int CheckedIndex(QWidget* page, const QString& prefix, int count) {
   for (int i = 0; i < count; ++i)
@@ -128,10 +132,10 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
   const int selected = wizard_.Welcome().type;
-  for (int i = 0; i < kControllerCount; ++i) {
+  for (const ControllerRow& row : kControllers) {
     QRadioButton* o =
-        Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(kControllers[i].name));
-    o->setChecked(i == selected);
+        Option(frame, QStringLiteral("T_LCD_%1").arg(row.type - 1), QString::fromUtf8(row.name));
+    o->setChecked(row.type - 1 == selected);
     options->addWidget(o);
   }
   col->addWidget(frame);
@@ -145,7 +149,9 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
     const int type = CheckedIndex(page, QStringLiteral("T_LCD_"), kControllerCount);
-    hd44780_ = type >= 0 && kControllers[type].hd44780;
+    hd44780_ = false;
+    for (const ControllerRow& row : kControllers)
+      if (row.type - 1 == type) hd44780_ = row.hd44780;
     wizard_.NextFromWelcome(type);
     Follow();
   });
@@ -176,11 +182,12 @@ WizardPageWindow* WizardFlow::BuildPort() {
   }
   auto* combo = new QComboBox(frame);
   combo->setObjectName(QStringLiteral("Combo1"));
-  combo->setAccessibleName(QStringLiteral("Adresse du port parallèle"));
+  combo->setAccessibleName(view.address.empty() ? QStringLiteral("Adresse du port parallèle")
+                                                : QStringLiteral("Adresse de LCDd"));
   combo->setEditable(true);
   for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
   combo->setCurrentIndex(-1);
-  combo->setEditText(QString());
+  combo->setEditText(FromCp1252(view.address));
   combo->setVisible(!view.serial);
   inner->addWidget(combo);
   col->addWidget(frame);

@@ -15,17 +15,19 @@
 # pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
 # writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
-# static lines and a clock.
+# static lines and a clock. Then LCDd itself as the display: pixelune-headless (type 5) and
+# lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
+# headlesslcdd, lcdproclcdd).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, hd44780, served). The floor is pixelune-floor: one wake-up, one
+# headless10s, hd44780, served, headlesslcdd, lcdproclcdd). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 1.0x LCDd+lcdproc shown and <= 0.5x minimised; headless <= 0.5x
 # lcd4linux, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
-# tick. Not part of the test suite: figures depend on the machine and its load, which is
+# tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
 set -euo pipefail
 duration=20 runs=3 warmup=3 only=
@@ -224,6 +226,84 @@ run_served() {  # hz
   rm -rf "$RIG_DIR"
 }
 
+# LCDd with its text driver (frames to /dev/null) as the display of one client: Pixelune's
+# LCDd type or lcdproc's own client, on the same four lines, the client alone measured. No
+# wire: BPS stays 0.
+lcdd_server() {  # hz: sets LCDD_PID and LCDD_PORT
+  LCDD_PORT=$((20000 + RANDOM % 20000))
+  local drivers
+  drivers=$(dirname "$(dpkg -L lcdproc | grep '/text\.so$' | head -1)")
+  cat >"$RIG_DIR/LCDd.conf" <<CONF
+[server]
+DriverPath=$drivers/
+Driver=text
+Bind=127.0.0.1
+Port=$LCDD_PORT
+ReportLevel=1
+ReportToSyslog=no
+Foreground=yes
+ServerScreen=no
+Heartbeat=off
+FrameInterval=$((1000000 / $1))
+Hello=""
+GoodBye=""
+
+[text]
+Size=20x4
+CONF
+  rig_start LCDd -f -c "$RIG_DIR/LCDd.conf" >/dev/null 2>"$RIG_DIR/LCDd.err"
+  LCDD_PID=$LAST_PID
+  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$LCDD_PORT") 2>/dev/null && break; sleep 0.05; done
+  echo 0 >"$RIG_DIR/count"
+}
+
+run_headless_lcdd() {  # hz
+  rig_folder $((1000 / $1))
+  lcdd_server "$1"
+  sed -i 's/^TypeLCD=1/TypeLCD=5/' "$RIG_DIR/param.ini"
+  printf 'lcdd_hote=127.0.0.1\r\nlcdd_port=%s\r\n' "$LCDD_PORT" >>"$RIG_DIR/param.ini"
+  cp "$HEADLESS" "$RIG_DIR/"
+  profile >"$RIG_DIR/lines.txt"
+  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app"
+  rig_stop "$app"
+  rig_stop "$LCDD_PID"
+  rm -rf "$RIG_DIR"
+}
+
+run_lcdproc_lcdd() {  # hz (the server's frame rate; the client's cycle is fixed at 8 Hz)
+  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
+  lcdd_server "$1"
+  cat >"$RIG_DIR/lcdproc.conf" <<CONF
+[lcdproc]
+Server=127.0.0.1
+Port=$LCDD_PORT
+ReportLevel=1
+ReportToSyslog=false
+Foreground=true
+
+[Memory]
+Active=True
+OnTime=1
+OffTime=1
+
+[TimeDate]
+Active=True
+OnTime=1
+OffTime=1
+TimeFormat="%H:%M:%S"
+DateFormat="%d/%m/%Y"
+CONF
+  rig_start lcdproc -f -s 127.0.0.1 -p "$LCDD_PORT" -c "$RIG_DIR/lcdproc.conf" M T \
+    2>"$RIG_DIR/lcdproc.err"
+  local client=$LAST_PID
+  measure "$client"
+  rig_stop "$client"
+  rig_stop "$LCDD_PID"
+  rm -rf "$RIG_DIR"
+}
+
 # The HD44780 on the virtual module, reached through parport-378 beside the program. BPS is
 # set to the register writes (instructions and characters) the module took per second.
 run_hd44780() {  # hz
@@ -368,6 +448,8 @@ peer lcd4linux10m "10 Hz lcd4linux, marquee" run_lcd4linux 10 marquee
 peer headless10s "10 Hz headless, static + clock" run_headless 10 static
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 peer served "8 Hz  headless serving lcdproc" run_served 8
+peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
+peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -414,6 +496,7 @@ ratio "8 Hz  headless serving lcdproc / LCDd+lcdproc" served lcdproc 1.0
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
 ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0
+ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then

@@ -6,7 +6,7 @@
 
 namespace pixelune {
 
-enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3 };
+enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3, kLcdd = 5 };
 
 struct LcdSettings {
   std::int16_t TypeLCD = 0;
@@ -36,6 +36,9 @@ struct LcdSettings {
   std::int16_t lcdproc_serveur = 0;
   std::int32_t lcdproc_port = 13666;
   std::string lcdproc_adresse = "127.0.0.1";
+  // Where LCDd listens, for the LCDd type: a numeric address, and a port from 1 to 65535.
+  std::string lcdd_hote = "127.0.0.1";
+  std::string lcdd_port = "13666";
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -62,6 +65,8 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "lcdproc_serveur", .number = &LcdSettings::lcdproc_serveur, .max = 1},
     {.key = "lcdproc_port", .min = 1, .max = 65535, .wide = &LcdSettings::lcdproc_port},
     {.key = "lcdproc_adresse", .text = &LcdSettings::lcdproc_adresse},
+    {.key = "lcdd_hote", .text = &LcdSettings::lcdd_hote},
+    {.key = "lcdd_port", .text = &LcdSettings::lcdd_port},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

@@ -140,4 +140,35 @@ void LineSplitter::Clear() {
   overflowed_ = false;
 }
 
+std::string Hello() {
+  return "hello\n";
+}
+
+std::string ClientSetName(std::string_view name) {
+  return "client_set -name " + Quote(name) + "\n";
+}
+
+std::string ScreenAdd(std::string_view screen) {
+  return "screen_add " + std::string(screen) + "\n";
+}
+
+std::string ScreenSetForeground(std::string_view screen, std::string_view name) {
+  return "screen_set " + std::string(screen) + " -name " + Quote(name) +
+         " -priority foreground -heartbeat off\n";
+}
+
+std::string WidgetAddString(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " string\n";
+}
+
+std::string WidgetSetString(std::string_view screen, std::string_view widget, int x, int y,
+                            std::string_view text) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(y) + " " + Quote(text) + "\n";
+}
+
+std::string Backlight(bool on) {
+  return on ? "backlight on\n" : "backlight off\n";
+}
+
 }  // namespace pixelune::lcdproc_wire

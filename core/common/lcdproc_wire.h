@@ -51,6 +51,19 @@ std::optional<Geometry> ParseConnect(std::string_view line);
 // "huh? <why>", without its LF.
 std::string Huh(std::string_view why);
 
+// A client's commands, each a whole line with its LF. Identifiers are the caller's own
+// words (no blank, no quote); only text is quoted.
+std::string Hello();
+std::string ClientSetName(std::string_view name);
+std::string ScreenAdd(std::string_view screen);
+// The screen stays in front of LCDd's others, without the heartbeat in its corner.
+std::string ScreenSetForeground(std::string_view screen, std::string_view name);
+std::string WidgetAddString(std::string_view screen, std::string_view widget);
+// x and y count from 1, as LCDd does.
+std::string WidgetSetString(std::string_view screen, std::string_view widget, int x, int y,
+                            std::string_view text);
+std::string Backlight(bool on);
+
 // Cuts a byte stream into lines, holding at most kMaxLine bytes of an unfinished one. Once a
 // line runs past that, the stream is spoiled: Overflowed() stays true and nothing more comes.
 class LineSplitter {

@@ -27,6 +27,9 @@ class Prompts {
   // Whether the user sees the display's preview on screen (the window does, the headless
   // runner does not), so that a display out of reach is reported in the right words.
   virtual bool ShowsPreview() const { return true; }
+  // A passing remark that needs no answer: the window's status bar, the headless runner's
+  // stderr.
+  virtual void Notice(const std::string& text) { (void)text; }
 };
 
 // What goes on once a display could not be reached, as the last sentence of that message.

@@ -6,6 +6,7 @@
 #include "output/display_driver.h"
 #include "output/hd44780.h"
 #include "output/hd44780_display.h"
+#include "output/lcdd_display.h"
 #include "output/line_writer.h"
 #include "output/serial_channel.h"
 #include "output/serial_display.h"
@@ -20,6 +21,7 @@
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
 #include "platform/tcp_listener.h"
+#include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
@@ -48,18 +50,24 @@ struct Services {
   SharedMemory* sharedMemory = nullptr;
   // Where LCDproc clients connect; null when the platform has none (the server stays off).
   TcpListener* tcpListener = nullptr;
+  // The connection to LCDd; null when the platform has none (that type then never connects).
+  TcpSocket* tcp = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
 // the display by its type: everything else asks Current().
 struct DisplayDrivers {
-  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Clock& clock)
+  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Clock& clock,
+                 TcpSocket& tcp, Prompts& prompts)
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
-        hd44780(bus, clock, s) {}
+        hd44780(bus, clock, s),
+        lcdd(tcp, s, prompts, clock) {}
 
   DisplayDriver* Current() {
+    // Another type chosen: LCDd is let go, or its screen would stay frozen in front.
+    if (settings.TypeLCD != kLcdd && lcdd.State() != LcddDisplay::Link::kClosed) lcdd.Close();
     switch (settings.TypeLCD) {
       case kZarvik:
         return &zarvik;
@@ -67,6 +75,8 @@ struct DisplayDrivers {
         return &crystalfontz;
       case kHd44780:
         return &hd44780;
+      case kLcdd:
+        return &lcdd;
       default:
         return nullptr;
     }
@@ -79,6 +89,7 @@ struct DisplayDrivers {
   SerialDisplay zarvik;
   SerialDisplay crystalfontz;
   Hd44780Display hd44780;
+  LcddDisplay lcdd;
 };
 
 struct AppContext {
@@ -87,7 +98,7 @@ struct AppContext {
         store(s.fs, s.prompts),
         serial(s.serialPort, s.fs, s.prompts, s.clock),
         parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
-        drivers(settings, serial, parallel, s.clock),
+        drivers(settings, serial, parallel, s.clock, s.tcp ? *s.tcp : noTcp, s.prompts),
         writer(drivers.Choice()),
         engine(settings, writer, s.regional),
         shell(settings, drivers.Choice()),
@@ -137,6 +148,7 @@ struct AppContext {
   SettingsStore store;
   SerialChannel serial;
   Hd44780Driver parallel;
+  NoTcpSocket noTcp;
   DisplayDrivers drivers;
   LineWriter writer;
   lcdproc::Server lcdproc{services.clock, settings};

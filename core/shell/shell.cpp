@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "output/lcdd_display.h"
 #include "sources/seti.h"
 
 namespace pixelune {
@@ -58,6 +59,9 @@ void MainShell::UpdateIndicators(Indicator which) {
       case kHd44780:
         status_[0] = "Type : HD44780";
         break;
+      case kLcdd:
+        status_[0] = "Type : LCDd";
+        break;
       default:
         break;  // panels 1 and 2 keep what they show
     }
@@ -65,6 +69,8 @@ void MainShell::UpdateIndicators(Indicator which) {
       status_[1] = "Port : " + IntText(settings_.COM);
     else if (settings_.TypeLCD == kHd44780)
       status_[1] = "@ : " + IntText(settings_.COM);
+    else if (settings_.TypeLCD == kLcdd)
+      status_[1] = "Port : " + settings_.lcdd_port;
     status_[2] = "Colonnes : " + IntText(settings_.C);
     status_[3] = "Lignes : " + IntText(settings_.L);
     status_[4] = "Refresh : " + IntText(timerMs_) + " ms";
@@ -115,15 +121,25 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
   const bool parallel = choice.type == 2;
-  if (choice.port != 0 && choice.port != 1 && !parallel) {
+  const bool lcdd = choice.type == kLcdd - 1;
+  LcdSettings lcddAddress = parts.settings;
+  if (lcdd && !TakeLcddAddress(choice.address, lcddAddress)) {
+    parts.prompts.Message("Erreur de sauvegarde", kLcddAddressRefused, PromptIcon::Critical,
+                          PromptButtons::Ok);
+    return DisplayTabOutcome::BadAddress;
+  }
+  if (choice.port != 0 && choice.port != 1 && !parallel && !lcdd) {
     parts.prompts.Message("Erreur de sauvegarde",
                           "Vous devez sp\xE9"
                           "cifier un type de port pour ce type de controleur.",
                           PromptIcon::Critical, PromptButtons::Ok);
     return DisplayTabOutcome::NoPort;
   }
-  std::int16_t com = 0;
-  if (parallel) {
+  std::int16_t com = parts.settings.COM;  // LCDd has none: what was there stays
+  if (lcdd) {
+    parts.settings.lcdd_hote = lcddAddress.lcdd_hote;
+    parts.settings.lcdd_port = lcddAddress.lcdd_port;
+  } else if (parallel) {
     // An address the port list cannot hold is refused before anything changes.
     const auto address = ParseInt16(choice.address);
     if (!address) {
@@ -145,7 +161,8 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   if (choice.charset >= 0 && choice.charset <= 2)
     s.jeu_caracteres = static_cast<std::int16_t>(choice.charset);
   if (layoutPreview) layoutPreview();
-  if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
+  if ((choice.type >= 0 && choice.type <= 2) || lcdd)
+    s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
   if (choice.lcdprocServer) s.lcdproc_serveur = *choice.lcdprocServer ? 1 : 0;
   if (choice.lcdprocPort && *choice.lcdprocPort >= 1 && *choice.lcdprocPort <= 65535)
     s.lcdproc_port = *choice.lcdprocPort;

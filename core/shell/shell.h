@@ -119,7 +119,7 @@ inline constexpr const char* kCharsetChoices[] = {"Tel quel (page de code Window
 struct DisplayTabChoice {
   int type = -1;        // Type_A index
   int port = -1;        // Port index
-  std::string address;  // Combo3 text, Windows-1252
+  std::string address;  // Combo3 text, Windows-1252: the parallel port or LCDd
   int lines = -1;       // Ligne index
   int columns = -1;     // Colonne index
   int charset = -1;     // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered

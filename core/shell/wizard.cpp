@@ -1,6 +1,7 @@
 #include "shell/wizard.h"
 
 #include "common/numbers.h"
+#include "output/lcdd_display.h"
 
 namespace pixelune {
 
@@ -12,6 +13,8 @@ std::string WizardControllerName(int typeLcd) {
       return "CrystalFontz";
     case kHd44780:
       return "HD 44780";
+    case kLcdd:
+      return "LCDd (r\xE9seau)";
     default:
       return {};
   }
@@ -19,13 +22,17 @@ std::string WizardControllerName(int typeLcd) {
 
 WelcomeView SetupWizard::Welcome() const {
   const int t = settings_.TypeLCD;
-  return {t >= kZarvik && t <= kHd44780 ? t - 1 : 0};
+  return {(t >= kZarvik && t <= kHd44780) || t == kLcdd ? t - 1 : 0};
 }
 
 PortView SetupWizard::Port() {
   PortView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  if (settings_.TypeLCD >= kHd44780) {
+  if (settings_.TypeLCD == kLcdd) {
+    v.serial = false;
+    v.frameCaption = "Adresse de LCDd : ";
+    v.address = LcddAddressText(settings_);
+  } else if (settings_.TypeLCD >= kHd44780) {
     v.serial = false;
     v.frameCaption = "Adresse du port // : ";
     v.addresses = store_.LoadPortList();
@@ -42,6 +49,9 @@ GeometryView SetupWizard::Geometry() const {
   if (settings_.TypeLCD == kHd44780) {
     v.portLabel = "Adresse :";
     v.port = IntText(settings_.COM);
+  } else if (settings_.TypeLCD == kLcdd) {
+    v.portLabel = "LCDd :";
+    v.port = LcddAddressText(settings_);
   } else {
     v.portLabel = "Port :";
     v.port = "COM" + IntText(settings_.COM);
@@ -67,6 +77,8 @@ void SetupWizard::NextFromWelcome(int type) {
   } else if (type == 2) {
     settings_.TypeLCD = kHd44780;
     settings_.COM = 3;
+  } else if (type == kLcdd - 1) {
+    settings_.TypeLCD = kLcdd;
   }
   page_ = WizardPage::Port;
 }
@@ -77,7 +89,13 @@ void SetupWizard::BackFromPort() {
 
 void SetupWizard::NextFromPort(int comIndex, const std::string& address) {
   if (page_ != WizardPage::Port) return;
-  if (settings_.TypeLCD >= kHd44780) {
+  if (settings_.TypeLCD == kLcdd) {
+    if (!TakeLcddAddress(address, settings_)) {
+      prompts_.Message("Configuration", kLcddAddressRefused, PromptIcon::Information,
+                       PromptButtons::Ok);
+      return;
+    }
+  } else if (settings_.TypeLCD >= kHd44780) {
     if (address.empty()) {
       prompts_.Message("Configuration",
                        "Vous devez sp\xE9"

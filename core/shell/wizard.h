@@ -19,7 +19,8 @@ struct PortView {
   std::string controller;              // Label2
   std::string frameCaption;            // Frame1
   bool serial = true;                  // COM choices shown, else the address list
-  std::vector<std::string> addresses;  // Combo1 entries (HD44780 only); its text starts empty
+  std::vector<std::string> addresses;  // Combo1 entries (HD44780 only)
+  std::string address;                 // Combo1's first text: LCDd's address, else empty
   int comIndex = 0;                    // Num_com_port index to select
 };
 
@@ -44,7 +45,7 @@ class SetupWizard {
   // Page 1.
   void Quit();
   void NextFromWelcome(int type);
-  // Page 2. address is the list's text (Windows-1252), read only for the HD44780.
+  // Page 2. address is the list's text (Windows-1252), read only for the HD44780 and LCDd.
   void BackFromPort();
   void NextFromPort(int comIndex, const std::string& address);
   // Page 3. lineIndex / columnIndex: the checked option, -1 for none; charset: the character

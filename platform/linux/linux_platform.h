@@ -13,6 +13,7 @@
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
 #include "linux_tcp_listener.h"
+#include "linux_tcp_socket.h"
 #include "linux_window_messages.h"
 #include "platform/prompts.h"
 #include "platform/window_messages.h"
@@ -43,12 +44,14 @@ class LinuxPlatform {
                regional_, memory_,  adapters_, drives_, windows_};
     s.sharedMemory = &sharedMemory_;
     s.tcpListener = &tcpListener_;
+    s.tcp = &tcp_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
   LinuxSerialPort& Serial() { return serial_; }
   LinuxNetworkAdapters& Adapters() { return adapters_; }
   LinuxSharedMemory& SharedMemory() { return sharedMemory_; }
+  LinuxTcpSocket& Tcp() { return tcp_; }
 
  private:
   Prompts& prompts_;
@@ -61,6 +64,7 @@ class LinuxPlatform {
   LinuxDrives drives_;
   LinuxPortIo portIo_;
   LinuxSharedMemory sharedMemory_;
+  LinuxTcpSocket tcp_;           // to LCDd
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
 };

@@ -174,7 +174,8 @@ struct RomRig {
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
-  DisplayDrivers drivers{settings, serial, driver, clock};
+  NoTcpSocket tcp;
+  DisplayDrivers drivers{settings, serial, driver, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
   bool applied = false;

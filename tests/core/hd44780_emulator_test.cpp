@@ -98,7 +98,8 @@ TEST(Hd44780Emulator, RefreshCycleHidesTheCursorBeforeEachLine) {
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
-  DisplayDrivers drivers{settings, serial, driver, clock};
+  NoTcpSocket tcp;
+  DisplayDrivers drivers{settings, serial, driver, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 

@@ -14,9 +14,10 @@ using testing::FakePrompts;
 const std::string kFourteen =
     "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
     "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
-const std::string kSaved = kFourteen +
-                           "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_"
-                           "serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n";
+const std::string kSaved =
+    kFourteen +
+    "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
+    "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n";
 
 struct Fixture {
   FakeFileSystem fs;
@@ -59,39 +60,41 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
   } cases[] = {
       {"a file of an earlier version", "", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"the key", "winamp_option=2\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"unknown keys kept in their order, before or after",
        "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\ni2c_bus=/dev/"
-       "i2c-1\r\nfutur=a=b\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\nfutur=a=b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\ntexte libre\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ntexte "
+       "libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"not a number keeps the default", "winamp_option=deux\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nWinamp_Option=2\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\nWinamp_"
+       "Option=2\r\n"},
       {"a text key", "mbm_uid_pont=alice\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=alice\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
-       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "output/lcdd_display.h"
 
 namespace pixelune {
 namespace {
@@ -47,7 +48,8 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
             "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
             "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
+            "port=13666\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -74,7 +76,43 @@ TEST(Wizard, ParallelAddressFromTheList) {
             "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
             "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
+            "port=13666\r\n");
+}
+
+TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
+  WizardRig r;
+  r.wizard.NextFromWelcome(kLcdd - 1);
+  EXPECT_EQ(r.settings.TypeLCD, kLcdd);
+  const PortView port = r.wizard.Port();
+  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.controller, "LCDd (r\xE9seau)");
+  EXPECT_EQ(port.frameCaption, "Adresse de LCDd : ");
+  EXPECT_EQ(port.address, "127.0.0.1:13666");
+  r.wizard.NextFromPort(0, "127.0.0.1:");  // no port
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].text, kLcddAddressRefused);
+  r.wizard.NextFromPort(0, "[::1]:13667");
+  ASSERT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  const GeometryView g = r.wizard.Geometry();
+  EXPECT_EQ(g.portLabel, "LCDd :");
+  EXPECT_EQ(g.port, "[::1]:13667");
+  r.wizard.Finish(1, 1);
+  EXPECT_EQ(r.prompts.messages[1].text,
+            "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : LCDd (r\xE9seau)\n\r- "
+            "LCDd : [::1]:13667\n\r- Colonnes : 20\n\r- Lignes : 4\n\r");
+  EXPECT_EQ(r.fs.files[r.param],
+            "[parametres]\r\nTypeLCD=5\r\nCOM=0\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
+            "10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=::1\r\nlcdd_port="
+            "13667\r\n");
+  // The file reads back as the same display.
+  const auto loaded = ParseSettings(r.fs.files[r.param]);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->TypeLCD, kLcdd);
+  EXPECT_EQ(LcddAddressText(*loaded), "[::1]:13667");
 }
 
 TEST(Wizard, BadAddressesStayOnPortPage) {

@@ -30,7 +30,8 @@ struct BasicEngineRig {
   FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver parallel{io, clock};
-  DisplayDrivers drivers{settings, serial, parallel, clock};
+  FakeTcpSocket tcp;
+  DisplayDrivers drivers{settings, serial, parallel, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

@@ -20,6 +20,7 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 
 namespace pixelune::testing {
@@ -105,6 +106,7 @@ struct PromptRecord {
 class FakePrompts : public Prompts {
  public:
   std::vector<PromptRecord> messages;
+  std::vector<std::string> notices;
   std::vector<PromptAnswer> answers;  // consumed in order; Ok/Yes when empty
   std::vector<std::optional<std::string>> inputs, openFiles, saveFiles;
   std::vector<std::string> inputPrompts;
@@ -133,6 +135,7 @@ class FakePrompts : public Prompts {
     dialogs.emplace_back(filter, index);
     return Next(saveFiles);
   }
+  void Notice(const std::string& text) override { notices.push_back(text); }
 
  private:
   static std::optional<std::string> Next(std::vector<std::optional<std::string>>& q) {
@@ -224,6 +227,63 @@ class FakePortIo : public PortIo {
   }
   bool restarted = false;  // what the next TakeRestart says
   bool TakeRestart(std::uint16_t) override { return std::exchange(restarted, false); }
+};
+
+// A TCP connection played from a script: what the peer says waits in `incoming`, what it
+// was sent piles up in `sent`.
+class FakeTcpSocket : public TcpSocket {
+ public:
+  Progress connectAnswer = Progress::kConnected;
+  Progress finishAnswer = Progress::kConnected;
+  std::string failure =
+      "connexion refus\xC3\xA9"
+      "e";
+  std::string incoming;
+  bool peerClosed = false;           // once `incoming` is read
+  std::size_t writeRoom = SIZE_MAX;  // bytes the next writes take, in all
+  std::string sent;
+  std::vector<std::pair<std::string, std::uint16_t>> connects;
+  bool open = false;
+
+  Progress Connect(const std::string& host, std::uint16_t port, std::string& error) override {
+    connects.emplace_back(host, port);
+    sent.clear();
+    open = connectAnswer != Progress::kFailed;
+    if (!open) error = failure;
+    return connectAnswer;
+  }
+  Progress Finish(std::string& error) override {
+    if (finishAnswer == Progress::kFailed) {
+      open = false;
+      error = failure;
+    }
+    return finishAnswer;
+  }
+  long Read(std::uint8_t* data, std::size_t size, std::string& error) override {
+    if (!open) return -1;
+    if (incoming.empty()) {
+      if (!peerClosed) return 0;
+      error.clear();
+      return -1;
+    }
+    const std::size_t n = std::min(size, incoming.size());
+    std::copy_n(incoming.data(), n, data);
+    incoming.erase(0, n);
+    return static_cast<long>(n);
+  }
+  long Write(const std::uint8_t* data, std::size_t size, std::string& error) override {
+    if (!open || peerClosed) {
+      error = "tube cass\xC3\xA9";
+      return -1;
+    }
+    const std::size_t n = std::min(size, writeRoom);
+    writeRoom -= n;
+    sent.append(reinterpret_cast<const char*>(data), n);
+    return static_cast<long>(n);
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  int Descriptor() const override { return open ? 42 : -1; }
 };
 
 class FakeClock : public Clock {

@@ -8,6 +8,7 @@
 
 #include "gui_rig.h"
 #include "lcd_preview.h"
+#include "output/lcdd_display.h"
 
 namespace pixelune {
 namespace {
@@ -34,6 +35,37 @@ TEST(DisplayTabGui, SerialTypeWithoutPortIsStopped) {
   EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
   EXPECT_TRUE(r.Find("Text5_2")->isEnabled());  // the layout did not change either
   EXPECT_EQ(r.Panel(1), QStringLiteral("Type : HD44780"));
+}
+
+TEST(DisplayTabGui, LcddTakesItsAddressAndSaysContrastIsNotOurs) {
+  GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});
+  ASSERT_TRUE(r.Open());
+  auto* address = r.Find<QComboBox>("Combo3");
+  EXPECT_FALSE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
+  r.Click("Type_A_4");
+  EXPECT_TRUE(address->isEnabled());
+  EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+  EXPECT_EQ(address->currentText(), QStringLiteral("127.0.0.1:13666"));
+  EXPECT_TRUE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
+  // Refused: nothing changes.
+  address->setEditText(QStringLiteral("127.0.0.1:99999"));
+  const LcdSettings before = r.ctx->settings;
+  r.Click("Appliquer");
+  EXPECT_EQ(r.ctx->settings, before);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].text, kLcddAddressRefused);
+  address->setEditText(QStringLiteral("10.0.0.2:13700"));
+  r.Click("Appliquer");
+  EXPECT_EQ(r.ctx->settings.TypeLCD, kLcdd);
+  EXPECT_EQ(r.ctx->settings.lcdd_hote, "10.0.0.2");
+  EXPECT_EQ(r.ctx->settings.lcdd_port, "13700");
+  EXPECT_EQ(r.ctx->settings.COM, 888);
+  EXPECT_EQ(r.Panel(1), QStringLiteral("Type : LCDd"));
+  EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 13700"));
+  // Back to the parallel port: its own address box again, the note gone.
+  r.Click("Type_A_2");
+  EXPECT_EQ(address->currentText(), QStringLiteral("888"));
+  EXPECT_FALSE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
 }
 
 TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {

@@ -121,17 +121,17 @@ TEST(WinampPanel, TheLinesShowWinampsValuesAndTheChosenTextForAnUntaggedTrack) {
 }
 
 TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
-  GuiRig r(ParamFields{.keyed = "winamp_option=2\r\nlcdd_port=13666\r\n"});
+  GuiRig r(ParamFields{.keyed = "winamp_option=2\r\nautre_cle=1\r\n"});
   ASSERT_TRUE(r.Open());
   EXPECT_TRUE(r.Find<QRadioButton>("Winamp_Option_2")->isChecked());
   r.Find<QRadioButton>("Winamp_Option_1")->click();
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   const std::string& saved = r.fs.files[r.param];
-  EXPECT_NE(
-      saved.find("\r\n \r\n#\r\n "
-                 "\r\nwinamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-                 "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_port=13666\r\n"),
-      std::string::npos)
+  EXPECT_NE(saved.find("\r\n \r\n#\r\n "
+                       "\r\nwinamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_"
+                       "serveur=0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote="
+                       "127.0.0.1\r\nlcdd_port=13666\r\nautre_cle=1\r\n"),
+            std::string::npos)
       << saved;
 }
 

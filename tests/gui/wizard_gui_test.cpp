@@ -171,7 +171,8 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
             "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
             "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
             "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\n");
+            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
+            "port=13666\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);

@@ -39,7 +39,8 @@ struct ParallelEngine {
   LinuxPortIo io;
   SerialChannel serial{serialPort, files, prompts, clock};
   Hd44780Driver parallel{io, clock, settings};
-  DisplayDrivers drivers{settings, serial, parallel, clock};
+  NoTcpSocket tcp;
+  DisplayDrivers drivers{settings, serial, parallel, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

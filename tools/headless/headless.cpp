@@ -37,6 +37,31 @@ void OnSignal(int signal) {
     gStopSignal = 1;
 }
 
+// LCDd's connection in the one wait: its descriptor as the client asks, and its deadline.
+class LcddWait {
+ public:
+  // Shortens waitNs to the client's deadline when it comes first.
+  LcddWait(LcddDisplay& lcdd, std::int64_t nowNs, std::int64_t& waitNs)
+      : lcdd_(lcdd), wait_(lcdd.NextWait()) {
+    if (wait_.afterNs < 0) return;
+    dueNs_ = nowNs + wait_.afterNs;
+    waitNs = std::min(waitNs, wait_.afterNs);
+  }
+  pollfd Descriptor() const {
+    const short events =
+        static_cast<short>((wait_.readable ? POLLIN : 0) | (wait_.writable ? POLLOUT : 0));
+    return {events != 0 ? wait_.descriptor : -1, events, 0};
+  }
+  void Woke(const pollfd& fd, std::int64_t nowNs) {
+    if (fd.revents != 0 || (dueNs_ >= 0 && nowNs >= dueNs_)) lcdd_.Pump();
+  }
+
+ private:
+  LcddDisplay& lcdd_;
+  LcddDisplay::Wait wait_;
+  std::int64_t dueNs_ = -1;
+};
+
 }  // namespace
 
 HeadlessRun::HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, StderrPrompts& prompts,
@@ -252,7 +277,10 @@ bool HeadlessRun::Loop() {
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
-    fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0}, {serial.descriptor, POLLOUT, 0}});
+    LcddWait lcdd(ctx_.drivers.lcdd, now, waitNs);
+    fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
+                 {serial.descriptor, POLLOUT, 0},
+                 lcdd.Descriptor()});
     AddLcdprocWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
@@ -264,7 +292,8 @@ bool HeadlessRun::Loop() {
     }
     if (fds_[0].revents != 0) adapters_.TakeChanges();
     if (fds_[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
-    if (std::any_of(fds_.begin() + 2, fds_.end(), [](const pollfd& p) { return p.revents; }))
+    lcdd.Woke(fds_[2], clock.MonotonicNs());
+    if (std::any_of(fds_.begin() + 3, fds_.end(), [](const pollfd& p) { return p.revents; }))
       ctx_.lcdproc.Pump();
   }
 }

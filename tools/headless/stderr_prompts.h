@@ -21,6 +21,7 @@ class StderrPrompts : public Prompts {
   std::optional<std::string> SaveFile(const std::string& filter, int filterIndex) override;
   // No window, so no preview goes on when the display is out of reach.
   bool ShowsPreview() const override { return false; }
+  void Notice(const std::string& text) override { Line(text); }
 
   // One line of Windows-1252 text, "pixelune-headless: " first.
   void Line(const std::string& text);

@@ -1,0 +1,349 @@
+#include "output/lcdd_display.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/cp1252.h"
+
+namespace pixelune {
+namespace wire = lcdproc_wire;
+
+namespace {
+
+constexpr char kScreen[] = "pixelune";
+constexpr char kWidgets[4][3] = {"l1", "l2", "l3", "l4"};
+
+// A line made exactly as wide as LCDd's display.
+std::string Fit(const std::string& text, int width) {
+  std::string out = text.substr(0, static_cast<std::size_t>(width));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+}  // namespace
+
+std::uint16_t LcddPort(const LcdSettings& s) {
+  const std::string& text = s.lcdd_port;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 65535)
+    return 0;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string LcddAddressText(const LcdSettings& s) {
+  const bool v6 = s.lcdd_hote.find(':') != std::string::npos;
+  return (v6 ? "[" + s.lcdd_hote + "]" : s.lcdd_hote) + ":" + s.lcdd_port;
+}
+
+bool TakeLcddAddress(std::string_view text, LcdSettings& s) {
+  std::string_view host = text, port;
+  bool portGiven = false;
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    host = text.substr(1, close - 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return false;
+    portGiven = !rest.empty();
+    if (portGiven) port = rest.substr(1);
+  } else if (text.find(':') == text.rfind(':') && text.find(':') != std::string_view::npos) {
+    host = text.substr(0, text.find(':'));
+    port = text.substr(text.find(':') + 1);
+    portGiven = true;
+  }
+  if (portGiven && port.empty()) return false;  // "host:" is a port forgotten, not the usual one
+  // Blanks and quotes have no place in an address; a name would need a blocking lookup.
+  if (host.empty() || host.find_first_of(" \t\"'") != std::string_view::npos) return false;
+  LcdSettings trial = s;
+  trial.lcdd_port = port.empty() ? std::to_string(lcdproc_wire::kDefaultPort) : std::string(port);
+  if (LcddPort(trial) == 0) return false;
+  s.lcdd_hote = std::string(host);
+  s.lcdd_port = trial.lcdd_port;
+  return true;
+}
+
+void LcddDisplay::Open(OpenKind kind) {
+  whole_ = true;
+  if (backlight_ < 0) backlight_ = settings_.backlight;
+  const bool sameAddress =
+      settings_.lcdd_hote == host_ && LcddPort(settings_) == port_ && link_ != Link::kClosed;
+  if (sameAddress) {
+    // Pixelune's size may have changed: a mismatch is told again.
+    if (link_ == Link::kReady) Greeted(size_);
+    if (link_ != Link::kLost || kind == OpenKind::kReload) return;
+  }
+  told_ = false;  // asked anew: a failure is told again
+  Connect();
+}
+
+void LcddDisplay::Close() {
+  if (link_ == Link::kReady) Flush();  // the last frame, as far as the socket takes it now
+  socket_.Close();
+  link_ = Link::kClosed;
+  outbox_.clear();
+  outboxSent_ = 0;
+  whole_ = true;
+  Changed();
+}
+
+void LcddDisplay::SetBacklight(int level) {
+  backlight_ = level;
+  if (link_ == Link::kReady && Pending() == 0) {
+    SendChanges();
+    Flush();
+  }
+}
+
+void LcddDisplay::Connect() {
+  socket_.Close();
+  host_ = settings_.lcdd_hote;
+  port_ = LcddPort(settings_);
+  address_ = LcddAddressText(settings_);
+  outbox_.clear();
+  outboxSent_ = 0;
+  unanswered_ = 0;
+  answers_.Clear();
+  if (port_ == 0) {
+    link_ = Link::kClosed;
+    Changed();
+    prompts_.Message("LCDd",
+                     "Impossible de joindre LCDd (" + Utf8ToCp1252(address_) +
+                         ") : le port doit \xEAtre un nombre de 1 \xE0 65535.\n\r" +
+                         GoesOnWithoutDisplay(prompts_, true),
+                     PromptIcon::Critical, PromptButtons::Ok);
+    return;
+  }
+  std::string error;
+  switch (socket_.Connect(host_, port_, error)) {
+    case TcpSocket::Progress::kConnected:
+      Greet();
+      break;
+    case TcpSocket::Progress::kPending:
+      link_ = Link::kConnecting;
+      deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+      Changed();
+      break;
+    case TcpSocket::Progress::kFailed:
+      Fail(Utf8ToCp1252(error));
+      break;
+  }
+}
+
+void LcddDisplay::Fail(const std::string& reason) {
+  // Settle everything before the message: the window's loop runs while it is shown.
+  socket_.Close();
+  link_ = Link::kLost;
+  retryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
+  outbox_.clear();
+  outboxSent_ = 0;
+  unanswered_ = 0;
+  whole_ = true;
+  Changed();
+  if (told_) return;
+  told_ = true;
+  prompts_.Message("LCDd",
+                   "Impossible de joindre LCDd (" + Utf8ToCp1252(address_) + ") : " + reason +
+                       ".\n\r" + GoesOnWithoutDisplay(prompts_, false),
+                   PromptIcon::Critical, PromptButtons::Ok);
+}
+
+void LcddDisplay::Greet() {
+  link_ = Link::kGreeting;
+  deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+  Send(wire::Hello());
+  Flush();
+  Changed();
+}
+
+void LcddDisplay::Greeted(const wire::Geometry& g) {
+  size_ = g;
+  const std::string mismatch =
+      g.width == settings_.C && g.height == settings_.L
+          ? std::string()
+          : "LCDd (" + Utf8ToCp1252(address_) + ") affiche " + std::to_string(g.width) + " \xD7 " +
+                std::to_string(g.height) + " caract\xE8res : les lignes de " +
+                std::to_string(settings_.C) + " \xD7 " + std::to_string(settings_.L) +
+                " y sont coup\xE9"
+                "es ou compl\xE9t\xE9"
+                "es.";
+  if (mismatch != noticed_ && !mismatch.empty()) prompts_.Notice(mismatch);
+  noticed_ = mismatch;
+}
+
+void LcddDisplay::Send(const std::string& command) {
+  if (unanswered_ == 0 && Pending() == 0) deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+  outbox_ += command;
+  ++unanswered_;
+}
+
+void LcddDisplay::Flush() {
+  while (Pending() > 0) {
+    std::string error;
+    const long n = socket_.Write(
+        reinterpret_cast<const std::uint8_t*>(outbox_.data()) + outboxSent_, Pending(), error);
+    if (n < 0) {
+      Fail(error.empty() ? std::string("connexion ferm\xE9") + "e" : Utf8ToCp1252(error));
+      return;
+    }
+    if (n == 0) return;
+    // Only answers move the deadline: a server that reads and never answers is dead too.
+    outboxSent_ += static_cast<std::size_t>(n);
+  }
+  outbox_.clear();
+  outboxSent_ = 0;
+}
+
+void LcddDisplay::TakeAnswers() {
+  std::uint8_t buffer[4096];
+  std::size_t taken = 0;
+  while (taken < kReadBudget && (link_ == Link::kGreeting || link_ == Link::kReady)) {
+    std::string error;
+    const long n = socket_.Read(buffer, sizeof buffer, error);
+    if (n < 0) {
+      Fail(error.empty() ? std::string("LCDd a ferm\xE9 la connexion") : Utf8ToCp1252(error));
+      return;
+    }
+    if (n == 0) return;
+    taken += static_cast<std::size_t>(n);
+    deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+    answers_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), n));
+    while (link_ == Link::kGreeting || link_ == Link::kReady) {
+      std::optional<std::string> line = answers_.Next();
+      if (!line) break;
+      Answer(*line);
+    }
+    if (link_ != Link::kGreeting && link_ != Link::kReady) return;
+    if (answers_.Overflowed()) {
+      Fail("une r\xE9ponse d\xE9passe " + std::to_string(wire::kMaxLine) + " octets");
+      return;
+    }
+  }
+}
+
+void LcddDisplay::Answer(const std::string& line) {
+  if (!line.empty() && line.back() == '\r') return Answer(line.substr(0, line.size() - 1));
+  if (link_ == Link::kGreeting) {
+    const std::optional<wire::Geometry> g = wire::ParseConnect(line);
+    if (!g) {
+      Fail("r\xE9ponse inattendue \xE0 hello");
+      return;
+    }
+    unanswered_ = 0;
+    link_ = Link::kReady;
+    told_ = false;
+    rows_ = std::min(g->height, 4);
+    Send(wire::ClientSetName("Pixelune"));
+    Send(wire::ScreenAdd(kScreen));
+    Send(wire::ScreenSetForeground(kScreen, "Pixelune"));
+    for (int i = 0; i < rows_; ++i) Send(wire::WidgetAddString(kScreen, kWidgets[i]));
+    whole_ = true;
+    sentBacklight_ = -1;
+    Greeted(*g);
+    SendChanges();
+    return;
+  }
+  // Unasked news about our screen; anything else unknown is read and let go.
+  if (line.starts_with("listen") || line.starts_with("ignore")) return;
+  const bool refused = line.starts_with("huh?");
+  if (refused) ++refused_;
+  if ((refused || line == wire::kSuccess) && unanswered_ > 0) --unanswered_;
+}
+
+void LcddDisplay::SendChanges() {
+  const int width = size_.width;
+  for (int i = 0; i < rows_; ++i) {
+    const std::string text = Fit(i < wantedCount_ ? wanted_[i] : std::string(), width);
+    if (!whole_ && text == sent_[i]) continue;
+    Send(wire::WidgetSetString(kScreen, kWidgets[i], 1, i + 1, text));
+    sent_[i] = text;
+  }
+  whole_ = false;
+  if (backlight_ >= 0 && sentBacklight_ != (backlight_ > 0 ? 1 : 0)) {
+    sentBacklight_ = backlight_ > 0 ? 1 : 0;
+    Send(wire::Backlight(backlight_ > 0));
+  }
+}
+
+void LcddDisplay::WriteFrame(const DisplayFrame& frame) {
+  wantedCount_ = frame.count;
+  for (int i = 0; i < frame.count; ++i)
+    if (frame.written[i]) wanted_[i] = frame.text[i];
+  for (int i = frame.count; i < 4; ++i) wanted_[i].clear();
+  // The tick does the loop's work too, so a late wake-up costs nothing but time.
+  Pump();
+}
+
+void LcddDisplay::Housekeep() {
+  const std::int64_t now = clock_.MonotonicNs();
+  if (link_ == Link::kLost && now >= retryNs_) {
+    Connect();
+    return;
+  }
+  const bool waiting = link_ == Link::kConnecting || link_ == Link::kGreeting ||
+                       (link_ == Link::kReady && (unanswered_ > 0 || Pending() > 0));
+  if (waiting && now >= deadlineNs_)
+    Fail(link_ == Link::kConnecting ? std::string("pas de r\xE9ponse \xE0 la connexion")
+         : link_ == Link::kGreeting ? std::string("pas de r\xE9ponse \xE0 hello")
+                                    : std::string("LCDd ne r\xE9pond plus"));
+}
+
+void LcddDisplay::Pump() {
+  // A message box runs the loop, which may call here again: the outer call finishes the work.
+  if (pumping_) return;
+  pumping_ = true;
+  if (link_ == Link::kConnecting) {
+    std::string error;
+    switch (socket_.Finish(error)) {
+      case TcpSocket::Progress::kConnected:
+        Greet();
+        break;
+      case TcpSocket::Progress::kPending:
+        break;
+      case TcpSocket::Progress::kFailed:
+        Fail(Utf8ToCp1252(error));
+        break;
+    }
+  }
+  if (link_ == Link::kGreeting || link_ == Link::kReady) TakeAnswers();
+  if (link_ == Link::kGreeting || link_ == Link::kReady) Flush();
+  // The lines as they are now, once the last ones have left.
+  if (link_ == Link::kReady && Pending() == 0) {
+    SendChanges();
+    Flush();
+  }
+  Housekeep();
+  pumping_ = false;
+  Changed();
+}
+
+LcddDisplay::Wait LcddDisplay::NextWait() const {
+  Wait w;
+  const std::int64_t now = clock_.MonotonicNs();
+  switch (link_) {
+    case Link::kClosed:
+      break;
+    case Link::kLost:
+      w.afterNs = std::max<std::int64_t>(0, retryNs_ - now);
+      break;
+    case Link::kConnecting:
+      w.descriptor = socket_.Descriptor();
+      w.writable = true;
+      w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      break;
+    case Link::kGreeting:
+    case Link::kReady:
+      // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
+      // for each "success" would double the ticks' cost. While bytes wait to leave, both
+      // ways are watched, so that neither end stalls writing to the other.
+      w.writable = Pending() > 0;
+      w.readable = link_ == Link::kGreeting || w.writable;
+      w.descriptor = socket_.Descriptor();
+      if (link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0)
+        w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      break;
+  }
+  return w;
+}
+
+}  // namespace pixelune

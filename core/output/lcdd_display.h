@@ -1,0 +1,130 @@
+#pragma once
+// Any display LCDd drives, as one client of it over TCP: one screen in front of LCDd's
+// others, one string widget per line, and a widget_set only for a line that changed.
+//
+// Nothing here waits. The connection, the greeting and every answer are taken as the socket
+// offers them; NextWait() tells the event loop what to watch (the descriptor, a deadline)
+// and Pump() goes on from there. The refresh tick does the same work, so a loop that wakes
+// late only delays it. A server that stays silent past kAnswerTimeoutNs, talks garbage or
+// closes is dropped with one message and tried again every kRetryIntervalNs; once it answers,
+// the whole screen is sent again. Every answer is read and counted, so neither end's buffer
+// fills: a frame goes out only when the last one has left.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/lcd_settings.h"
+#include "common/lcdproc_wire.h"
+#include "output/display_driver.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "platform/tcp_socket.h"
+
+namespace pixelune {
+
+// The address param.ini names, as the user reads it ("127.0.0.1:13666", "[::1]:13666").
+std::string LcddAddressText(const LcdSettings& s);
+// The port param.ini names; 0 when it is not a number from 1 to 65535.
+std::uint16_t LcddPort(const LcdSettings& s);
+// An address as typed: "host:port", "[v6]:port", or a host alone (the usual port). Sets
+// lcdd_hote and lcdd_port and returns true; false, changing nothing, when it cannot be one.
+bool TakeLcddAddress(std::string_view text, LcdSettings& s);
+// What the wizard and the LCD tab say to an address TakeLcddAddress refused.
+inline constexpr char kLcddAddressRefused[] =
+    "L'adresse de LCDd doit \xEAtre de la forme h\xF4te:port, par exemple 127.0.0.1:13666.";
+
+class LcddDisplay : public DisplayDriver {
+ public:
+  enum class Link {
+    kClosed,      // never opened, closed on purpose, or an address that cannot be used
+    kConnecting,  // the TCP connection is on its way
+    kGreeting,    // "hello" sent, waiting for "connect"
+    kReady,
+    kLost,  // waits for its next try
+  };
+  static constexpr std::int64_t kRetryIntervalNs = 500'000'000;
+  static constexpr std::int64_t kAnswerTimeoutNs = 2'000'000'000;
+  // Read at most this much per Pump, so a flooding server cannot hold the loop.
+  static constexpr std::size_t kReadBudget = 65536;
+
+  struct Wait {
+    int descriptor = -1;
+    bool readable = false;
+    bool writable = false;
+    std::int64_t afterNs = -1;  // call Pump() after this delay
+    bool operator==(const Wait&) const = default;
+  };
+
+  LcddDisplay(TcpSocket& socket, const LcdSettings& s, Prompts& prompts, Clock& clock)
+      : socket_(socket), settings_(s), prompts_(prompts), clock_(clock) {}
+
+  void Open(OpenKind kind) override;
+  void Close() override;
+  void Reset() override { whole_ = true; }
+  void WriteFrame(const DisplayFrame& frame) override;
+  // LCDd has no contrast command for its clients.
+  void SetContrast(int) override {}
+  void SetBacklight(int level) override;
+  bool ControlsAsBlanks() const override { return true; }
+
+  void Pump();
+  Wait NextWait() const;
+  // Called after every change that may change NextWait().
+  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+
+  Link State() const { return link_; }
+  // LCDd's display, once it has answered "hello".
+  const lcdproc_wire::Geometry& Size() const { return size_; }
+  // Commands LCDd refused ("huh?"): none is expected.
+  std::uint64_t Refused() const { return refused_; }
+  // Bytes waiting for the socket.
+  std::size_t Pending() const { return outbox_.size() - outboxSent_; }
+
+ private:
+  void Connect();
+  void Fail(const std::string& reason);
+  void Greet();
+  void Greeted(const lcdproc_wire::Geometry& g);
+  void TakeAnswers();
+  void Answer(const std::string& line);
+  void Flush();
+  void SendChanges();
+  void Send(const std::string& command);
+  void Housekeep();
+  void Changed() const {
+    if (observer_) observer_();
+  }
+
+  TcpSocket& socket_;
+  const LcdSettings& settings_;
+  Prompts& prompts_;
+  Clock& clock_;
+  Link link_ = Link::kClosed;
+  std::string host_;
+  std::uint16_t port_ = 0;
+  std::string address_;  // as the messages name it
+  bool told_ = false;    // the loss has had its message
+  std::int64_t deadlineNs_ = 0;
+  std::int64_t retryNs_ = 0;
+  lcdproc_wire::LineSplitter answers_;
+  std::string outbox_;
+  std::size_t outboxSent_ = 0;
+  std::size_t unanswered_ = 0;
+  std::uint64_t refused_ = 0;
+  lcdproc_wire::Geometry size_;
+  std::string noticed_;  // the mismatch last told, so that it is told once
+  int rows_ = 0;         // widgets on LCDd's screen
+  bool whole_ = true;
+  std::array<std::string, 4> wanted_;  // the lines as the last frame left them
+  int wantedCount_ = 0;
+  std::array<std::string, 4> sent_;
+  int backlight_ = -1;      // the level to show; -1 none asked yet
+  int sentBacklight_ = -1;  // on or off as last sent; -1 none this connection
+  bool pumping_ = false;
+  std::function<void()> observer_;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,366 @@
+// The LCDd client over a scripted connection: what it says, in what order, and how it lives
+// through a server that refuses, stays silent, talks garbage or goes away.
+#include "output/lcdd_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fakes.h"
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+constexpr std::int64_t kMs = 1'000'000;
+constexpr char kConnect20x4[] =
+    "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n";
+
+DisplayFrame Frame(std::vector<std::string> lines) {
+  DisplayFrame f;
+  f.count = static_cast<int>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    f.text[i] = lines[i];
+    f.written[i] = true;
+  }
+  return f;
+}
+
+struct Rig {
+  explicit Rig(LcdSettings s = {.TypeLCD = kLcdd, .C = 20, .L = 4, .backlight = 8})
+      : settings(std::move(s)) {}
+  LcdSettings settings;
+  FakeTcpSocket socket;
+  FakePrompts prompts;
+  FakeClock clock;
+  LcddDisplay lcdd{socket, settings, prompts, clock};
+
+  // Opens and answers the greeting; what was sent so far is cleared.
+  void Ready(const std::string& connect = kConnect20x4) {
+    lcdd.Open(DisplayDriver::OpenKind::kStart);
+    socket.incoming = connect;
+    lcdd.Pump();
+  }
+  // Answers every command sent since the last call with "success".
+  void AnswerAll() {
+    for (char c : socket.sent)
+      if (c == '\n') socket.incoming += "success\n";
+    socket.sent.clear();
+    lcdd.Pump();
+  }
+  std::vector<std::string> SentLines() const {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : socket.sent) {
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else {
+        line.push_back(c);
+      }
+    }
+    return out;
+  }
+};
+
+TEST(LcddDisplay, GreetsThenSetsUpOneScreenAndSendsOnlyChangedLines) {
+  Rig r;
+  r.lcdd.Open(DisplayDriver::OpenKind::kStart);
+  ASSERT_EQ(r.socket.connects.size(), 1u);
+  EXPECT_EQ(r.socket.connects[0], std::make_pair(std::string("127.0.0.1"), std::uint16_t{13666}));
+  EXPECT_EQ(r.socket.sent, "hello\n");
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kGreeting);
+  // A frame before the answer is kept for later.
+  r.lcdd.WriteFrame(Frame({"un", "deux", "trois", "quatre"}));
+  r.socket.sent.clear();
+  r.socket.incoming = kConnect20x4;
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+  const std::vector<std::string> expected = {
+      "client_set -name \"Pixelune\"",
+      "screen_add pixelune",
+      "screen_set pixelune -name \"Pixelune\" -priority foreground -heartbeat off",
+      "widget_add pixelune l1 string",
+      "widget_add pixelune l2 string",
+      "widget_add pixelune l3 string",
+      "widget_add pixelune l4 string",
+      "widget_set pixelune l1 1 1 \"un                  \"",
+      "widget_set pixelune l2 1 2 \"deux                \"",
+      "widget_set pixelune l3 1 3 \"trois               \"",
+      "widget_set pixelune l4 1 4 \"quatre              \"",
+      "backlight on",
+  };
+  EXPECT_EQ(r.SentLines(), expected);
+  EXPECT_TRUE(r.prompts.notices.empty());
+
+  r.AnswerAll();
+  r.lcdd.WriteFrame(Frame({"un", "DEUX", "trois", "quatre"}));
+  EXPECT_EQ(r.SentLines(),
+            std::vector<std::string>{"widget_set pixelune l2 1 2 \"DEUX                \""});
+  r.AnswerAll();
+  r.lcdd.WriteFrame(Frame({"un", "DEUX", "trois", "quatre"}));
+  EXPECT_EQ(r.socket.sent, "");
+  // A line the tick did not write keeps what it showed.
+  DisplayFrame partial = Frame({"un", "x", "trois", "quatre"});
+  partial.written[1] = false;
+  r.lcdd.WriteFrame(partial);
+  EXPECT_EQ(r.socket.sent, "");
+  r.lcdd.SetBacklight(0);
+  EXPECT_EQ(r.SentLines(), std::vector<std::string>{"backlight off"});
+  r.AnswerAll();
+  r.lcdd.SetBacklight(3);
+  r.lcdd.SetBacklight(12);  // still on: nothing more
+  EXPECT_EQ(r.SentLines(), std::vector<std::string>{"backlight on"});
+  EXPECT_EQ(r.lcdd.Refused(), 0u);
+}
+
+TEST(LcddDisplay, ABusySocketHoldsFramesBackAndTheLatestGoesWhenItDrains) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  r.socket.writeRoom = 10;
+  r.lcdd.WriteFrame(Frame({"a", "b", "c", "d"}));
+  EXPECT_EQ(r.socket.sent.size(), 10u);
+  EXPECT_GT(r.lcdd.Pending(), 0u);
+  EXPECT_TRUE(r.lcdd.NextWait().writable);
+  // Nothing is added while the last frame waits.
+  const std::size_t pending = r.lcdd.Pending();
+  r.lcdd.WriteFrame(Frame({"e", "f", "g", "h"}));
+  EXPECT_EQ(r.lcdd.Pending(), pending);
+  r.socket.writeRoom = SIZE_MAX;
+  r.lcdd.Pump();  // the rest of the first frame, then the lines as they now are
+  const std::vector<std::string> lines = r.SentLines();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4], "widget_set pixelune l1 1 1 \"e                   \"");
+  EXPECT_EQ(r.lcdd.Pending(), 0u);
+  EXPECT_FALSE(r.lcdd.NextWait().writable);
+}
+
+TEST(LcddDisplay, ASmallerDisplayGetsCutLinesAndOneNotice) {
+  Rig r({.TypeLCD = kLcdd, .C = 20, .L = 4});
+  r.Ready("connect LCDproc 0.5.9 protocol 0.3 lcd wid 16 hgt 2 cellwid 5 cellhgt 8\n");
+  r.AnswerAll();
+  ASSERT_EQ(r.prompts.notices.size(), 1u);
+  EXPECT_EQ(r.prompts.notices[0],
+            "LCDd (127.0.0.1:13666) affiche 16 \xD7 2 caract\xE8res : les lignes de 20 \xD7 4 y "
+            "sont coup\xE9"
+            "es ou compl\xE9t\xE9"
+            "es.");
+  r.lcdd.WriteFrame(Frame({"12345678901234567890", "ab", "cd", "ef"}));
+  const std::vector<std::string> expected = {"widget_set pixelune l1 1 1 \"1234567890123456\"",
+                                             "widget_set pixelune l2 1 2 \"ab              \""};
+  EXPECT_EQ(r.SentLines(), expected);
+  // Reconnecting to the same display, or applying the same size, says nothing new.
+  r.socket.peerClosed = true;
+  r.lcdd.Pump();
+  r.socket.peerClosed = false;
+  r.clock.now += LcddDisplay::kRetryIntervalNs;
+  r.socket.incoming = "connect LCDproc 0.5.9 protocol 0.3 lcd wid 16 hgt 2 cellwid 5 cellhgt 8\n";
+  r.lcdd.Pump();
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+  r.lcdd.Open(DisplayDriver::OpenKind::kSettings);
+  EXPECT_EQ(r.prompts.notices.size(), 1u);
+  // A new size in Pixelune is told again.
+  r.settings.C = 16;
+  r.lcdd.Open(DisplayDriver::OpenKind::kSettings);
+  EXPECT_EQ(r.prompts.notices.size(), 2u);
+  r.settings.L = 2;
+  r.lcdd.Open(DisplayDriver::OpenKind::kSettings);
+  EXPECT_EQ(r.prompts.notices.size(), 2u);
+}
+
+TEST(LcddDisplay, TextCannotBreakOutOfItsCommand) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  r.lcdd.WriteFrame(Frame({std::string("a\"b\\c\rd\ne\0f\x01g", 13), "\x80\xE9", "", ""}));
+  const std::vector<std::string> lines = r.SentLines();
+  ASSERT_EQ(lines.size(), 2u);  // one command per line, whatever the line held
+  EXPECT_EQ(lines[0], "widget_set pixelune l1 1 1 \"a\\\"b\\\\c d e f g       \"");
+  // Windows-1252 bytes go out as they are, as on the serial types.
+  EXPECT_EQ(lines[1], "widget_set pixelune l2 1 2 \"\x80\xE9                  \"");
+}
+
+TEST(LcddDisplay, EveryAnswerIsConsumedAndRefusalsCounted) {
+  Rig r;
+  r.Ready();
+  r.socket.incoming =
+      "success\nlisten pixelune\nsuccess\r\nhuh? Invalid command\nignore pixelune\n";
+  r.lcdd.Pump();
+  EXPECT_EQ(r.socket.incoming, "");
+  EXPECT_EQ(r.lcdd.Refused(), 1u);
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+}
+
+// A fault, then the time that passes before the client looks again.
+TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> fault;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"refused at once", [](Rig& r) { r.socket.connectAnswer = TcpSocket::Progress::kFailed; },
+       "connexion refus\xE9"
+       "e"},
+      {"the connection never completes",
+       [](Rig& r) {
+         r.socket.connectAnswer = TcpSocket::Progress::kPending;
+         r.socket.finishAnswer = TcpSocket::Progress::kPending;
+       },
+       "pas de r\xE9ponse \xE0 la connexion"},
+      {"no answer to hello", [](Rig&) {}, "pas de r\xE9ponse \xE0 hello"},
+      {"garbage for hello", [](Rig& r) { r.socket.incoming = "bonjour\n"; },
+       "r\xE9ponse inattendue \xE0 hello"},
+      {"a line without end", [](Rig& r) { r.socket.incoming = std::string(9000, 'x'); },
+       "une r\xE9ponse d\xE9passe 8192 octets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    c.fault(r);
+    r.lcdd.Open(DisplayDriver::OpenKind::kStart);
+    for (int i = 0; i < 40; ++i) {
+      r.lcdd.WriteFrame(Frame({"a", "b", "c", "d"}));
+      r.clock.now += 100 * kMs;
+    }
+    ASSERT_EQ(r.prompts.messages.size(), 1u);
+    EXPECT_EQ(r.prompts.messages[0].title, "LCDd");
+    EXPECT_EQ(r.prompts.messages[0].text,
+              "Impossible de joindre LCDd (127.0.0.1:13666) : " + c.reason +
+                  ".\n\rL'aper\xE7u continue sans l'afficheur.");
+    EXPECT_GE(r.socket.connects.size(), 2u);  // tried again, silently
+    // The server is back: the whole screen goes out.
+    r.socket.connectAnswer = r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+    r.socket.incoming.clear();
+    for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
+      r.clock.now += 100 * kMs;
+      r.lcdd.WriteFrame(Frame({"a", "b", "c", "d"}));
+      if (r.lcdd.State() == LcddDisplay::Link::kGreeting) r.socket.incoming = kConnect20x4;
+      r.lcdd.Pump();
+    }
+    ASSERT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+    EXPECT_EQ(r.prompts.messages.size(), 1u);
+    const std::vector<std::string> sent = r.SentLines();
+    ASSERT_EQ(sent.size(), 13u);  // hello, the set-up, four lines, the backlight
+    EXPECT_EQ(sent[0], "hello");
+    EXPECT_EQ(sent[8], "widget_set pixelune l1 1 1 \"a                   \"");
+    // A later loss has its own message.
+    r.socket.peerClosed = true;
+    r.lcdd.Pump();
+    ASSERT_EQ(r.prompts.messages.size(), 2u);
+    EXPECT_NE(r.prompts.messages[1].text.find("LCDd a ferm\xE9 la connexion"), std::string::npos);
+  }
+}
+
+TEST(LcddDisplay, AServerThatStopsAnsweringIsDroppedAfterTheDeadline) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  r.lcdd.WriteFrame(Frame({"x", "", "", ""}));
+  // It reads what it is sent but never answers: writes alone do not keep it alive.
+  for (std::int64_t t = 0; t < LcddDisplay::kAnswerTimeoutNs - 100 * kMs; t += 100 * kMs) {
+    r.clock.now += 100 * kMs;
+    r.lcdd.WriteFrame(Frame({std::to_string(t), "", "", ""}));
+    ASSERT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+  }
+  r.clock.now += 200 * kMs;
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kLost);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_NE(r.prompts.messages[0].text.find("LCDd ne r\xE9pond plus"), std::string::npos);
+}
+
+TEST(LcddDisplay, AnUnusablePortIsToldAndNothingIsContacted) {
+  for (const char* port : {"0", "65536", "abc", "", "13666x"}) {
+    SCOPED_TRACE(port);
+    Rig r;
+    r.settings.lcdd_port = port;
+    r.lcdd.Open(DisplayDriver::OpenKind::kStart);
+    r.clock.now += 5'000 * kMs;
+    r.lcdd.WriteFrame(Frame({"a", "b"}));
+    EXPECT_TRUE(r.socket.connects.empty());
+    EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kClosed);
+    ASSERT_EQ(r.prompts.messages.size(), 1u);
+    EXPECT_NE(r.prompts.messages[0].text.find("le port doit \xEAtre un nombre de 1 \xE0 65535"),
+              std::string::npos);
+  }
+}
+
+TEST(LcddDisplay, AddressesAsTyped) {
+  const struct Case {
+    const char* typed;
+    bool taken;
+    const char* host;
+    const char* port;
+  } cases[] = {
+      {"127.0.0.1:13666", true, "127.0.0.1", "13666"},
+      {"192.168.1.20", true, "192.168.1.20", "13666"},
+      {"[::1]:14000", true, "::1", "14000"},
+      {"[::1]", true, "::1", "13666"},
+      {"::1", true, "::1", "13666"},  // a bare IPv6 address: no port in it
+      {"localhost:1", true, "localhost", "1"},
+      {"", false},
+      {":13666", false},
+      {"127.0.0.1:", false},
+      {"127.0.0.1:0", false},
+      {"127.0.0.1:65536", false},
+      {"127.0.0.1:port", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"un hote:1", false},
+      {"a\"b:1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    LcdSettings s;
+    s.lcdd_hote = "avant";
+    s.lcdd_port = "1";
+    EXPECT_EQ(TakeLcddAddress(c.typed, s), c.taken);
+    EXPECT_EQ(s.lcdd_hote, c.taken ? c.host : "avant");
+    EXPECT_EQ(s.lcdd_port, c.taken ? c.port : "1");
+  }
+}
+
+TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
+  Rig r;
+  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
+  r.socket.connectAnswer = TcpSocket::Progress::kPending;
+  r.socket.finishAnswer = TcpSocket::Progress::kPending;
+  r.lcdd.Open(DisplayDriver::OpenKind::kStart);
+  EXPECT_EQ(r.lcdd.NextWait(),
+            (LcddDisplay::Wait{
+                .descriptor = 42, .writable = true, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+  r.clock.now += 10 * kMs;
+  r.lcdd.Pump();  // connected: hello goes, its answer is awaited
+  EXPECT_EQ(r.lcdd.NextWait(),
+            (LcddDisplay::Wait{
+                .descriptor = 42, .readable = true, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.incoming = kConnect20x4;
+  r.lcdd.Pump();
+  r.AnswerAll();
+  // Idle and answered: nothing to watch, the next tick reads what comes.
+  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42}));
+  // A frame awaits its answers until the deadline; bytes that wait to leave are watched.
+  r.socket.writeRoom = 5;
+  r.lcdd.WriteFrame(Frame({"x", "", "", ""}));
+  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42,
+                                                  .readable = true,
+                                                  .writable = true,
+                                                  .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.writeRoom = SIZE_MAX;
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.NextWait(),
+            (LcddDisplay::Wait{.descriptor = 42, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.peerClosed = true;
+  r.lcdd.Pump();
+  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{.afterNs = LcddDisplay::kRetryIntervalNs});
+  r.lcdd.Close();
+  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
+}
+
+}  // namespace
+}  // namespace pixelune
