@@ -1,16 +1,22 @@
 #include "wizard_pages.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
+#include "output/pcf8574.h"
+#include "output/pcf8574_bus.h"
 #include "shell/shell.h"
 #include "widget_kit.h"
 
@@ -68,8 +74,8 @@ void WizardPageWindow::closeEvent(QCloseEvent* e) {
   if (onCloseBox) onCloseBox();
 }
 
-WizardFlow::WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts)
-    : wizard_(settings, store, prompts) {}
+WizardFlow::WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts, I2cBus& i2c)
+    : wizard_(settings, store, prompts), prompts_(prompts), i2c_(i2c) {}
 
 WizardFlow::~WizardFlow() {
   delete page_;
@@ -115,9 +121,9 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
                 "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
-  const char* names[] = {"Zarvik", "Crystalfontz", "HD 44780"};
+  const char* names[] = {"Zarvik", "Crystalfontz", "HD 44780", "HD 44780 (I2C)"};
   const int selected = wizard_.Welcome().type;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     QRadioButton* o = Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(names[i]));
     o->setChecked(i == selected);
     options->addWidget(o);
@@ -132,7 +138,7 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
     Follow();
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
-    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), 3));
+    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), 4));
     Follow();
   });
   return page;
@@ -167,8 +173,31 @@ WizardPageWindow* WizardFlow::BuildPort() {
   for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
   combo->setCurrentIndex(-1);
   combo->setEditText(QString());
-  combo->setVisible(!view.serial);
+  combo->setVisible(!view.serial && !view.i2c);
   inner->addWidget(combo);
+  // The I2C module: its bus (with "Chercher"), address, wiring and backlight polarity.
+  QLineEdit* bus = Edit(frame, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
+  bus->setText(FromCp1252(view.i2cBus));
+  QPushButton* search = Button(frame, "Chercher", QStringLiteral("Chercher"));
+  QComboBox* address = Combo(frame, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
+  for (int a : kPcf8574Addresses) address->addItem(QString::fromStdString(I2cAddressText(a)), a);
+  address->setCurrentIndex(std::max(0, address->findData(view.i2cAddress)));
+  QComboBox* wiring = Combo(frame, "i2c_cablage", QStringLiteral("Câblage du module I2C"), false);
+  wiring->addItem(QStringLiteral("P0 RS, P4-P7 D4-D7"));
+  wiring->addItem(QStringLiteral("P0-P3 D4-D7, P4 RS"));
+  wiring->setCurrentIndex(view.i2cWiring == 1 ? 1 : 0);
+  auto* inverted = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), frame);
+  inverted->setObjectName(QStringLiteral("i2c_retro_inverse"));
+  inverted->setChecked(view.i2cInverted);
+  for (QWidget* w : std::initializer_list<QWidget*>{bus, search, address, wiring, inverted}) {
+    w->setVisible(view.i2c);
+    inner->addWidget(w);
+  }
+  connect(search, &QPushButton::clicked, this, [this, bus, address] {
+    const std::vector<int> found =
+        SearchI2cModulesAndTell(i2c_, prompts_, ToCp1252(bus->text().trimmed()));
+    if (!found.empty()) address->setCurrentIndex(std::max(0, address->findData(found.front())));
+  });
   col->addWidget(frame);
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
@@ -178,9 +207,14 @@ WizardPageWindow* WizardFlow::BuildPort() {
     wizard_.BackFromPort();
     Follow();
   });
-  connect(next, &QPushButton::clicked, this, [this, page, combo] {
-    wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
-                         ToCp1252(combo->currentText()));
+  const bool i2c = view.i2c;
+  connect(next, &QPushButton::clicked, this, [=, this] {
+    if (i2c)
+      wizard_.NextFromI2cPort(ToCp1252(bus->text().trimmed()), address->currentData().toInt(),
+                              wiring->currentIndex(), inverted->isChecked());
+    else
+      wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
+                           ToCp1252(combo->currentText()));
     Follow();
   });
   return page;

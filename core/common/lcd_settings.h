@@ -6,7 +6,7 @@
 
 namespace pixelune {
 
-enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3 };
+enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3, kHd44780I2c = 4 };
 
 struct LcdSettings {
   std::int16_t TypeLCD = 0;
@@ -28,6 +28,13 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // The HD44780 behind a PCF8574 expander: the bus device (or a virtual module's socket), the
+  // expander's 7-bit address, its wiring preset (0 the common backpack, 1 the other) and
+  // whether its backlight line works the other way round from the preset's.
+  std::string i2c_bus = "/dev/i2c-1";
+  std::int16_t i2c_adresse = 39;
+  std::int16_t i2c_cablage = 0;
+  std::int16_t i2c_retro_inverse = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -49,6 +56,10 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "i2c_bus", .text = &LcdSettings::i2c_bus},
+    {.key = "i2c_adresse", .number = &LcdSettings::i2c_adresse, .min = 0x03, .max = 0x77},
+    {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},
+    {.key = "i2c_retro_inverse", .number = &LcdSettings::i2c_retro_inverse, .max = 1},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

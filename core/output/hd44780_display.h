@@ -26,11 +26,11 @@ class Hd44780Display : public DisplayDriver {
   Hd44780Display(Hd44780Bus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
 
   void Open(OpenKind kind) override;
-  void Close() override {}
+  void Close() override { bus_.Disconnect(); }
   void Reset() override;
   void WriteFrame(const DisplayFrame& frame) override;
   void SetContrast(int) override {}
-  void SetBacklight(int) override {}
+  void SetBacklight(int level) override { bus_.SetBacklight(level); }
   // Below 0x20 lie the module's user-defined characters: they go out as they are.
   bool ControlsAsBlanks() const override { return false; }
 

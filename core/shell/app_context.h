@@ -6,11 +6,13 @@
 #include "output/hd44780.h"
 #include "output/hd44780_display.h"
 #include "output/line_writer.h"
+#include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
 #include "output/serial_display.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/i2c_bus.h"
 #include "platform/memory_status.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
@@ -44,16 +46,20 @@ struct Services {
   WindowMessages& windows;
   // Motherboard Monitor's segments; null when the platform has none (the probe is skipped).
   SharedMemory* sharedMemory = nullptr;
+  // The I2C buses; null when the platform has none (the I2C module then never opens).
+  I2cBus* i2c = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
 // the display by its type: everything else asks Current().
 struct DisplayDrivers {
-  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Clock& clock)
+  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Hd44780Bus& i2cBus,
+                 Clock& clock)
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
-        hd44780(bus, clock) {}
+        hd44780(bus, clock),
+        hd44780I2c(i2cBus, clock) {}
 
   DisplayDriver* Current() {
     switch (settings.TypeLCD) {
@@ -63,6 +69,8 @@ struct DisplayDrivers {
         return &crystalfontz;
       case kHd44780:
         return &hd44780;
+      case kHd44780I2c:
+        return &hd44780I2c;
       default:
         return nullptr;
     }
@@ -75,6 +83,7 @@ struct DisplayDrivers {
   SerialDisplay zarvik;
   SerialDisplay crystalfontz;
   Hd44780Display hd44780;
+  Hd44780Display hd44780I2c;
 };
 
 struct AppContext {
@@ -83,7 +92,8 @@ struct AppContext {
         store(s.fs, s.prompts),
         serial(s.serialPort, s.fs, s.prompts, s.clock),
         parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
-        drivers(settings, serial, parallel, s.clock),
+        i2c(s.i2c ? *s.i2c : noI2c, settings, s.clock, s.prompts),
+        drivers(settings, serial, parallel, i2c, s.clock),
         writer(drivers.Choice()),
         engine(settings, writer, s.regional),
         shell(settings, drivers.Choice()),
@@ -118,6 +128,8 @@ struct AppContext {
   SettingsStore store;
   SerialChannel serial;
   Hd44780Driver parallel;
+  NoI2cBus noI2c;
+  Pcf8574Bus i2c;
   DisplayDrivers drivers;
   LineWriter writer;
   DisplayEngine engine;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "output/pcf8574.h"
 #include "sources/seti.h"
 
 namespace pixelune {
@@ -58,6 +59,9 @@ void MainShell::UpdateIndicators(Indicator which) {
       case kHd44780:
         status_[0] = "Type : HD44780";
         break;
+      case kHd44780I2c:
+        status_[0] = "Type : HD44780 (I2C)";
+        break;
       default:
         break;  // panels 1 and 2 keep what they show
     }
@@ -65,6 +69,8 @@ void MainShell::UpdateIndicators(Indicator which) {
       status_[1] = "Port : " + IntText(settings_.COM);
     else if (settings_.TypeLCD == kHd44780)
       status_[1] = "@ : " + IntText(settings_.COM);
+    else if (settings_.TypeLCD == kHd44780I2c)
+      status_[1] = "@ : " + I2cAddressText(settings_.i2c_adresse);
     status_[2] = "Colonnes : " + IntText(settings_.C);
     status_[3] = "Lignes : " + IntText(settings_.L);
     status_[4] = "Refresh : " + IntText(timerMs_) + " ms";
@@ -115,7 +121,15 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
   const bool parallel = choice.type == 2;
-  if (choice.port != 0 && choice.port != 1 && !parallel) {
+  const bool i2c = choice.type == 3;
+  if (i2c && (choice.i2cBus.empty() || choice.i2cAddress < 0x03 || choice.i2cAddress > 0x77)) {
+    parts.prompts.Message("Erreur de sauvegarde",
+                          "Vous devez sp\xE9"
+                          "cifier le bus I2C et l'adresse du module.",
+                          PromptIcon::Critical, PromptButtons::Ok);
+    return DisplayTabOutcome::NoPort;
+  }
+  if (choice.port != 0 && choice.port != 1 && !parallel && !i2c) {
     parts.prompts.Message("Erreur de sauvegarde",
                           "Vous devez sp\xE9"
                           "cifier un type de port pour ce type de controleur.",
@@ -134,16 +148,23 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
       return DisplayTabOutcome::BadAddress;
     }
     com = *address;
-  } else {
+  } else if (!i2c) {
     com = choice.port == 0 ? 1 : 2;
   }
 
   LcdSettings& s = parts.settings;
-  s.COM = com;
+  if (i2c) {
+    s.i2c_bus = choice.i2cBus;
+    s.i2c_adresse = static_cast<std::int16_t>(choice.i2cAddress);
+    s.i2c_cablage = static_cast<std::int16_t>(choice.i2cWiring == 1 ? 1 : 0);
+    s.i2c_retro_inverse = choice.i2cInverted ? 1 : 0;
+  } else {
+    s.COM = com;
+  }
   s.L = choice.lines == 0 ? 2 : 4;
   s.C = choice.columns == 0 ? 16 : 20;
   if (layoutPreview) layoutPreview();
-  if (choice.type >= 0 && choice.type <= 2) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
+  if (choice.type >= 0 && choice.type <= 3) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
   if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);
   parts.shell.UpdateIndicators(Indicator::StatusBar);
   for (int i = 0; i < s.L && i < 4; ++i)

@@ -114,6 +114,11 @@ struct DisplayTabChoice {
   std::string address;  // Combo3 text, Windows-1252
   int lines = -1;       // Ligne index
   int columns = -1;     // Colonne index
+  // The I2C module's bus path (Windows-1252), expander address, wiring and polarity.
+  std::string i2cBus;
+  int i2cAddress = -1;
+  int i2cWiring = 0;
+  bool i2cInverted = false;
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

@@ -21,6 +21,12 @@ struct PortView {
   bool serial = true;                  // COM choices shown, else the address list
   std::vector<std::string> addresses;  // Combo1 entries (HD44780 only); its text starts empty
   int comIndex = 0;                    // Num_com_port index to select
+  // The I2C module's page: its bus, address, wiring and polarity instead of a port.
+  bool i2c = false;
+  std::string i2cBus;
+  int i2cAddress = 0;
+  int i2cWiring = 0;
+  bool i2cInverted = false;
 };
 
 struct GeometryView {
@@ -47,6 +53,8 @@ class SetupWizard {
   // Page 2. address is the list's text (Windows-1252), read only for the HD44780.
   void BackFromPort();
   void NextFromPort(int comIndex, const std::string& address);
+  // Page 2 of the I2C module; bus is Windows-1252.
+  void NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted);
   // Page 3. lineIndex / columnIndex: the checked option, -1 for none.
   void BackFromGeometry();
   void Finish(int lineIndex, int columnIndex);

@@ -6,6 +6,7 @@
 #include "linux_clock.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_i2c_bus.h"
 #include "linux_memory_status.h"
 #include "linux_network_adapters.h"
 #include "linux_port_io.h"
@@ -41,6 +42,7 @@ class LinuxPlatform {
     Services s{fs_,       prompts_, serial_,   portIo_, clock_,
                regional_, memory_,  adapters_, drives_, windows_};
     s.sharedMemory = &sharedMemory_;
+    s.i2c = &i2c_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -58,6 +60,7 @@ class LinuxPlatform {
   LinuxNetworkAdapters adapters_;
   LinuxDrives drives_;
   LinuxPortIo portIo_;
+  LinuxI2cBus i2c_;
   LinuxSharedMemory sharedMemory_;
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
 };

@@ -14,7 +14,10 @@ using testing::FakePrompts;
 const std::string kFourteen =
     "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
     "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
-const std::string kSaved = kFourteen + "winamp_option=0\r\nmbm_uid_pont=\r\n";
+// The I2C module's keys at their defaults, as every save writes them.
+const std::string kI2cDefaults =
+    "i2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n";
+const std::string kSaved = kFourteen + "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults;
 
 struct Fixture {
   FakeFileSystem fs;
@@ -55,26 +58,28 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
     std::int16_t winampOption;
     std::string savedAfter;
   } cases[] = {
-      {"a file of an earlier version", "", 0, "winamp_option=0\r\nmbm_uid_pont=\r\n"},
-      {"the key", "winamp_option=2\r\n", 2, "winamp_option=2\r\nmbm_uid_pont=\r\n"},
+      {"a file of an earlier version", "", 0,
+       "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
+      {"the key", "winamp_option=2\r\n", 2, "winamp_option=2\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
       {"unknown keys kept in their order, before or after",
-       "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\nfutur=a=b\r\n"},
+       "passe=1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
+       "winamp_option=1\r\nmbm_uid_pont=\r\n" + kI2cDefaults + "passe=1\r\nfutur=a=b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\ntexte libre\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults + "texte libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
       {"not a number keeps the default", "winamp_option=deux\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
       {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2,
-       "winamp_option=2\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=2\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
-       "winamp_option=0\r\nmbm_uid_pont=\r\nWinamp_Option=2\r\n"},
-      {"a text key", "mbm_uid_pont=alice\r\n", 0, "winamp_option=0\r\nmbm_uid_pont=alice\r\n"},
+       "winamp_option=0\r\nmbm_uid_pont=\r\n" + kI2cDefaults + "Winamp_Option=2\r\n"},
+      {"a text key", "mbm_uid_pont=alice\r\n", 0,
+       "winamp_option=0\r\nmbm_uid_pont=alice\r\n" + kI2cDefaults},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
-       "winamp_option=1\r\nmbm_uid_pont=\r\n"},
+       "winamp_option=1\r\nmbm_uid_pont=\r\n" + kI2cDefaults},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +97,36 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
   const auto shortFile = ParseSettings(WithLine(-1, "") + "winamp_option=2\r\n");
   ASSERT_TRUE(shortFile);
   EXPECT_EQ(shortFile->winamp_option, 0);
+}
+
+TEST(Settings, I2cModuleKeys) {
+  struct Case {
+    const char* name;
+    std::string after;
+    std::string bus;
+    std::int16_t address, wiring, inverted;
+  } cases[] = {
+      {"defaults: the Pi's bus, 0x27, the common wiring", "", "/dev/i2c-1", 39, 0, 0},
+      {"all four, any order",
+       "i2c_retro_inverse=1\r\ni2c_cablage=1\r\ni2c_adresse=63\r\n"
+       "i2c_bus=/home/alice/i2c virtuel\r\n",
+       "/home/alice/i2c virtuel", 63, 1, 1},
+      {"out of range keeps the defaults",
+       "i2c_adresse=128\r\ni2c_cablage=2\r\ni2c_retro_inverse=-1\r\n", "/dev/i2c-1", 39, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto s = ParseSettings(kFourteen + c.after);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->i2c_bus, c.bus);
+    EXPECT_EQ(s->i2c_adresse, c.address);
+    EXPECT_EQ(s->i2c_cablage, c.wiring);
+    EXPECT_EQ(s->i2c_retro_inverse, c.inverted);
+    EXPECT_TRUE(s->otherLines.empty());
+    EXPECT_EQ(ParseSettings(SettingsFileText(*s)), s);
+  }
+  // The I2C module is the fourth type.
+  EXPECT_TRUE(ParseSettings(WithLine(1, "TypeLCD=4") + " \r\n#\r\n \r\n"));
 }
 
 TEST(Settings, BargraphLinesCannotPushTheKeyedLinesOutOfPlace) {

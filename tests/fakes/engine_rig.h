@@ -30,7 +30,9 @@ struct BasicEngineRig {
   FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver parallel{io, clock};
-  DisplayDrivers drivers{settings, serial, parallel, clock};
+  FakeI2cBus i2c;
+  Pcf8574Bus i2cBus{i2c, settings, clock, prompts};
+  DisplayDrivers drivers{settings, serial, parallel, i2cBus, clock};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/i2c_bus.h"
 #include "platform/memory_status.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
@@ -224,6 +225,47 @@ class FakePortIo : public PortIo {
   }
   bool restarted = false;  // what the next TakeRestart says
   bool TakeRestart(std::uint16_t) override { return std::exchange(restarted, false); }
+};
+
+// An I2C bus whose slaves answer as told; every transfer is kept.
+class FakeI2cBus : public I2cBus {
+ public:
+  std::string openError;              // Open fails with it when set
+  std::string writeError;             // Write fails with it when set: the slave stopped answering
+  std::vector<int> present = {0x27};  // the addresses that answer a probe
+  std::string probeError;
+  std::vector<std::pair<std::string, int>> opens;  // path, address
+  std::vector<std::vector<std::uint8_t>> transfers;
+  bool open = false;
+
+  std::string Open(const std::string& path, int address) override {
+    opens.emplace_back(path, address);
+    open = openError.empty();
+    return openError;
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  std::string Write(std::span<const std::uint8_t> bytes) override {
+    if (!open) return "bus ferm\xE9";
+    if (!writeError.empty()) return writeError;
+    transfers.emplace_back(bytes.begin(), bytes.end());
+    return {};
+  }
+  std::vector<int> Probe(const std::string&, std::span<const int> candidates,
+                         std::string& error) override {
+    error = probeError;
+    std::vector<int> found;
+    if (!error.empty()) return found;
+    for (int a : candidates)
+      if (std::find(present.begin(), present.end(), a) != present.end()) found.push_back(a);
+    return found;
+  }
+  // Every byte sent so far, as the expander saw them.
+  std::string Bytes() const {
+    std::string all;
+    for (const auto& t : transfers) all.append(t.begin(), t.end());
+    return all;
+  }
 };
 
 class FakeClock : public Clock {

@@ -16,40 +16,10 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// The screens the virtual LCD printed, each as its display lines joined by "\n".
-std::vector<std::string> Screens(const std::string& out) {
-  std::vector<std::string> screens;
-  std::size_t from = 0;
-  for (std::size_t end; (end = out.find("\n\n", from)) != std::string::npos; from = end + 2) {
-    std::string block = out.substr(from, end - from);
-    block = block.substr(0, block.rfind('\n'));  // without the status line
-    screens.push_back(block);
-  }
-  return screens;
-}
-
-bool Showed(const Vlcd& vlcd, const std::string& screen) {
-  for (const auto& s : Screens(vlcd.Out()))
-    if (s == screen) return true;
-  return false;
-}
-
 // A 16x2 Zarvik virtual LCD that makes `link` its pseudo-terminal.
 Vlcd ZarvikOn(const fs::path& link) {
   return Vlcd(link.parent_path(),
               {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", link.string()});
-}
-
-std::string LastScreen(const Vlcd& vlcd) {
-  const auto screens = Screens(vlcd.Out());
-  return screens.empty() ? "" : screens.back();
-}
-
-int LinesWith(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
-    ++n;
-  return n;
 }
 
 TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {

@@ -39,7 +39,7 @@ struct ParallelEngine {
   LinuxPortIo io;
   SerialChannel serial{serialPort, files, prompts, clock};
   Hd44780Driver parallel{io, clock, settings};
-  DisplayDrivers drivers{settings, serial, parallel, clock};
+  DisplayDrivers drivers{settings, serial, parallel, parallel, clock};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

@@ -22,4 +22,27 @@ class Vlcd : public PeerProgram {
       : PeerProgram(PIXELUNE_VLCD, std::move(args), dir / "out", dir / "err") {}
 };
 
+// The screens a live virtual LCD printed, each as its display lines joined by "\n".
+inline std::vector<std::string> Screens(const std::string& out) {
+  std::vector<std::string> screens;
+  std::size_t from = 0;
+  for (std::size_t end; (end = out.find("\n\n", from)) != std::string::npos; from = end + 2) {
+    std::string block = out.substr(from, end - from);
+    block = block.substr(0, block.rfind('\n'));  // without the status line
+    screens.push_back(block);
+  }
+  return screens;
+}
+
+inline bool Showed(const Vlcd& vlcd, const std::string& screen) {
+  for (const auto& s : Screens(vlcd.Out()))
+    if (s == screen) return true;
+  return false;
+}
+
+inline std::string LastScreen(const Vlcd& vlcd) {
+  const auto screens = Screens(vlcd.Out());
+  return screens.empty() ? "" : screens.back();
+}
+
 }  // namespace pixelune::testing
