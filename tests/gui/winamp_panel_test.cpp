@@ -127,10 +127,11 @@ TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
   r.Find<QRadioButton>("Winamp_Option_1")->click();
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   const std::string& saved = r.fs.files[r.param];
-  EXPECT_NE(
-      saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\nlcdd_port=13666\r\n"),
-      std::string::npos)
+  EXPECT_NE(saved.find("\r\n \r\n#\r\n \r\nwinamp_option=1\r\nmbm_uid_pont=\r\n"),
+            std::string::npos)
       << saved;
+  // The line this version does not know, kept after those it writes.
+  EXPECT_TRUE(saved.ends_with("\r\nlcdd_port=13666\r\n")) << saved;
 }
 
 }  // namespace
