@@ -1,5 +1,6 @@
-// What the look-up for a session on the display's pseudo-terminal costs, made before every
-// frame written to one: the look-up alone, and a 4 x 20 frame written with and without it.
+// What the look-up for a session on the display's pseudo-terminal costs: the look-up alone,
+// which runs when the device was opened anew, its modes changed, or every 10 s; and a 4 x 20
+// frame written with the cheap watch that stands in for it between two look-ups.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ void BM_SessionLookUp(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionLookUp);
 
-// A frame through the serial port, the look-up included; the test side drains it.
+// A frame through the serial port, the watch included; the test side drains it.
 void BM_FrameToPseudoTerminal(benchmark::State& state) {
   Pty pty;
   LinuxSerialPort port;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,6 +161,17 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   pty_ = IsPseudoTerminal(st.st_rdev);
   rdev_ = st.st_rdev;
   openedLink_ = link;
+  if (pty_) {
+    ::tcgetattr(fd, &modes_);
+    // Watched through the descriptor, so it is this very device whatever the link does.
+    openWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (openWatch_ >= 0 && ::inotify_add_watch(openWatch_, self.c_str(), IN_OPEN | IN_ATTRIB) < 0) {
+      ::close(openWatch_);
+      openWatch_ = -1;
+    }
+    nextSessionSweepNs_ = 0;  // the first write looks, closing the gap since the look above
+  }
   return {};
 }
 
@@ -178,11 +190,29 @@ std::string LinuxSerialPort::Reopen(const std::string& devicePath) {
 void LinuxSerialPort::Close() {
   if (fd_ >= 0) ::close(fd_);  // also releases the lock
   fd_ = -1;
+  if (openWatch_ >= 0) ::close(openWatch_);
+  openWatch_ = -1;
   tty_ = false;
   pty_ = false;
   rdev_ = 0;
-  nextSessionCheckNs_ = 0;
+  nextSessionSweepNs_ = 0;
   holdNs_ = 0;
+}
+
+bool LinuxSerialPort::SessionMayHaveTakenIt(std::int64_t now) {
+  bool changed = now >= nextSessionSweepNs_ || openWatch_ < 0;
+  if (openWatch_ >= 0) {
+    alignas(inotify_event) char events[1024];
+    while (::read(openWatch_, events, sizeof events) > 0) changed = true;
+  }
+  termios modes{};
+  if (::tcgetattr(fd_, &modes) != 0 || modes.c_iflag != modes_.c_iflag ||
+      modes.c_oflag != modes_.c_oflag || modes.c_lflag != modes_.c_lflag ||
+      modes.c_cflag != modes_.c_cflag) {
+    changed = true;
+    modes_ = modes;
+  }
+  return changed;
 }
 
 bool LinuxSerialPort::HungUp() const {
@@ -195,17 +225,18 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0) return -1;
   if (size == 0) return 0;
   holdNs_ = 0;
-  // A session may take a pseudo-terminal as its own after the open (setsid, TIOCSCTTY): it
-  // is looked for before the writes, so at most one frame goes into someone's terminal. The
-  // look-up reads every process's stat (about 1 ms for a hundred processes), so it is made
-  // once per kSessionCheckNs at most: for every frame at refresh periods from that up.
+  // A session may take a pseudo-terminal as its own after the open (setsid, TIOCSCTTY). The
+  // look-up reads every process's stat (about 1 ms for a hundred processes), too dear for
+  // every frame; so it is made before the next write whenever the device was opened anew or
+  // its modes changed, which a session taking it does, and in any case every
+  // kSessionSweepNs. A steady display thus pays two cheap calls a frame.
   if (pty_) {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-    if (now >= nextSessionCheckNs_) {
+    if (SessionMayHaveTakenIt(now)) {
       if (SessionTerminal(rdev_)) return -1;
-      nextSessionCheckNs_ = now + kSessionCheckNs;
+      nextSessionSweepNs_ = now + sessionSweepNs_;
     }
   }
   int queued = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 
 #include <ctime>
 #include <string>
@@ -51,9 +52,13 @@ class LinuxSerialPort : public SerialPort {
   static constexpr int kMaxQueued = 64;
   // One byte on the wire at 9600 baud, 8N1: ten bits.
   static constexpr std::int64_t kByteNs = 1'041'667;
-  // How often, at most, a pseudo-terminal is looked at for a session that took it since.
-  static constexpr std::int64_t kSessionCheckNs = 20'000'000;
+  // How long a pseudo-terminal goes, at most, without a look at every process for a session
+  // that took it. Between two looks, a new opener of the device or a change of its modes
+  // brings the look forward to the next write.
+  static constexpr std::int64_t kSessionSweepNs = 10'000'000'000;
 
+  explicit LinuxSerialPort(std::int64_t sessionSweepNs = kSessionSweepNs)
+      : sessionSweepNs_(sessionSweepNs) {}
   ~LinuxSerialPort() override;
   std::string Open(const std::string& devicePath) override;
   std::string Reopen(const std::string& devicePath) override;
@@ -70,7 +75,12 @@ class LinuxSerialPort : public SerialPort {
   bool tty_ = false;
   bool pty_ = false;
   dev_t rdev_ = 0;
-  std::int64_t nextSessionCheckNs_ = 0;
+  bool SessionMayHaveTakenIt(std::int64_t now);
+
+  std::int64_t sessionSweepNs_;
+  std::int64_t nextSessionSweepNs_ = 0;
+  int openWatch_ = -1;  // inotify: someone opened or re-owned the pseudo-terminal
+  termios modes_{};     // the modes set at the open; a session's shell changes them
   std::int64_t holdNs_ = 0;
   LinkIdentity openedLink_;  // the device path as it stood at the last successful open
 };

@@ -278,39 +278,87 @@ TEST(HostileFiles, TheHeadlessRunIsNotFrozenByAFifoUnderTheSensorName) {
 
 // --- terminals ---
 
-// A child that makes an open pseudo-terminal its controlling one after the display was
-// opened: setsid, then TIOCSCTTY on a descriptor opened without taking it. Ready once it did.
-class LateSession : public ChildProcess {
+// A child that makes the pseudo-terminal its controlling one after the display was opened:
+// setsid, then TIOCSCTTY on a descriptor that it opens then, or that it held from before the
+// display's open. A shell taking a terminal also sets its modes. The child holds its
+// descriptor from the start, and takes the terminal when Take() is called.
+class LateSession {
  public:
-  explicit LateSession(const std::string& slave)
-      : ChildProcess([slave](const std::function<void()>& ready) {
-          const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-          if (fd >= 0 && ::setsid() >= 0 && ::ioctl(fd, TIOCSCTTY, 0) == 0) ready();
-          ServeForever();
-        }) {}
-  bool Ok() const { return Ready(); }
+  enum class Way { kOpensIt, kHeldItAndSetsModes, kHeldIt };
+
+  LateSession(const std::string& slave, Way way) {
+    if (::pipe(go_) != 0) return;
+    child_ = std::make_unique<ChildProcess>([=, this](const std::function<void()>& ready) {
+      ::close(go_[1]);
+      int fd = way == Way::kOpensIt ? -1 : ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+      ready();
+      char c = 0;
+      if (::read(go_[0], &c, 1) != 1) ::_exit(1);
+      if (way == Way::kOpensIt) fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0 || ::setsid() < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(1);
+      if (way == Way::kHeldItAndSetsModes) {
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        tio.c_lflag |= ICANON | ECHO | ISIG;
+        ::tcsetattr(fd, TCSANOW, &tio);
+      }
+      ready();
+      ServeForever();
+    });
+    ::close(go_[0]);
+  }
+  ~LateSession() { ::close(go_[1]); }
+
+  bool Ok() const { return child_ && child_->Ready(); }
+  // Tells the child to take the terminal, and waits until it has.
+  bool Take() {
+    const char c = 1;
+    return ::write(go_[1], &c, 1) == 1 && child_->WaitReady();
+  }
+
+ private:
+  int go_[2] = {-1, -1};
+  std::unique_ptr<ChildProcess> child_;
 };
 
 TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
-  Pty pty;
-  ASSERT_TRUE(pty.Ok());
-  LinuxSerialPort port;
-  ASSERT_EQ(port.Open(pty.Slave()), "");
-  const std::uint8_t frame[] = {'F', 'R', 'A', 'M', 'E'};
-  ASSERT_EQ(port.Write(frame, sizeof frame), 5);
-  EXPECT_EQ(pty.Read(5).size(), 5u);
+  constexpr std::int64_t kSweepNs = 100'000'000;
+  const struct {
+    LateSession::Way way;
+    bool seenAtOnce;  // else at the next sweep
+  } cases[] = {
+      {LateSession::Way::kOpensIt, true},
+      {LateSession::Way::kHeldItAndSetsModes, true},
+      {LateSession::Way::kHeldIt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.way));
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    LateSession session(pty.Slave(), c.way);
+    ASSERT_TRUE(session.Ok());
+    LinuxSerialPort port(kSweepNs);
+    ASSERT_EQ(port.Open(pty.Slave()), "");
+    const std::uint8_t frame[] = {'F', 'R', 'A', 'M', 'E'};
+    ASSERT_EQ(port.Write(frame, sizeof frame), 5);
+    ASSERT_EQ(port.Write(frame, sizeof frame), 5);
+    EXPECT_EQ(pty.Read(10).size(), 10u);
 
-  LateSession session(pty.Slave());
-  ASSERT_TRUE(session.Ok());
-  // The next frame of a refresh no faster than the look-up's own period.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(LinuxSerialPort::kSessionCheckNs));
-  EXPECT_EQ(port.Write(frame, sizeof frame), -1);
-  EXPECT_TRUE(pty.Read(1, 200).empty());
-  port.Close();
-  // Nor is it taken back on a reconnect while the session holds it.
-  EXPECT_NE(port.Reopen(pty.Slave()), "");
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.Open(pty.Slave()), kSessionTerminalRefused);
+    ASSERT_TRUE(session.Take());
+    if (!c.seenAtOnce) {
+      // Nothing told the port: frames may go until the sweep, and none after it.
+      EXPECT_EQ(port.Write(frame, sizeof frame), 5);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(kSweepNs));
+      pty.Read(5, 200);
+    }
+    EXPECT_EQ(port.Write(frame, sizeof frame), -1);
+    EXPECT_TRUE(pty.Read(1, 200).empty());
+    port.Close();
+    // Nor is it taken back on a reconnect while the session holds it.
+    EXPECT_NE(port.Reopen(pty.Slave()), "");
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.Open(pty.Slave()), kSessionTerminalRefused);
+  }
 }
 
 TEST(HostileTerminals, ConsolesAreRefusedAsSerialPorts) {

@@ -193,7 +193,8 @@ class Spawned : public OwnedProcess {
 };
 
 // Runs `body` in a forked child; the parent gets on once the child calls the `ready`
-// callback it is given. Killed and reaped on destruction.
+// callback it is given. The child may call it again for later steps, which WaitReady()
+// waits for. Killed and reaped on destruction.
 class ChildProcess : public OwnedProcess {
  public:
   explicit ChildProcess(const std::function<void(const std::function<void()>& ready)>& body) {
@@ -209,15 +210,24 @@ class ChildProcess : public OwnedProcess {
       ::_exit(0);
     }
     ::close(sync[1]);
-    char c = 0;
-    ready_ = pid_ > 0 && ::read(sync[0], &c, 1) == 1;
-    ::close(sync[0]);
+    sync_ = sync[0];
+    ready_ = pid_ > 0 && WaitReady();
+  }
+  ~ChildProcess() {
+    if (sync_ >= 0) ::close(sync_);
   }
 
   bool Ready() const { return ready_; }
+  // Waits, within timeoutMs, for the child's next call of `ready`.
+  bool WaitReady(int timeoutMs = 10'000) {
+    pollfd p{sync_, POLLIN, 0};
+    char c = 0;
+    return sync_ >= 0 && ::poll(&p, 1, timeoutMs) == 1 && ::read(sync_, &c, 1) == 1;
+  }
 
  private:
   bool ready_ = false;
+  int sync_ = -1;
 };
 
 // Runs a piece of a test in a forked child, for steps that change the process for good (its
