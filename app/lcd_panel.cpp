@@ -117,7 +117,10 @@ void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
 
 void LcdPanel::ShowSettings(const LcdSettings& s) {
   i2cBus_->setText(FromCp1252(s.i2c_bus));
-  i2cAddress_->setCurrentIndex(std::max(0, i2cAddress_->findData(int{s.i2c_adresse})));
+  // An address set by hand outside the backpacks' ranges stays what it is.
+  if (i2cAddress_->findData(int{s.i2c_adresse}) < 0)
+    i2cAddress_->addItem(QString::fromStdString(I2cAddressText(s.i2c_adresse)), int{s.i2c_adresse});
+  i2cAddress_->setCurrentIndex(i2cAddress_->findData(int{s.i2c_adresse}));
   i2cWiring_->setCurrentIndex(s.i2c_cablage == 1 ? 1 : 0);
   i2cInverted_->setChecked(s.i2c_retro_inverse != 0);
   if (s.TypeLCD == kHd44780)

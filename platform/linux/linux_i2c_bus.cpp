@@ -138,6 +138,8 @@ std::string LinuxI2cBus::Write(std::span<const std::uint8_t> bytes) {
       // EREMOTEIO by the adapter); a USB adapter pulled out gives ENODEV.
       if (written < 0) return Utf8ToCp1252(SystemErrorText(errno));
       if (written == 0) return Utf8ToCp1252(SystemErrorText(EIO));
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+      continue;
     }
     bytes = bytes.subspan(n);
   }
