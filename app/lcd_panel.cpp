@@ -15,6 +15,21 @@
 #include "widget_kit.h"
 
 namespace pixelune {
+namespace {
+
+// One row per controller, in the order of their TypeLCD numbers.
+struct ControllerRow {
+  const char* caption;
+  bool hd44780;  // a module with an HD44780's character ROM
+};
+constexpr ControllerRow kControllers[] = {
+    {"Zarvik (interface serie)", false},
+    {"Crystalfontz (serie)", false},
+    {"HD44780 (parralelle)", true},
+    {"HD 44780 (I2C)", true},
+};
+
+}  // namespace
 
 LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Ze_LCD"));
@@ -23,16 +38,15 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
-  const char* types[] = {"Zarvik (interface serie)", "Crystalfontz (serie)", "HD44780 (parralelle)",
-                         "HD 44780 (I2C)"};
-  for (const char* caption : types) {
+  for (const ControllerRow& row : kControllers) {
     const int i = static_cast<int>(types_.size());
     QRadioButton* o =
-        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(caption));
+        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
     types_.push_back(o);
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) UpdatePortControls(i);
+      charsetFrame_->setVisible(Hd44780Checked());
     });
   }
   grid_->addWidget(typeFrame_, 0, 0, 1, 2);
@@ -84,10 +98,14 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
+  charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_);
+  charsetFrame_->setVisible(false);
+  grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
+
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
-  grid_->addWidget(apply_, 3, 1, Qt::AlignRight);
-  grid_->setRowStretch(4, 1);
+  grid_->addWidget(apply_, 4, 1, Qt::AlignRight);
+  grid_->setRowStretch(5, 1);
 
   for (const auto& group :
        {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
@@ -97,7 +115,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 }
 
 // The reading order: the type frame, the port frame, then lines at the left before columns
-// at the right, then "Appliquer".
+// at the right, the character set, then "Appliquer".
 void LcdPanel::SetKeyboardOrder() {
   std::vector<QWidget*> order(types_.begin(), types_.end());
   order.push_back(portAddress_);
@@ -105,6 +123,7 @@ void LcdPanel::SetKeyboardOrder() {
   order.insert(order.end(), {i2cBus_, i2cSearch_, i2cAddress_, i2cWiring_, i2cInverted_});
   order.insert(order.end(), lines_.begin(), lines_.end());
   order.insert(order.end(), columns_.begin(), columns_.end());
+  order.push_back(charset_);
   order.push_back(apply_);
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -129,6 +148,7 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
+  charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
   if (s.TypeLCD >= kZarvik && s.TypeLCD <= kHd44780I2c) types_[s.TypeLCD - 1]->setChecked(true);
   if (s.TypeLCD == kHd44780) {
     portFrame_->setEnabled(true);
@@ -159,6 +179,11 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   }
 }
 
+bool LcdPanel::Hd44780Checked() const {
+  const int i = CheckedIndex(types_);
+  return i >= 0 && i < static_cast<int>(std::size(kControllers)) && kControllers[i].hd44780;
+}
+
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
   choice.type = CheckedIndex(types_);
@@ -170,6 +195,7 @@ DisplayTabChoice LcdPanel::Choice() const {
   choice.i2cAddress = i2cAddress_->currentData().toInt();
   choice.i2cWiring = i2cWiring_->currentIndex();
   choice.i2cInverted = i2cInverted_->isChecked();
+  if (Hd44780Checked()) choice.charset = charset_->currentIndex();
   return choice;
 }
 

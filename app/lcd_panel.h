@@ -42,6 +42,8 @@ class LcdPanel : public QWidget {
 
  private:
   void UpdatePortControls(int typeIndex);
+  // The character set is offered for the HD44780 rows only.
+  bool Hd44780Checked() const;
   void SetKeyboardOrder();
 
   QGridLayout* grid_ = nullptr;
@@ -62,7 +64,9 @@ class LcdPanel : public QWidget {
   std::array<QRadioButton*, 2> lines_{};    // Ligne_0 "2", Ligne_1 "4"
   QGroupBox* columnsFrame_ = nullptr;       // Frame9_2
   std::array<QRadioButton*, 2> columns_{};  // Colonne_0 "16", Colonne_1 "20"
-  QPushButton* apply_ = nullptr;            // Appliquer
+  QGroupBox* charsetFrame_ = nullptr;       // jeu_caracteres: for the HD44780 types
+  QComboBox* charset_ = nullptr;
+  QPushButton* apply_ = nullptr;  // Appliquer
 };
 
 }  // namespace pixelune

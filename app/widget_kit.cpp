@@ -1,5 +1,6 @@
 #include "widget_kit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLayout>
@@ -7,8 +8,10 @@
 #include <QList>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "common/cp1252.h"
+#include "shell/shell.h"
 
 namespace pixelune {
 
@@ -47,6 +50,19 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
   f->setObjectName(QLatin1String(name));
   f->setAccessibleName(WithoutAccessKey(title).remove(QLatin1Char(':')).trimmed());
   return f;
+}
+
+QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo) {
+  const QString title = FromCp1252(kCharsetTitle);
+  QGroupBox* frame = Frame(parent, frameName, title);
+  auto* box = new QVBoxLayout(frame);
+  combo = Combo(frame, "jeu_caracteres", title, false);
+  for (const char* choice : kCharsetChoices) combo->addItem(FromCp1252(choice));
+  combo->setCurrentIndex(0);
+  // The wizard's page is narrower than the choices: the open list shows them whole.
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
+  box->addWidget(combo);
+  return frame;
 }
 
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {

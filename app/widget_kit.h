@@ -25,6 +25,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption);
 QGroupBox* Frame(QWidget* parent, const char* name, const QString& title);
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable);
+// "Jeu de caractères du module" in its frame, its first choice selected.
+QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo);
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible);
 
 // An option cannot be unchecked while its group is exclusive.

@@ -46,6 +46,19 @@ QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
   return row;
 }
 
+// The first page's controllers, in the order of their TypeLCD numbers.
+struct ControllerRow {
+  const char* name;
+  bool hd44780;  // a module with an HD44780's character ROM: the last page offers its set
+};
+constexpr ControllerRow kControllers[] = {
+    {"Zarvik", false},
+    {"Crystalfontz", false},
+    {"HD 44780", true},
+    {"HD 44780 (I2C)", true},
+};
+constexpr int kControllerCount = static_cast<int>(std::size(kControllers));
+
 int CheckedIndex(QWidget* page, const QString& prefix, int count) {
   for (int i = 0; i < count; ++i)
     if (auto* o = page->findChild<QRadioButton*>(prefix + QString::number(i)); o && o->isChecked())
@@ -121,10 +134,10 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
                 "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
-  const char* names[] = {"Zarvik", "Crystalfontz", "HD 44780", "HD 44780 (I2C)"};
   const int selected = wizard_.Welcome().type;
-  for (int i = 0; i < 4; ++i) {
-    QRadioButton* o = Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(names[i]));
+  for (int i = 0; i < kControllerCount; ++i) {
+    QRadioButton* o =
+        Option(frame, QStringLiteral("T_LCD_%1").arg(i), QString::fromUtf8(kControllers[i].name));
     o->setChecked(i == selected);
     options->addWidget(o);
   }
@@ -138,7 +151,9 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
     Follow();
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
-    wizard_.NextFromWelcome(CheckedIndex(page, QStringLiteral("T_LCD_"), 4));
+    const int type = CheckedIndex(page, QStringLiteral("T_LCD_"), kControllerCount);
+    hd44780_ = type >= 0 && kControllers[type].hd44780;
+    wizard_.NextFromWelcome(type);
     Follow();
   });
   return page;
@@ -249,6 +264,10 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
   structure->addWidget(frame2);
   structure->addWidget(frame3);
   col->addWidget(frame1);
+  QComboBox* charset = nullptr;
+  if (hd44780_) {
+    col->addWidget(CharsetFrame(page, "Frame4", charset));
+  }
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
   QPushButton* finish = Button(page, "Command2", QStringLiteral("&Terminer"));
@@ -257,9 +276,10 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
     wizard_.BackFromGeometry();
     Follow();
   });
-  connect(finish, &QPushButton::clicked, this, [this, page] {
+  connect(finish, &QPushButton::clicked, this, [this, page, charset] {
     wizard_.Finish(CheckedIndex(page, QStringLiteral("Ma_Ligne_"), 2),
-                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2));
+                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2),
+                   charset ? charset->currentIndex() : -1);
     Follow();
   });
   return page;

@@ -28,6 +28,9 @@ struct LcdSettings {
   // The account, a name or a uid, whose sensor segments are believed besides the user's own
   // and root's: the system service reading a user's pixelune-sensors. Empty: none.
   std::string mbm_uid_pont;
+  // The HD44780 module's character ROM: 0 bytes sent as they are, 1 A00 (Japanese), 2 A02
+  // (European).
+  std::int16_t jeu_caracteres = 0;
   // The HD44780 behind a PCF8574 expander: the bus device (or a virtual module's socket), the
   // expander's 7-bit address, its wiring preset (0 the common backpack, 1 the other) and
   // whether its backlight line works the other way round from the preset's.
@@ -56,6 +59,7 @@ struct KeyedSetting {
 inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "winamp_option", .number = &LcdSettings::winamp_option, .max = 2},
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
+    {.key = "jeu_caracteres", .number = &LcdSettings::jeu_caracteres, .max = 2},
     {.key = "i2c_bus", .text = &LcdSettings::i2c_bus},
     {.key = "i2c_adresse", .number = &LcdSettings::i2c_adresse, .min = 0x03, .max = 0x77},
     {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},

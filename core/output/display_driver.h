@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace pixelune {
@@ -44,6 +45,9 @@ class DisplayDriver {
   // True when bytes below 0x20 are controls on this display's wire: they go out, and show in
   // the preview, as blanks.
   virtual bool ControlsAsBlanks() const = 0;
+  // After WriteFrame: turns a line of that frame into what the display shows, character for
+  // character, where it draws something else (a letter its character set lacks).
+  virtual void ToShown(int /*line*/, std::span<char> /*text*/) const {}
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

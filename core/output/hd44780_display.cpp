@@ -5,6 +5,7 @@
 namespace pixelune {
 namespace {
 
+constexpr std::uint8_t kSetCgramAddress = 0x40;
 constexpr std::uint8_t kSetDdramAddress = 0x80;
 constexpr std::uint8_t kCursorOn = 0x0F;
 constexpr std::uint8_t kCursorOff = 0x0C;
@@ -22,6 +23,8 @@ std::uint8_t Hd44780CellAddress(int line, int column) {
 void Hd44780Display::Initialise() {
   bus_.Initialise();
   for (auto& line : shadow_) line.clear();
+  for (auto& line : screen_) line.clear();
+  translator_.Slots().Forget();
   whole_ = true;
 }
 
@@ -45,8 +48,9 @@ void Hd44780Display::Remember(int line, std::string_view text) {
   cells.replace(0, n, text.substr(0, n));
 }
 
-void Hd44780Display::WriteFrame(const DisplayFrame& frame) {
+void Hd44780Display::WriteFrame(const DisplayFrame& in) {
   if (bus_.TakeRestart()) Initialise();
+  const DisplayFrame& frame = Translate(in);
   const std::int64_t now = clock_.MonotonicNs();
   if (whole_) {
     WriteWhole(frame);
@@ -62,6 +66,43 @@ void Hd44780Display::WriteFrame(const DisplayFrame& frame) {
   bus_.Flush();
 }
 
+const DisplayFrame& Hd44780Display::Translate(const DisplayFrame& frame) {
+  rom_ = CharacterRomOf(settings_.jeu_caracteres);
+  if (rom_ == CharacterRom::kAsIs) return frame;
+  // A line the frame leaves alone still shows its letters: they keep their slots.
+  for (int i = 0; i < frame.count; ++i)
+    if (frame.written[i]) screen_[static_cast<std::size_t>(i)] = frame.text[i];
+  translator_.Translate(
+      rom_, std::span<const std::string>(screen_.data(), static_cast<std::size_t>(frame.count)));
+  DefineGlyphs(false);
+  codes_.count = frame.count;
+  codes_.written = frame.written;
+  for (int i = 0; i < frame.count; ++i)
+    if (frame.written[i]) codes_.text[static_cast<std::size_t>(i)] = translator_.Codes(i);
+  return codes_;
+}
+
+void Hd44780Display::DefineGlyphs(bool all) {
+  if (rom_ == CharacterRom::kAsIs) return;
+  GlyphSlots& slots = translator_.Slots();
+  int next = -1;  // the slot the module's address counter points at
+  for (int s = 0; s < GlyphSlots::kCount; ++s) {
+    const Glyph* glyph = FindGlyph(slots.LetterIn(s));
+    if (!glyph || !(all || slots.Stale(s))) continue;
+    if (s != next) bus_.Instruction(static_cast<std::uint8_t>(kSetCgramAddress | (s << 3)));
+    bus_.Characters(
+        std::string_view(reinterpret_cast<const char*>(glyph->rows.data()), glyph->rows.size()));
+    slots.MarkWritten(s);
+    next = s + 1;
+  }
+}
+
+void Hd44780Display::ToShown(int line, std::span<char> text) const {
+  if (rom_ == CharacterRom::kAsIs || line < 0 || line >= 4) return;
+  const std::string& shown = translator_.Shown(line);
+  std::copy_n(shown.begin(), std::min(shown.size(), text.size()), text.begin());
+}
+
 void Hd44780Display::WriteWhole(const DisplayFrame& frame) {
   for (int i = 0; i < frame.count; ++i) {
     bus_.Instruction(Hd44780CellAddress(i, 0));
@@ -74,6 +115,7 @@ void Hd44780Display::WriteWhole(const DisplayFrame& frame) {
 
 void Hd44780Display::RewriteKnownCells(const DisplayFrame& frame) {
   bus_.RestoreModes();
+  DefineGlyphs(true);
   for (int i = 0; i < frame.count; ++i) {
     if (frame.written[i]) Remember(i, frame.text[i]);
     const std::string& cells = shadow_[static_cast<std::size_t>(i)];

@@ -4,15 +4,21 @@
 //
 // Whole frames (each line: its address, cursor off, its characters) go out at start, after a
 // re-initialisation, after the templates or the settings are applied. Every kFullRefreshNs the
-// mode instructions and every known cell are sent again, with no Clear: a module power-cycled
-// behind the PC's back is right again, and a healthy one shows no change.
+// mode instructions, the loaded glyphs and every known cell are sent again, with no Clear: a
+// module power-cycled behind the PC's back is right again, and a healthy one shows no change.
+//
+// With a character ROM chosen (jeu_caracteres), the text goes out as that ROM's codes and the
+// letters it lacks as glyphs defined in the module's eight user-defined characters; a glyph
+// is written only when its slot's letter changes.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/lcd_settings.h"
 #include "output/display_driver.h"
 #include "output/hd44780.h"
+#include "output/hd44780_charset.h"
 #include "platform/clock.h"
 
 namespace pixelune {
@@ -23,7 +29,9 @@ std::uint8_t Hd44780CellAddress(int line, int column);
 
 class Hd44780Display : public DisplayDriver {
  public:
-  Hd44780Display(Hd44780Bus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
+  // The character ROM is read from settings on every frame.
+  Hd44780Display(Hd44780Bus& bus, Clock& clock, const LcdSettings& settings)
+      : bus_(bus), clock_(clock), settings_(settings) {}
 
   void Open(OpenKind kind) override;
   void Close() override { bus_.Disconnect(); }
@@ -33,9 +41,13 @@ class Hd44780Display : public DisplayDriver {
   void SetBacklight(int level) override { bus_.SetBacklight(level); }
   // Below 0x20 lie the module's user-defined characters: they go out as they are.
   bool ControlsAsBlanks() const override { return false; }
+  void ToShown(int line, std::span<char> text) const override;
 
  private:
   void Initialise();
+  // The frame in ROM codes, with the glyphs it needs defined first.
+  const DisplayFrame& Translate(const DisplayFrame& frame);
+  void DefineGlyphs(bool all);
   void WriteWhole(const DisplayFrame& frame);
   void RewriteKnownCells(const DisplayFrame& frame);
   void WriteChanges(int line, std::string_view text);
@@ -48,6 +60,12 @@ class Hd44780Display : public DisplayDriver {
   std::int64_t refreshedNs_ = 0;
   // What each line's DDRAM holds from its first cell on, as far as known.
   std::array<std::string, 4> shadow_;
+  const LcdSettings& settings_;
+  CharacterRom rom_ = CharacterRom::kAsIs;  // of the last frame
+  RomTranslator translator_;
+  // What each line shows as far as known, in Windows-1252, and the frame in ROM codes.
+  std::array<std::string, 4> screen_;
+  DisplayFrame codes_;
 };
 
 }  // namespace pixelune

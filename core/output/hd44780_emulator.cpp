@@ -140,6 +140,7 @@ void Hd44780Emulator::Execute(std::uint8_t v) {
 void Hd44780Emulator::WriteData(std::uint8_t value) {
   if (cgram_) {
     cgramData_[ac_ & 0x3F] = value;
+    ++glyphRows_;
   } else {
     ++characters_;
     if (const int i = DdramIndex(ac_); i >= 0) ddram_[static_cast<std::size_t>(i)] = value;
@@ -203,6 +204,15 @@ std::vector<std::string> Hd44780Emulator::Screen(int columns, int lines) const {
       }
     }
   }
+  return rows;
+}
+
+std::vector<std::string> Hd44780Emulator::Screen(int columns, int lines, CharacterRom rom) const {
+  std::vector<std::string> rows = Screen(columns, lines);
+  if (rom == CharacterRom::kAsIs || !displayOn_) return rows;
+  for (std::string& row : rows)
+    for (char& c : row)
+      c = static_cast<char>(RomCharacter(rom, static_cast<std::uint8_t>(c), cgramData_));
   return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/hd44780_charset.h"
 #include "platform/clock.h"
 #include "platform/port_io.h"
 
@@ -44,6 +45,10 @@ class Hd44780Emulator : public PortIo {
   // The visible screen, one text per row, of a module of this geometry (16 or 20 columns,
   // 2 or 4 lines): blanks when the display is off.
   std::vector<std::string> Screen(int columns, int lines) const;
+  // The same, drawn as a module with this character ROM draws it: each code as the ROM's
+  // character, a user-defined one as the letter whose glyph it holds.
+  std::vector<std::string> Screen(int columns, int lines, CharacterRom rom) const;
+  const std::array<std::uint8_t, 64>& Cgram() const { return cgramData_; }
 
   static constexpr std::size_t kDdramSize = 80;
   const std::array<std::uint8_t, kDdramSize>& Ddram() const { return ddram_; }
@@ -64,6 +69,8 @@ class Hd44780Emulator : public PortIo {
   int InstructionsTaken() const { return instructions_; }
   int CharactersTaken() const { return characters_; }
   int Overruns() const { return overruns_; }
+  // Rows written to the user-defined characters.
+  int GlyphRowsTaken() const { return glyphRows_; }
 
  private:
   void Execute(std::uint8_t instruction);
@@ -98,6 +105,7 @@ class Hd44780Emulator : public PortIo {
   int instructions_ = 0;
   int characters_ = 0;
   int overruns_ = 0;
+  int glyphRows_ = 0;
 };
 
 // Feeds a register-write log, arriving in pieces of any size, to a module.

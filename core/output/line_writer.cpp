@@ -25,10 +25,19 @@ void LineWriter::WriteLine(std::string_view text) {
   const auto i = static_cast<std::size_t>(line_);
   frame_.text[i].assign(preview_, start);
   frame_.written[i] = true;
+  previewAt_[i] = start;
 }
 
 void LineWriter::EndFrame() {
-  if (current_) current_->WriteFrame(frame_);
+  if (current_) {
+    current_->WriteFrame(frame_);
+    for (int i = 0; i < frame_.count; ++i) {
+      const auto n = static_cast<std::size_t>(i);
+      if (frame_.written[n] && previewAt_[n] + frame_.text[n].size() <= preview_.size())
+        current_->ToShown(i,
+                          std::span<char>(preview_.data() + previewAt_[n], frame_.text[n].size()));
+    }
+  }
   current_ = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one way a finished display line leaves the system: the preview shows every line of every
 // frame; the frame then goes to the display's driver, which decides what to send.
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,7 @@ class LineWriter {
   void BeginFrame(int count);
   void BeginLine(int index) { line_ = index; }
   void WriteLine(std::string_view text);
-  // Hands the frame to the driver.
+  // Hands the frame to the driver; the preview then shows each line as the display does.
   void EndFrame();
 
   // The driver of the type now chosen; null when no driver serves it.
@@ -33,6 +34,7 @@ class LineWriter {
   DisplayDriver* current_ = nullptr;  // during a frame
   DisplayFrame frame_;                // its line buffers reused from tick to tick
   int line_ = 0;
+  std::array<std::size_t, 4> previewAt_{};  // where each line of the frame starts in preview_
   std::string preview_;
 };
 

@@ -58,8 +58,8 @@ struct DisplayDrivers {
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
-        hd44780(bus, clock),
-        hd44780I2c(i2cBus, clock) {}
+        hd44780(bus, clock, s),
+        hd44780I2c(i2cBus, clock, s) {}
 
   DisplayDriver* Current() {
     switch (settings.TypeLCD) {

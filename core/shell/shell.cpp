@@ -163,6 +163,8 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   }
   s.L = choice.lines == 0 ? 2 : 4;
   s.C = choice.columns == 0 ? 16 : 20;
+  if (choice.charset >= 0 && choice.charset <= 2)
+    s.jeu_caracteres = static_cast<std::int16_t>(choice.charset);
   if (layoutPreview) layoutPreview();
   if (choice.type >= 0 && choice.type <= 3) s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
   if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);

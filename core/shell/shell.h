@@ -108,6 +108,14 @@ class MainShell {
 };
 
 // The choices of the display tab; -1 where no option of a frame is checked.
+// "Jeu de caractères du module", offered for the HD44780 types on the LCD tab and on the
+// wizard's last page; its choices in the order of jeu_caracteres.
+inline constexpr const char* kCharsetTitle = "Jeu de caract\xE8res du module";
+inline constexpr const char* kCharsetChoices[] = {"Tel quel (page de code Windows)",
+                                                  "A00 (japonais, le plus courant)",
+                                                  "A02 (europ\xE9"
+                                                  "en)"};
+
 struct DisplayTabChoice {
   int type = -1;        // Type_A index
   int port = -1;        // Port index
@@ -119,6 +127,7 @@ struct DisplayTabChoice {
   int i2cAddress = -1;
   int i2cWiring = 0;
   bool i2cInverted = false;
+  int charset = -1;  // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

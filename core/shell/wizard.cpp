@@ -136,10 +136,11 @@ void SetupWizard::BackFromGeometry() {
   if (page_ == WizardPage::Geometry) page_ = WizardPage::Port;
 }
 
-void SetupWizard::Finish(int lineIndex, int columnIndex) {
+void SetupWizard::Finish(int lineIndex, int columnIndex, int charset) {
   if (page_ != WizardPage::Geometry) return;
   settings_.L = lineIndex == 0 ? 2 : 4;
   settings_.C = columnIndex == 0 ? 16 : 20;
+  if (charset >= 0 && charset <= 2) settings_.jeu_caracteres = static_cast<std::int16_t>(charset);
   const GeometryView g = Geometry();
   const std::string text =
       "Vos param\xE8tres de fonctionnements sont : \n\r"

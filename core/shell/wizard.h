@@ -55,9 +55,10 @@ class SetupWizard {
   void NextFromPort(int comIndex, const std::string& address);
   // Page 2 of the I2C module; bus is Windows-1252.
   void NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted);
-  // Page 3. lineIndex / columnIndex: the checked option, -1 for none.
+  // Page 3. lineIndex / columnIndex: the checked option, -1 for none; charset: the character
+  // set chosen for an HD44780 (jeu_caracteres), -1 when the page did not offer it.
   void BackFromGeometry();
-  void Finish(int lineIndex, int columnIndex);
+  void Finish(int lineIndex, int columnIndex, int charset = -1);
   // A page closed by its close box: the run ends and nothing is written.
   void Close();
 

@@ -205,7 +205,8 @@ TEST(Hd44780Display, WritesOnlyTheCellsThatDiffer) {
   for (const Case& c : cases) {
     BusLog bus;
     FakeClock clock;
-    Hd44780Display d(bus, clock);
+    const LcdSettings settings;
+    Hd44780Display d(bus, clock, settings);
     auto frame = [&](const std::vector<std::string>& texts) {
       std::vector<std::string> rows;
       for (const auto& t : texts) rows.push_back(Row(t, static_cast<std::size_t>(c.columns)));
@@ -223,7 +224,8 @@ TEST(Hd44780Display, WritesOnlyTheCellsThatDiffer) {
 TEST(Hd44780Display, WholeFramesAndTheTwoSecondRefresh) {
   BusLog bus;
   FakeClock clock;
-  Hd44780Display d(bus, clock);
+  const LcdSettings settings;
+  Hd44780Display d(bus, clock, settings);
   const DisplayFrame f = Frame({"ab", "cd"});
   const std::vector<std::string> whole = {"I80", "I0C", "Dab", "IC0", "I0C", "Dcd"};
   auto write = [&](std::int64_t afterMs, const DisplayFrame& frame) {

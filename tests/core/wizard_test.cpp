@@ -43,11 +43,12 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       r.prompts.messages[0].text,
       "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : Zarvik\n\r- Port : COM2\n\r"
       "- Colonnes : 16\n\r- Lignes : 2\n\r");
-  EXPECT_EQ(r.fs.files[r.param],
-            "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\n"
-            "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+  EXPECT_EQ(
+      r.fs.files[r.param],
+      "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
+      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ni2c_bus=/dev/i2c-1\r\n"
+      "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -70,11 +71,12 @@ TEST(Wizard, ParallelAddressFromTheList) {
             "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : HD 44780\n\r- Adresse "
             ": 888\n\r"
             "- Colonnes : 20\n\r- Lignes : 4\n\r");
-  EXPECT_EQ(r.fs.files[r.param],
-            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\n"
-            "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+  EXPECT_EQ(
+      r.fs.files[r.param],
+      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ni2c_bus=/dev/i2c-1\r\n"
+      "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 
 TEST(Wizard, I2cModuleBusAddressAndWiring) {

@@ -163,7 +163,7 @@ TEST(DisplayTabGui, KeyboardOrderFollowsTheReadingOrder) {
   } cases[] = {
       {{.type = 3, .com = 888, .c = 20, .l = 4},
        "Type_A_2",
-       {"Combo3", "Ligne_1", "Colonne_1", "Appliquer"}},  // no serial port for the HD44780
+       {"Combo3", "Ligne_1", "Colonne_1", "jeu_caracteres", "Appliquer"}},  // no serial port
       {{.type = 2, .com = 2, .c = 16, .l = 2},
        "Type_A_1",
        {"Port_1", "Ligne_0", "Colonne_0", "Appliquer"}},  // the address box is off

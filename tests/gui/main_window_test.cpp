@@ -564,7 +564,8 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
             "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight="
             "10\r\nrefresh=10\r\n"
             "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n "
-            "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\n"
+            "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\ni2c_bus=/dev/"
+            "i2c-1\r\ni2c_adresse=39\r\n"
             "i2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 

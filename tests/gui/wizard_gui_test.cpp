@@ -116,6 +116,8 @@ TEST(WizardGui, PagesLookAndFirstRunDefaults) {
   EXPECT_FALSE(w.On<QRadioButton>("Ma_Ligne_0")->isChecked());
   EXPECT_FALSE(w.On<QRadioButton>("Ma_Ligne_1")->isChecked());
   EXPECT_TRUE(w.On<QRadioButton>("ma_colonne_0")->isChecked());
+  // A serial controller does its own character mapping: no character set here.
+  EXPECT_EQ(w.Page()->findChild<QWidget*>(QStringLiteral("jeu_caracteres")), nullptr);
 }
 
 TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
@@ -149,17 +151,30 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
   EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("Adresse :"));
   EXPECT_EQ(w.On<QLabel>("Label4")->text(), QStringLiteral("888"));
 
+  // The module's character set, offered for the HD44780 only, as-is by default.
+  auto* charset = w.On<QComboBox>("jeu_caracteres");
+  ASSERT_TRUE(charset);
+  EXPECT_TRUE(charset->isVisibleTo(w.Page()));
+  EXPECT_EQ(w.On<QGroupBox>("Frame4")->title(), QStringLiteral("Jeu de caractères du module"));
+  ASSERT_EQ(charset->count(), 3);
+  EXPECT_EQ(charset->itemText(0), QStringLiteral("Tel quel (page de code Windows)"));
+  EXPECT_EQ(charset->itemText(1), QStringLiteral("A00 (japonais, le plus courant)"));
+  EXPECT_EQ(charset->itemText(2), QStringLiteral("A02 (européen)"));
+  EXPECT_EQ(charset->currentIndex(), 0);
+  charset->setCurrentIndex(1);
+
   w.prompts.answers = {PromptAnswer::No};
   w.On<QRadioButton>("ma_colonne_1")->click();
   w.Press("Command2");
   EXPECT_EQ(w.PageName(), QStringLiteral("Config_3"));
   EXPECT_FALSE(w.fs.files.count(w.param));
   w.Press("Command2");  // default answer: Yes
-  EXPECT_EQ(w.fs.files[w.param],
-            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\ni2c_bus=/dev/i2c-1\r\n"
-            "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+  EXPECT_EQ(
+      w.fs.files[w.param],
+      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+      "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\ni2c_bus=/dev/i2c-1\r\n"
+      "i2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);

@@ -218,6 +218,34 @@ TEST(Headless, ProfileFromTheCommandLine) {
   EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
+// An HD44780 with the Japanese ROM on the virtual parallel port: the accented letters it lacks
+// reach the glass as defined glyphs, the degree sign as the ROM's own.
+TEST(Headless, FrenchTextOnAModuleWithTheJapaneseRom) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "parport-378";
+  Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", "20", "--lines", "2", "--rom", "a00",
+                       "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+  Write(tmp.path / "param.ini",
+        "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
+        "refresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n"
+        "jeu_caracteres=1\r\n");
+  Write(tmp.path / "lignes.txt", Profile({"M\xE9moire \xE0 45 \xB0"
+                                          "C",
+                                          "1", "Temp\xE9rature", "1", "", "1", "", "1"}));
+  Headless run(tmp.path, {"--profile", (tmp.path / "lignes.txt").string()});
+  EXPECT_TRUE(WaitFor([&] {
+    return Showed(vlcd,
+                  "M\xC3\xA9moire \xC3\xA0 45 \xC2\xB0"
+                  "C     \nTemp\xC3\xA9rature         ");
+  })) << vlcd.Out()
+      << run.Err();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
+}
+
 // The window's start-up notices become one line each; a source that is absent or stuck
 // costs neither a wait nor a line per refresh.
 TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {

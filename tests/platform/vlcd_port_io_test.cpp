@@ -115,6 +115,57 @@ TEST(VlcdHd44780, ShowsWhatPixeluneWritesToThePort) {
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 
+// French text on a module with the Japanese ROM: the letters it lacks are defined once, and a
+// steady screen defines nothing more, however many frames follow.
+TEST(VlcdHd44780, JapaneseRomShowsFrenchTextWithGlyphsDefinedOnce) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "parport-378";
+  Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", "20", "--lines", "2", "--rom", "a00",
+                       "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+
+  LcdSettings s{.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 2};
+  s.jeu_caracteres = 1;
+  ParallelEngine r(tmp.Folder(), s);
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
+  r.engine.ApplyLines({"M\xE9moire \xE0 45 \xB0"
+                       "C",
+                       "Temp\xE9rature", "", ""},
+                      {"1", "1", "1", "1"});
+  // Within the two seconds after which everything, glyphs too, is sent again.
+  for (int i = 0; i < 15; ++i) {
+    r.engine.RefreshTick();
+    r.clock.now += 100'000'000;
+  }
+  const std::string screen = "Mémoire à 45 °C     \nTempérature         \n";
+  EXPECT_TRUE(WaitFor([&] { return vlcd.Out().find(screen) != std::string::npos; }))
+      << vlcd.Out() << vlcd.Err();
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
+  // é and à: two glyphs of eight rows, from the first frame only.
+  EXPECT_NE(vlcd.Err().find("glyph rows 16\n"), std::string::npos) << vlcd.Err();
+  EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+TEST(VlcdHd44780, RomOptionIsForTheHd44780TypesOnly) {
+  TempDir tmp;
+  const struct Case {
+    std::vector<std::string> args;
+    const char* problem;
+  } cases[] = {
+      {{"--type", "zarvik", "--rom", "a00"}, "l'option --rom ne va qu'avec un type hd44780"},
+      {{"--type", "hd44780", "--rom", "a01"}, "valeur incorrecte pour --rom"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--cols", "16", "--lines", "2", "--replay", "/dev/null"})
+      args.push_back(a);
+    Vlcd vlcd(tmp.path, args);
+    EXPECT_EQ(vlcd.Wait(), 1);
+    EXPECT_NE(vlcd.Err().find(c.problem), std::string::npos) << vlcd.Err();
+  }
+}
+
 // The virtual module killed and started again: the port layer sees its socket connect anew
 // and the module is initialised again before the next frame, so the lines come back by
 // themselves.

@@ -25,6 +25,7 @@ class I2cScreen : public VirtualScreen {
       : columns_(o.columns),
         lines_(o.lines),
         address_(o.address),
+        rom_(o.rom),
         expander_(module_, Pcf8574WiringAt(o.wiring), false) {}
 
   void Feed(std::span<const std::uint8_t> bytes) override {
@@ -39,7 +40,7 @@ class I2cScreen : public VirtualScreen {
       expander_.Feed(m.bytes);
     }
   }
-  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_); }
+  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_, rom_); }
   std::string Status() const override {
     char buf[128];
     std::snprintf(
@@ -64,6 +65,7 @@ class I2cScreen : public VirtualScreen {
 
  private:
   int columns_, lines_, address_;
+  CharacterRom rom_;
   Hd44780Emulator module_;
   Pcf8574Module expander_;
   i2c_wire::Reader wire_;

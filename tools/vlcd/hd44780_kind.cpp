@@ -18,11 +18,12 @@ namespace {
 
 class Hd44780Screen : public VirtualScreen {
  public:
-  Hd44780Screen(int columns, int lines) : columns_(columns), lines_(lines) {}
+  Hd44780Screen(int columns, int lines, CharacterRom rom)
+      : columns_(columns), lines_(lines), rom_(rom) {}
   void Feed(std::span<const std::uint8_t> bytes) override {
     decoder_.Feed(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_); }
+  std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_, rom_); }
   std::string Status() const override {
     if (!module_.DisplayOn()) return "affichage \xE9teint";
     char buf[64];
@@ -33,11 +34,13 @@ class Hd44780Screen : public VirtualScreen {
   }
   std::string Traffic() const override {
     return "instructions " + std::to_string(module_.InstructionsTaken()) + "  characters " +
-           std::to_string(module_.CharactersTaken());
+           std::to_string(module_.CharactersTaken()) + "  glyph rows " +
+           std::to_string(module_.GlyphRowsTaken());
   }
 
  private:
   int columns_, lines_;
+  CharacterRom rom_;
   Hd44780Emulator module_;
   RegisterLogDecoder decoder_{module_};
 };
@@ -65,7 +68,7 @@ class SocketInput : public LiveInput {
 };
 
 std::unique_ptr<VirtualScreen> MakeHd44780Screen(const Options& o) {
-  return std::make_unique<Hd44780Screen>(o.columns, o.lines);
+  return std::make_unique<Hd44780Screen>(o.columns, o.lines, o.rom);
 }
 
 std::unique_ptr<LiveInput> OpenSocket(const Options&, std::string& error) {

@@ -1,5 +1,5 @@
-// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--link PATH]
-// pixelune-vlcd --type T --cols 16|20 --lines 2|4 --replay FILE [--status]
+// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] [--link PATH]
+// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] --replay FILE [--status]
 // pixelune-vlcd --help | --version
 #include <poll.h>
 #include <signal.h>
@@ -40,10 +40,11 @@ std::string TypeNames(const char* between) {
 std::string UsageText() {
   const std::string types = TypeNames("|");
   return "Utilisation : pixelune-vlcd --type " + types +
-         " --cols 16|20 --lines 2|4 [--link CHEMIN]\n"
+         " --cols 16|20 --lines 2|4 [--rom a00|a02] [--link CHEMIN]\n"
          "              pixelune-vlcd --type " +
          types +
-         " --cols 16|20 --lines 2|4 --replay FICHIER [--status]\n"
+         " --cols 16|20 --lines 2|4 [--rom a00|a02]\n"
+         "                            --replay FICHIER [--status]\n"
          "              (hd44780-i2c : en plus [--wiring 0|1] [--address N])\n"
          "              pixelune-vlcd --help | --version\n"
          "Un afficheur LCD virtuel dans le terminal.\n"
@@ -52,6 +53,9 @@ std::string UsageText() {
          "crit, et dessine l'afficheur jusqu'\xC3\xA0 Ctrl-C.\n"
          "  --type TYPE        le contr\xC3\xB4leur imit\xC3\xA9\n"
          "  --cols, --lines    la taille de l'afficheur\n"
+         "  --rom a00|a02      (hd44780) la ROM de caract\xC3\xA8res du module : a00 japonaise,\n"
+         "                     a02 europ\xC3\xA9"
+         "enne ; sans elle, chaque octet est montr\xC3\xA9 tel quel\n"
          "  --link CHEMIN      fait de CHEMIN un lien vers le pseudo-terminal ou la socket :\n"
          "                     com1 (port COM 1) ou parport-378 (port parall\xC3\xA8le 0x378)\n"
          "                     dans le dossier des param\xC3\xA8tres de Pixelune, par exemple\n"
@@ -102,6 +106,11 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
   o.link = given.Value("--link").value_or("");
   o.replay = given.Value("--replay").value_or("");
   o.status = given.Has("--status");
+  if (const auto rom = given.Value("--rom")) {
+    if (!IsHd44780Kind(o.type)) return cli::OnlyWith("--rom", "un type hd44780");
+    if (*rom != "a00" && *rom != "a02") return cli::BadValue("--rom", *rom, "a00 ou a02");
+    o.rom = *rom == "a00" ? CharacterRom::kA00 : CharacterRom::kA02;
+  }
   const auto wiring = given.Value("--wiring");
   const auto address = given.Value("--address");
   if ((wiring || address) && o.type != "hd44780-i2c")
@@ -294,6 +303,7 @@ int main(int argc, char** argv) {
                                   {"--replay", true},
                                   {"--wiring", true},
                                   {"--address", true},
+                                  {"--rom", true},
                                   {"--status"}});
   if (const auto* problem = std::get_if<std::string>(&parsed))
     return cli::BadUse(kProgram, *problem, UsageText());

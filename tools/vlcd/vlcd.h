@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/hd44780_charset.h"
 #include "output/virtual_screen.h"
 
 namespace pixelune::vlcd {
@@ -21,7 +22,14 @@ struct Options {
   // hd44780-i2c: the expander's wiring preset and the address it answers at.
   int wiring = 0;
   int address = 0x27;
+  // --rom, for the HD44780 types: the character ROM the module draws with.
+  CharacterRom rom = CharacterRom::kAsIs;
 };
+
+// The HD44780 types, whatever their bus, take --rom.
+inline bool IsHd44780Kind(const std::string& type) {
+  return type.rfind("hd44780", 0) == 0;
+}
 
 // Where the bytes of a running Pixelune come in.
 class LiveInput {

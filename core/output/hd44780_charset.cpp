@@ -1,0 +1,236 @@
+#include "output/hd44780_charset.h"
+
+#include <algorithm>
+
+namespace pixelune {
+namespace {
+
+struct Pair {
+  std::uint8_t c;   // Windows-1252
+  std::uint8_t to;  // its ROM code, or its plain form
+};
+
+// Beyond ASCII, where the Japanese ROM draws a Windows-1252 character. Its 0x5C is a yen sign
+// and its 0x7E an arrow, so the backslash and the tilde are not there.
+constexpr Pair kA00Extra[] = {
+    {0xA0, 0x20},  // no-break space
+    {0xA2, 0xEC},  // cent
+    {0xA5, 0x5C},  // yen
+    {0xB0, 0xDF},  // degree: the semi-voiced mark
+    {0xB5, 0xE4},  // micro
+    {0xB7, 0xA5},  // middle dot
+    {0xDF, 0xE2},  // sharp s: the beta
+    {0xE4, 0xE1},  // a diaeresis
+    {0xF1, 0xEE},  // n tilde
+    {0xF6, 0xEF},  // o diaeresis
+    {0xF7, 0xFD},  // division
+    {0xFC, 0xF5},  // u diaeresis
+};
+
+// The European ROM follows Latin-1 from 0xA0 up, except at these codes.
+constexpr Pair kA02Moved[] = {
+    {0x83, 0xA8},  // f with hook
+    {0x93, 0x12},  // left double quote
+    {0x94, 0x13},  // right double quote
+    {0xA0, 0x20},  // no-break space
+    {0xB4, 0xAF},  // acute accent
+};
+// Latin-1 codes where the European ROM draws something else.
+constexpr std::uint8_t kA02Other[] = {0xA0, 0xA8, 0xAC, 0xAD, 0xAF, 0xB4, 0xB8, 0xD8};
+
+constexpr std::uint8_t B(const char* bits) {
+  std::uint8_t v = 0;
+  for (int i = 0; i < 5; ++i) v = static_cast<std::uint8_t>((v << 1) | (bits[i] == '#' ? 1 : 0));
+  return v;
+}
+
+// Small letters keep the ROM's body on rows 2 to 6 with the accent above. Capitals take rows 2
+// to 7 under theirs, one row lower than the ROM's, and so never draw like a small letter.
+constexpr Glyph kGlyphs[] = {
+    // clang-format off
+    {0xE9, 'e', {B("...#."), B("..#.."), B(".###."), B("#...#"), B("#####"), B("#...."), B(".###."), 0}},
+    {0xE8, 'e', {B(".#..."), B("..#.."), B(".###."), B("#...#"), B("#####"), B("#...."), B(".###."), 0}},
+    {0xEA, 'e', {B("..#.."), B(".#.#."), B(".###."), B("#...#"), B("#####"), B("#...."), B(".###."), 0}},
+    {0xEB, 'e', {B(".#.#."), B("....."), B(".###."), B("#...#"), B("#####"), B("#...."), B(".###."), 0}},
+    {0xE0, 'a', {B(".#..."), B("..#.."), B(".###."), B("....#"), B(".####"), B("#...#"), B(".####"), 0}},
+    {0xE2, 'a', {B("..#.."), B(".#.#."), B(".###."), B("....#"), B(".####"), B("#...#"), B(".####"), 0}},
+    {0xE4, 'a', {B(".#.#."), B("....."), B(".###."), B("....#"), B(".####"), B("#...#"), B(".####"), 0}},
+    {0xE7, 'c', {B("....."), B(".###."), B("#...."), B("#...."), B("#...#"), B(".###."), B("..#.."), B(".##..")}},
+    {0xF9, 'u', {B(".#..."), B("..#.."), B("#...#"), B("#...#"), B("#...#"), B("#..##"), B(".##.#"), 0}},
+    {0xFB, 'u', {B("..#.."), B(".#.#."), B("#...#"), B("#...#"), B("#...#"), B("#..##"), B(".##.#"), 0}},
+    {0xFC, 'u', {B(".#.#."), B("....."), B("#...#"), B("#...#"), B("#...#"), B("#..##"), B(".##.#"), 0}},
+    {0xF4, 'o', {B("..#.."), B(".#.#."), B(".###."), B("#...#"), B("#...#"), B("#...#"), B(".###."), 0}},
+    {0xF6, 'o', {B(".#.#."), B("....."), B(".###."), B("#...#"), B("#...#"), B("#...#"), B(".###."), 0}},
+    {0xEE, 'i', {B("..#.."), B(".#.#."), B(".##.."), B("..#.."), B("..#.."), B("..#.."), B(".###."), 0}},
+    {0xEF, 'i', {B(".#.#."), B("....."), B(".##.."), B("..#.."), B("..#.."), B("..#.."), B(".###."), 0}},
+    {0x9C, 'o', {B("....."), B("....."), B(".#.#."), B("#.#.#"), B("#.###"), B("#.#.."), B(".#.##"), 0}},
+    {0xC9, 'E', {B("...#."), B("..#.."), B("#####"), B("#...."), B("####."), B("#...."), B("#...."), B("#####")}},
+    {0xC8, 'E', {B(".#..."), B("..#.."), B("#####"), B("#...."), B("####."), B("#...."), B("#...."), B("#####")}},
+    {0xCA, 'E', {B("..#.."), B(".#.#."), B("#####"), B("#...."), B("####."), B("#...."), B("#...."), B("#####")}},
+    {0xCB, 'E', {B(".#.#."), B("....."), B("#####"), B("#...."), B("####."), B("#...."), B("#...."), B("#####")}},
+    {0xC0, 'A', {B(".#..."), B("..#.."), B(".###."), B("#...#"), B("#...#"), B("#####"), B("#...#"), B("#...#")}},
+    {0xC2, 'A', {B("..#.."), B(".#.#."), B(".###."), B("#...#"), B("#...#"), B("#####"), B("#...#"), B("#...#")}},
+    {0xC4, 'A', {B(".#.#."), B("....."), B(".###."), B("#...#"), B("#...#"), B("#####"), B("#...#"), B("#...#")}},
+    {0xD9, 'U', {B(".#..."), B("..#.."), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B(".###.")}},
+    {0xDB, 'U', {B("..#.."), B(".#.#."), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B(".###.")}},
+    {0xDC, 'U', {B(".#.#."), B("....."), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B(".###.")}},
+    {0xD4, 'O', {B("..#.."), B(".#.#."), B(".###."), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B(".###.")}},
+    {0xD6, 'O', {B(".#.#."), B("....."), B(".###."), B("#...#"), B("#...#"), B("#...#"), B("#...#"), B(".###.")}},
+    {0xCE, 'I', {B("..#.."), B(".#.#."), B(".###."), B("..#.."), B("..#.."), B("..#.."), B("..#.."), B(".###.")}},
+    {0xCF, 'I', {B(".#.#."), B("....."), B(".###."), B("..#.."), B("..#.."), B("..#.."), B("..#.."), B(".###.")}},
+    {0xC7, 'C', {B(".####"), B("#...."), B("#...."), B("#...."), B("#...."), B(".####"), B("..#.."), B(".##..")}},
+    {0x8C, 'O', {B("....."), B(".####"), B("#.#.."), B("#.###"), B("#.#.."), B("#.#.."), B(".####"), 0}},
+    {'\\', ' ', {B("....."), B("#...."), B(".#..."), B("..#.."), B("...#."), B("....#"), B("....."), 0}},
+    {'~', '-',  {B("....."), B("....."), B(".#..."), B("#.#.#"), B("...#."), B("....."), B("....."), 0}},
+    // clang-format on
+};
+
+// Plain forms of the other characters a ROM may lack.
+constexpr Pair kPlainForms[] = {
+    {0x80, 'E'},  {0x82, '\''}, {0x84, '"'}, {0x8A, 'S'},  {0x8B, '<'}, {0x8E, 'Z'},
+    {0x91, '\''}, {0x92, '\''}, {0x93, '"'}, {0x94, '"'},  {0x96, '-'}, {0x97, '-'},
+    {0x9A, 's'},  {0x9B, '>'},  {0x9E, 'z'}, {0x9F, 'Y'},  {0xA0, ' '}, {0xAB, '<'},
+    {0xAD, '-'},  {0xB2, '2'},  {0xB3, '3'}, {0xB4, '\''}, {0xB9, '1'}, {0xBB, '>'},
+};
+
+// Base letters of Latin-1's 0xC0 to 0xFF, for the letters without a glyph of their own.
+constexpr char kLatinBase[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
+
+}  // namespace
+
+int RomCode(CharacterRom rom, std::uint8_t c) {
+  if (rom == CharacterRom::kAsIs) return c;
+  if (c < 0x20 || c == 0x7F) return -1;
+  if (rom == CharacterRom::kA00) {
+    if (c < 0x7F) return c == '\\' || c == '~' ? -1 : c;
+    for (const Pair& p : kA00Extra)
+      if (p.c == c) return p.to;
+    return -1;
+  }
+  for (const Pair& p : kA02Moved)
+    if (p.c == c) return p.to;
+  if (c < 0x7F) return c;
+  if (c < 0xA0) return -1;
+  return std::find(std::begin(kA02Other), std::end(kA02Other), c) != std::end(kA02Other) ? -1 : c;
+}
+
+std::uint8_t RomCharacter(CharacterRom rom, std::uint8_t code,
+                          std::span<const std::uint8_t, 64> cgram) {
+  if (code < 0x10) {
+    const std::uint8_t letter = LetterOfGlyph(cgram.subspan((code & 7u) * 8u).first<8>());
+    return letter ? letter : kNoCharacter;
+  }
+  if (rom == CharacterRom::kAsIs) return code;
+  // The inverse of RomCode: each code drawn by at most one character.
+  for (int c = 0x20; c <= 0xFF; ++c)
+    if (RomCode(rom, static_cast<std::uint8_t>(c)) == code && c != 0xA0)
+      return static_cast<std::uint8_t>(c);
+  return kNoCharacter;
+}
+
+std::span<const Glyph> AccentGlyphs() {
+  return kGlyphs;
+}
+
+const Glyph* FindGlyph(std::uint8_t letter) {
+  for (const Glyph& g : kGlyphs)
+    if (g.letter == letter) return &g;
+  return nullptr;
+}
+
+std::uint8_t LetterOfGlyph(std::span<const std::uint8_t, 8> rows) {
+  for (const Glyph& g : kGlyphs)
+    if (std::equal(g.rows.begin(), g.rows.end(), rows.begin(),
+                   [](std::uint8_t a, std::uint8_t b) { return a == (b & 0x1F); }))
+      return g.letter;
+  return 0;
+}
+
+std::uint8_t StandIn(CharacterRom rom, std::uint8_t c) {
+  if (c < 0x20 || c == 0x7F) return ' ';
+  std::uint8_t s = '?';
+  if (const Glyph* g = FindGlyph(c)) {
+    s = g->base;
+  } else if (c >= 0xC0) {
+    s = static_cast<std::uint8_t>(kLatinBase[c - 0xC0]);
+  } else {
+    for (const Pair& p : kPlainForms)
+      if (p.c == c) s = p.to;
+  }
+  // A stand-in the ROM lacks in turn (the ROM's own '?' is always there).
+  return RomCode(rom, s) >= 0 ? s : '?';
+}
+
+void GlyphSlots::Assign(std::string_view letters) {
+  ++frame_;
+  std::array<bool, kCount> wanted{};
+  std::string waiting;
+  for (char ch : letters) {
+    const auto letter = static_cast<std::uint8_t>(ch);
+    if (const int s = SlotOf(letter); s >= 0) {
+      wanted[static_cast<std::size_t>(s)] = true;
+      slots_[static_cast<std::size_t>(s)].lastSeen = frame_;
+    } else {
+      waiting += ch;
+    }
+  }
+  for (char ch : waiting) {
+    // A slot never used, else the one whose letter was seen longest ago.
+    int pick = -1;
+    std::uint64_t best = 0;
+    for (int s = 0; s < kCount; ++s) {
+      const Slot& slot = slots_[static_cast<std::size_t>(s)];
+      if (wanted[static_cast<std::size_t>(s)]) continue;
+      const std::uint64_t age = slot.letter == 0 ? 0 : slot.lastSeen + 1;
+      if (pick < 0 || age < best) {
+        pick = s;
+        best = age;
+      }
+    }
+    if (pick < 0) break;  // the rest of the letters stand in
+    slots_[static_cast<std::size_t>(pick)] = {static_cast<std::uint8_t>(ch), true, frame_};
+    wanted[static_cast<std::size_t>(pick)] = true;
+  }
+}
+
+int GlyphSlots::SlotOf(std::uint8_t letter) const {
+  if (letter == 0) return -1;
+  for (int s = 0; s < kCount; ++s)
+    if (slots_[static_cast<std::size_t>(s)].letter == letter) return s;
+  return -1;
+}
+
+void GlyphSlots::Forget() {
+  slots_ = {};
+}
+
+void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lines) {
+  missing_.clear();
+  for (const std::string& line : lines)
+    for (char ch : line) {
+      const auto c = static_cast<std::uint8_t>(ch);
+      if (RomCode(rom, c) < 0 && FindGlyph(c) && missing_.find(ch) == std::string::npos)
+        missing_ += ch;
+    }
+  slots_.Assign(missing_);
+  for (std::size_t i = 0; i < lines.size() && i < codes_.size(); ++i) {
+    std::string& codes = codes_[i];
+    std::string& shown = shown_[i];
+    codes.assign(lines[i]);
+    shown.assign(lines[i]);
+    for (std::size_t j = 0; j < codes.size(); ++j) {
+      const auto c = static_cast<std::uint8_t>(codes[j]);
+      if (const int code = RomCode(rom, c); code >= 0) {
+        codes[j] = static_cast<char>(code);
+      } else if (const int slot = slots_.SlotOf(c); slot >= 0) {
+        codes[j] = static_cast<char>(slot);
+      } else {
+        const std::uint8_t s = StandIn(rom, c);
+        shown[j] = static_cast<char>(s);
+        codes[j] = static_cast<char>(RomCode(rom, s));
+      }
+    }
+  }
+}
+
+}  // namespace pixelune

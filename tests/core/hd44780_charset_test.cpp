@@ -1,0 +1,330 @@
+// French text on an HD44780: Windows-1252 to each character ROM, the glyphs for the letters a
+// ROM lacks, and the eight slots they share, read back from a virtual module as the glass
+// would show them.
+#include "output/hd44780_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/display_lines.h"
+#include "fakes/fakes.h"
+#include "output/hd44780_emulator.h"
+#include "shell/app_context.h"
+
+namespace pixelune {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+TEST(CharacterRom, CharactersToCodes) {
+  const struct Case {
+    CharacterRom rom;
+    std::uint8_t c;
+    int code;  // -1: the ROM has no such glyph
+  } cases[] = {
+      {CharacterRom::kAsIs, 0xE9, 0xE9},  // as is: every byte goes out unchanged
+      {CharacterRom::kAsIs, 0x01, 0x01}, {CharacterRom::kA00, 'A', 'A'},
+      {CharacterRom::kA00, '}', '}'},    {CharacterRom::kA00, '\\', -1},  // 0x5C draws a yen sign
+      {CharacterRom::kA00, '~', -1},                                      // 0x7E draws an arrow
+      {CharacterRom::kA00, 0xA5, 0x5C},                                   // yen
+      {CharacterRom::kA00, 0xE4, 0xE1},                                   // ä
+      {CharacterRom::kA00, 0xF6, 0xEF},                                   // ö
+      {CharacterRom::kA00, 0xFC, 0xF5},                                   // ü
+      {CharacterRom::kA00, 0xDF, 0xE2},                                   // ß
+      {CharacterRom::kA00, 0xB5, 0xE4},                                   // µ
+      {CharacterRom::kA00, 0xF1, 0xEE},                                   // ñ
+      {CharacterRom::kA00, 0xB0, 0xDF},                                   // °
+      {CharacterRom::kA00, 0xF7, 0xFD},                                   // ÷
+      {CharacterRom::kA00, 0xE9, -1},                                     // é
+      {CharacterRom::kA00, 0xC4, -1},  // Ä: only the small one is there
+      {CharacterRom::kA00, 0x01, -1},  // a control
+      {CharacterRom::kA00, 0x80, -1},  // €
+      {CharacterRom::kA02, '\\', '\\'},  {CharacterRom::kA02, '~', '~'},
+      {CharacterRom::kA02, 0xE9, 0xE9},  // é
+      {CharacterRom::kA02, 0xC7, 0xC7},  // Ç
+      {CharacterRom::kA02, 0xB0, 0xB0},  // °
+      {CharacterRom::kA02, 0xB4, 0xAF},  // acute accent
+      {CharacterRom::kA02, 0x93, 0x12},  // “
+      {CharacterRom::kA02, 0x83, 0xA8},  // ƒ
+      {CharacterRom::kA02, 0xA0, 0x20},  // no-break space
+      {CharacterRom::kA02, 0x9C, -1},    // œ
+      {CharacterRom::kA02, 0xD8, -1},    // Ø: 0xD8 draws a phi
+      {CharacterRom::kA02, 0xA8, -1},    // diaeresis: 0xA8 draws ƒ
+      {CharacterRom::kA02, 0x7F, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RomCode(c.rom, c.c), c.code)
+        << static_cast<int>(c.rom) << " 0x" << std::hex << static_cast<int>(c.c);
+}
+
+TEST(CharacterRom, EachCodeReadsBackAsTheCharacterSentForIt) {
+  // The virtual module reads the codes back with the same tables: any code two characters
+  // share, or a character the inverse misses, shows here.
+  const std::array<std::uint8_t, 64> noGlyphs{};
+  for (CharacterRom rom : {CharacterRom::kA00, CharacterRom::kA02}) {
+    std::set<int> used;
+    for (int c = 0x20; c <= 0xFF; ++c) {
+      const int code = RomCode(rom, static_cast<std::uint8_t>(c));
+      if (code < 0 || c == 0xA0) continue;
+      EXPECT_TRUE(used.insert(code).second) << "code 0x" << std::hex << code << " twice";
+      EXPECT_EQ(RomCharacter(rom, static_cast<std::uint8_t>(code), noGlyphs), c)
+          << static_cast<int>(rom) << " 0x" << std::hex << c;
+    }
+  }
+  // Codes no Windows-1252 character draws: a katakana, the A02's Cyrillic.
+  EXPECT_EQ(RomCharacter(CharacterRom::kA00, 0xB1, noGlyphs), kNoCharacter);
+  EXPECT_EQ(RomCharacter(CharacterRom::kA02, 0x80, noGlyphs), kNoCharacter);
+  // An empty user-defined character is nothing Pixelune defined.
+  EXPECT_EQ(RomCharacter(CharacterRom::kA00, 0x03, noGlyphs), kNoCharacter);
+}
+
+TEST(CharacterRom, TheFontHasEveryLetterOnceAndNoneTheRomsShare) {
+  const std::string letters =
+      "\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xE7\xF9\xFB\xFC\xF4\xF6\xEE\xEF\x9C"  // é è ê ë à â ä ç ù û ü ô
+                                                                          // ö î ï œ
+      "\xC9\xC8\xCA\xCB\xC0\xC2\xC4\xC7\xD9\xDB\xDC\xD4\xD6\xCE\xCF\x8C"  // and their capitals
+      "\\~";
+  EXPECT_EQ(AccentGlyphs().size(), letters.size());
+  std::set<std::array<std::uint8_t, 8>> drawings;
+  for (char ch : letters) {
+    const auto letter = static_cast<std::uint8_t>(ch);
+    const Glyph* g = FindGlyph(letter);
+    ASSERT_NE(g, nullptr) << std::hex << static_cast<int>(letter);
+    EXPECT_TRUE(drawings.insert(g->rows).second) << "two letters drawn alike";
+    for (std::uint8_t row : g->rows) EXPECT_LT(row, 0x20);
+    EXPECT_EQ(LetterOfGlyph(g->rows), letter);
+    // The base letter stands in for it: it must be a character both ROMs draw.
+    EXPECT_GE(RomCode(CharacterRom::kA00, g->base), 0);
+  }
+}
+
+TEST(CharacterRom, StandInsAreCharactersTheRomDraws) {
+  const struct Case {
+    CharacterRom rom;
+    std::uint8_t c, standIn;
+  } cases[] = {
+      {CharacterRom::kA00, 0xE9, 'e'},  {CharacterRom::kA00, 0xC7, 'C'},
+      {CharacterRom::kA00, 0x9C, 'o'},  {CharacterRom::kA00, 0xE1, 'a'},  // á: no glyph
+      {CharacterRom::kA00, '\\', ' '},  {CharacterRom::kA00, '~', '-'},
+      {CharacterRom::kA00, 0x92, '\''}, {CharacterRom::kA00, 0x96, '-'},
+      {CharacterRom::kA00, 0x80, 'E'},  {CharacterRom::kA00, 0x01, ' '},
+      {CharacterRom::kA00, 0xA9, '?'},  {CharacterRom::kA02, 0xD8, 'O'},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StandIn(c.rom, c.c), c.standIn) << std::hex << static_cast<int>(c.c);
+}
+
+// The engine, the HD44780 driver and a virtual module with the character ROM set.
+struct RomRig {
+  explicit RomRig(CharacterRom rom, std::int16_t columns = 20, std::int16_t lines = 2)
+      : settings{.TypeLCD = kHd44780, .COM = 888, .C = columns, .L = lines} {
+    settings.jeu_caracteres = static_cast<std::int16_t>(rom);
+  }
+  // One refresh of these lines; returns the glyphs written during it.
+  int Show(const Rows& lines) {
+    std::vector<std::string> templates(4), modes(4, "1");
+    for (std::size_t i = 0; i < lines.size(); ++i) templates[i] = lines[i];
+    if (!applied) {
+      engine.ApplyLines({templates[0], templates[1], templates[2], templates[3]},
+                        {modes[0], modes[1], modes[2], modes[3]});
+      applied = true;
+    } else {
+      for (int i = 0; i < settings.L; ++i)
+        engine.RestartLine(i, templates[static_cast<std::size_t>(i)]);
+    }
+    const int before = lcd.GlyphRowsTaken();
+    clock.now += 100'000'000;
+    engine.RefreshTick();
+    return (lcd.GlyphRowsTaken() - before) / 8;
+  }
+  Rows Glass() const {
+    return lcd.Screen(settings.C, settings.L, CharacterRomOf(settings.jeu_caracteres));
+  }
+  // The slot letters the module holds, '.' for none.
+  std::string Slots() const {
+    std::string out;
+    for (int s = 0; s < 8; ++s) {
+      const std::uint8_t letter =
+          LetterOfGlyph(std::span<const std::uint8_t, 8>(lcd.Cgram().data() + s * 8, 8));
+      out += letter ? static_cast<char>(letter) : '.';
+    }
+    return out;
+  }
+  Rows Preview() const {
+    Rows out;
+    const std::string& p = writer.Preview();
+    for (std::size_t at = 0;;) {
+      const std::size_t end = p.find("\r\n", at);
+      out.push_back(p.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return out;
+  }
+
+  testing::FakeClock clock;
+  Hd44780Emulator lcd{{.clock = &clock}};
+  LcdSettings settings;
+  testing::FakeSerialPort port;
+  testing::FakeFileSystem fs;
+  testing::FakePrompts prompts;
+  testing::FakeRegional regional;
+  SerialChannel serial{port, fs, prompts, clock};
+  Hd44780Driver driver{lcd, clock, settings};
+  DisplayDrivers drivers{settings, serial, driver, clock};
+  LineWriter writer{drivers.Choice()};
+  DisplayEngine engine{settings, writer, regional};
+  bool applied = false;
+};
+
+std::string Row(std::string text, std::size_t width = 20) {
+  text.resize(width, ' ');
+  return text;
+}
+
+TEST(GlyphSlots, ScreensAndTheSlotsTheyLoad) {
+  struct Step {
+    Rows lines;
+    int written;        // glyphs defined by this frame
+    std::string slots;  // the module's eight slots afterwards
+    Rows glass;         // what the module shows, also what the preview shows
+  };
+  const struct Case {
+    const char* name;
+    CharacterRom rom;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the letters A00 lacks get slots; what it has goes out as its codes",
+       CharacterRom::kA00,
+       {{{"M\xE9moire \xE0 45 \xB0"
+          "C",
+          "\xE4\xF6\xFC\xDF \\~"},
+         4,
+         "\xE9\xE0\\~....",
+         {"M\xE9moire \xE0 45 \xB0"
+          "C",
+          "\xE4\xF6\xFC\xDF \\~"}}}},
+      {"a steady screen defines nothing more",
+       CharacterRom::kA00,
+       {{{"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"},
+         1,
+         "\xE9.......",
+         {"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"}},
+        {{"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"},
+         0,
+         "\xE9.......",
+         {"D\xE9"
+          "bit",
+          "Dur\xE9"
+          "e"}}}},
+      {"the ninth missing letter falls back to its base letter, never to a wrong glyph",
+       CharacterRom::kA00,
+       {{{"\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4\xEE"},
+         8,
+         "\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9", "oi"}}}},
+      {"a letter that leaves the screen gives its slot up, least recently seen first",
+       CharacterRom::kA00,
+       {{{"\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9", ""},
+         8,
+         "\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9", ""}},
+        {{"e\xE8\xEA\xEB\xE0\xE2\xE7\xF9", ""},
+         0,
+         "\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"e\xE8\xEA\xEB\xE0\xE2\xE7\xF9", ""}},
+        {{"ee\xEA\xEB\xE0\xE2\xE7\xF9", ""},
+         0,
+         "\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"ee\xEA\xEB\xE0\xE2\xE7\xF9", ""}},
+        // é left first: ô takes its slot, then î takes è's.
+        {{"ee\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4"},
+         1,
+         "\xF4\xE8\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"ee\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4"}},
+        {{"ee\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4\xEE"},
+         1,
+         "\xF4\xEE\xEA\xEB\xE0\xE2\xE7\xF9",
+         {"ee\xEA\xEB\xE0\xE2\xE7\xF9", "\xF4\xEE"}}}},
+      {"a letter back on screen finds its glyph still loaded",
+       CharacterRom::kA00,
+       {{{"\xE9", ""}, 1, "\xE9.......", {"\xE9", ""}},
+        {{"\xE8", ""}, 1, "\xE9\xE8......", {"\xE8", ""}},
+        {{"\xE9", ""}, 0, "\xE9\xE8......", {"\xE9", ""}}}},
+      {"A02 has the accents; only oe and the capitals it lacks take slots",
+       CharacterRom::kA02,
+       {{{"\xC9t\xE9 \\~ \xB0", "c\x9Cur \x8C"},
+         2,
+         "\x9C\x8C......",
+         {"\xC9t\xE9 \\~ \xB0", "c\x9Cur \x8C"}}}},
+  };
+  for (const Case& c : cases) {
+    RomRig r(c.rom);
+    int n = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(++n));
+      EXPECT_EQ(r.Show(step.lines), step.written);
+      EXPECT_EQ(r.Slots(), step.slots);
+      const Rows glass = {Row(step.glass[0]), Row(step.glass[1])};
+      EXPECT_EQ(r.Glass(), glass);
+      EXPECT_EQ(r.Preview(), glass);
+    }
+    EXPECT_EQ(r.lcd.Overruns(), 0);
+  }
+}
+
+TEST(GlyphSlots, AsIsSendsEveryByteUnchangedAndDefinesNothing) {
+  RomRig r(CharacterRom::kAsIs);
+  EXPECT_EQ(r.Show({"M\xE9moire \\~", ""}), 0);
+  EXPECT_EQ(r.lcd.Screen(20, 2), (Rows{Row("M\xE9moire \\~"), Row("")}));
+  EXPECT_EQ(r.Preview(), (Rows{Row("M\xE9moire \\~"), Row("")}));
+}
+
+TEST(GlyphSlots, TheTwoSecondRefreshDefinesTheLoadedGlyphsAgain) {
+  // A module power-cycled unseen has lost its glyphs as well as its text.
+  RomRig r(CharacterRom::kA00);
+  EXPECT_EQ(r.Show({"D\xE9"
+                    "bit \xE0",
+                    ""}),
+            2);
+  int quiet = 0;
+  for (int i = 0; i < 19; ++i)
+    quiet +=
+        r.Show({"D\xE9"
+                "bit \xE0",
+                ""});
+  EXPECT_EQ(quiet, 0);
+  EXPECT_EQ(r.Show({"D\xE9"
+                    "bit \xE0",
+                    ""}),
+            2);
+  EXPECT_EQ(r.Glass()[0], Row("D\xE9"
+                              "bit \xE0"));
+}
+
+TEST(GlyphSlots, AnotherRomAppliedRedrawsTheScreenWithItsCodes) {
+  RomRig r(CharacterRom::kA00);
+  r.Show({"\xE9t\xE9", "\\"});
+  EXPECT_EQ(r.lcd.DdramAt(0x00), 0x00);  // é in slot 0
+  r.settings.jeu_caracteres = 2;
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kSettings);
+  EXPECT_EQ(r.Show({"\xE9t\xE9", "\\"}), 0);
+  EXPECT_EQ(r.lcd.DdramAt(0x00), 0xE9);
+  EXPECT_EQ(r.lcd.DdramAt(0x40), '\\');
+  EXPECT_EQ(r.Glass(), (Rows{Row("\xE9t\xE9"), Row("\\")}));
+}
+
+}  // namespace
+}  // namespace pixelune
