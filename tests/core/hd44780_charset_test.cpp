@@ -174,7 +174,7 @@ struct RomRig {
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
-  DisplayDrivers drivers{settings, serial, driver, clock};
+  DisplayDrivers drivers{settings, serial, driver, driver, clock};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
   bool applied = false;
