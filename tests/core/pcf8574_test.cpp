@@ -34,7 +34,7 @@ struct Rig {
   FakeClock clock;
   FakePrompts prompts;
   Pcf8574Bus bus{i2c, settings, clock, prompts};
-  Hd44780Display display{bus, clock};
+  Hd44780Display display{bus, clock, settings};
 
   // The module behind the expander, fed everything sent so far.
   std::vector<std::string> Screen(int wiring = 0, bool inverted = false, bool* lit = nullptr) {

@@ -133,7 +133,7 @@ TEST(I2cModuleStandInChild, ProbesAndWritesThroughTheDevice) {
   FakeClock clock;
   FakePrompts prompts;
   Pcf8574Bus expander(bus, s, clock, prompts);
-  Hd44780Display display(expander, clock);
+  Hd44780Display display(expander, clock, s);
   display.Open(DisplayDriver::OpenKind::kStart);
   DisplayFrame frame{.count = 2, .text = {"Cherch\xE9", "trouv\xE9"}, .written = {true, true}};
   display.WriteFrame(frame);
@@ -194,7 +194,7 @@ TEST(I2cModule, ReplayDecodesTheBusForItsWiringAndAddress) {
     FakeClock clock;
     FakePrompts prompts;
     Pcf8574Bus expander(i2c, s, clock, prompts);
-    Hd44780Display display(expander, clock);
+    Hd44780Display display(expander, clock, s);
     display.Open(DisplayDriver::OpenKind::kStart);
     display.WriteFrame({.count = 2, .text = {"Rejou\xE9", "I2C"}, .written = {true, true}});
     std::string log;
