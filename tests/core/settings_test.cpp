@@ -132,178 +132,179 @@ TEST(Settings, I2cModuleKeys) {
   }
   // The I2C module is the fourth type.
   EXPECT_TRUE(ParseSettings(WithLine(1, "TypeLCD=4") + " \r\n#\r\n \r\n"));
-  TEST(Settings, TheModulesCharacterSet) {
-    const struct Case {
-      std::string after;
-      std::int16_t charset;
-    } cases[] = {
-        {"", 0},  // files of earlier versions: bytes as they are
-        {"jeu_caracteres=1\r\n", 1},
-        {"jeu_caracteres=2\r\n", 2},
-        {"jeu_caracteres=3\r\n", 0},
-        {"jeu_caracteres=-1\r\n", 0},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.after);
-      Fixture f;
-      f.fs.files[f.path] = kFourteen + c.after;
-      LcdSettings s;
-      ASSERT_TRUE(f.store.LoadSettings(s));
-      EXPECT_EQ(s.jeu_caracteres, c.charset);
-      ASSERT_TRUE(f.store.SaveSettings(s));
-      EXPECT_NE(f.fs.files[f.path].find("\r\njeu_caracteres=" + std::to_string(c.charset) + "\r\n"),
-                std::string::npos);
-    }
-  }
+}
 
-  TEST(Settings, BargraphLinesCannotPushTheKeyedLinesOutOfPlace) {
-    LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2, .barFill = "a\r\nb", .barEmpty = "\n"};
-    s.winamp_option = 2;
-    const auto back = ParseSettings(SettingsFileText(s));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->winamp_option, 2);
-    EXPECT_TRUE(back->otherLines.empty());
-  }
-
-  TEST(Settings, WizardFileHasEmptyBargraphLines) {
-    LcdSettings s{.TypeLCD = 1,
-                  .COM = 2,
-                  .C = 16,
-                  .L = 2,
-                  .contrast = 10,
-                  .backlight = 10,
-                  .refresh = 10,
-                  .scrolling = 10};
-    const std::string text = SettingsFileText(s);
-    EXPECT_NE(text.find("rep_seti=\r\n \r\n\r\n\r\nwinamp_option=0\r\n"), std::string::npos);
-    EXPECT_NE(text.find("TypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\n"), std::string::npos);
-  }
-
-  TEST(Settings, FoldersSwapBlanksAndPercent) {
-    LcdSettings s{.TypeLCD = 1,
-                  .COM = 1,
-                  .C = 16,
-                  .L = 2,
-                  .contrast = 1,
-                  .backlight = 2,
-                  .refresh = 3,
-                  .scrolling = 4,
-                  .rep_winamp = "/home/a b/winamp/",
-                  .rep_seti = "/srv/100%/"};
-    const std::string text = SettingsFileText(s);
-    EXPECT_NE(text.find("rep_winamp=/home/a%b/winamp/\r\n"), std::string::npos);
-    const auto back = ParseSettings(text);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->rep_winamp, "/home/a b/winamp/");
-    EXPECT_EQ(back->rep_seti, "/srv/100 /");  // a "%" comes back as a blank
-  }
-
-  TEST(Settings, LoadRules) {
-    struct Case {
-      const char* name;
-      std::string file;
-      bool ok;
-      std::int16_t com;
-    } cases[] = {
-        {"blanks around the number", WithLine(2, "COM= 2 "), true, 2},
-        {"edited key of the same length", WithLine(2, "XYZ=2"), true, 2},
-        {"nothing after the equals sign", WithLine(2, "COM="), false, 0},
-        {"letters for a number", WithLine(2, "COM=un"), false, 0},
-        {"beyond 16 bits", WithLine(2, "COM=40000"), false, 0},
-        {"line shorter than its key", WithLine(1, "Type"), false, 0},
-        {"ten lines only", WithLine(-1, "").substr(0, WithLine(-1, "").rfind("rep_seti")), false,
-         0},
-        {"last three lines missing is fine", WithLine(-1, ""), true, 1},
-        {"LF line ends are read too",
-         "[parametres]\nTypeLCD=1\nCOM=2\nC=16\nL=2\ncontrast=1\n"
-         "backlight=1\nrefresh=1\nscrolling=1\nrep_winamp=\nrep_seti=\n",
-         true, 2},
-        {"unknown controller type", WithLine(1, "TypeLCD=7"), false, 0},
-        {"columns the program cannot drive", WithLine(3, "C=0"), false, 0},
-        {"more lines than the display has", WithLine(4, "L=9"), false, 0},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      Fixture f;
-      f.fs.files[f.path] = c.file;
-      LcdSettings s;
-      EXPECT_EQ(f.store.LoadSettings(s), c.ok);
-      if (c.ok) {
-        EXPECT_EQ(s.COM, c.com);
-        EXPECT_TRUE(f.prompts.messages.empty());
-      } else {
-        ASSERT_EQ(f.prompts.messages.size(), 1u);
-        EXPECT_EQ(f.prompts.messages[0].title, "Erreur lecture param\xE8tres.");
-        EXPECT_EQ(f.prompts.messages[0].text,
-                  "Le fichier de param\xE8tres comporte une erreur.\n\r"
-                  "Supprimer le afin que le logiciel le recr\xE9\xE9.");
-        EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Information);
-      }
-    }
-  }
-
-  TEST(Settings, OutOfRangeLevelsAreClamped) {
-    std::string file = WithLine(5, "contrast=20");
-    file = file.replace(file.find("refresh=10"), 10, "refresh=0");
-    file = file.replace(file.find("scrolling=10"), 12, "scrolling=5000");
-    const auto s = ParseSettings(file);
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->contrast, 15);
-    EXPECT_EQ(s->refresh, 1);
-    EXPECT_EQ(s->scrolling, 1000);
-  }
-
-  TEST(Settings, MissingFileFailsWithTheMessage) {
+TEST(Settings, TheModulesCharacterSet) {
+  const struct Case {
+    std::string after;
+    std::int16_t charset;
+  } cases[] = {
+      {"", 0},  // files of earlier versions: bytes as they are
+      {"jeu_caracteres=1\r\n", 1},
+      {"jeu_caracteres=2\r\n", 2},
+      {"jeu_caracteres=3\r\n", 0},
+      {"jeu_caracteres=-1\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
     Fixture f;
+    f.fs.files[f.path] = kFourteen + c.after;
     LcdSettings s;
-    EXPECT_FALSE(f.store.LoadSettings(s));
-    EXPECT_EQ(f.prompts.messages.size(), 1u);
+    ASSERT_TRUE(f.store.LoadSettings(s));
+    EXPECT_EQ(s.jeu_caracteres, c.charset);
+    ASSERT_TRUE(f.store.SaveSettings(s));
+    EXPECT_NE(f.fs.files[f.path].find("\r\njeu_caracteres=" + std::to_string(c.charset) + "\r\n"),
+              std::string::npos);
   }
+}
 
-  TEST(Settings, StartupNeedsTheExactName) {
-    Fixture f;
-    EXPECT_FALSE(f.store.SettingsFilePresent());
-    f.fs.files[f.fs.exeDir + "Param.ini"] = kSaved;
-    EXPECT_FALSE(f.store.SettingsFilePresent());
-    f.fs.files[f.path] = kSaved;
-    EXPECT_TRUE(f.store.SettingsFilePresent());
-  }
+TEST(Settings, BargraphLinesCannotPushTheKeyedLinesOutOfPlace) {
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2, .barFill = "a\r\nb", .barEmpty = "\n"};
+  s.winamp_option = 2;
+  const auto back = ParseSettings(SettingsFileText(s));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->winamp_option, 2);
+  EXPECT_TRUE(back->otherLines.empty());
+}
 
-  TEST(Settings, SaveFailureIsToldAndKeepsTheOldFile) {
-    Fixture f;
-    f.fs.files[f.path] = kSaved;
-    f.fs.failWrites[f.path] = "Syst\xC3\xA8me de fichiers en lecture seule";  // strerror, UTF-8
-    LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
-    EXPECT_FALSE(f.store.SaveSettings(s));
-    EXPECT_FALSE(f.store.SaveSettings(s));
-    ASSERT_EQ(f.prompts.messages.size(), 2u);  // every asked-for save that fails is told
-    EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Critical);
-    EXPECT_NE(f.prompts.messages[0].text.find(f.path), std::string::npos);
-    EXPECT_NE(f.prompts.messages[0].text.find("Syst\xE8me de fichiers"), std::string::npos);
-    EXPECT_EQ(f.fs.files[f.path], kSaved);
-  }
+TEST(Settings, WizardFileHasEmptyBargraphLines) {
+  LcdSettings s{.TypeLCD = 1,
+                .COM = 2,
+                .C = 16,
+                .L = 2,
+                .contrast = 10,
+                .backlight = 10,
+                .refresh = 10,
+                .scrolling = 10};
+  const std::string text = SettingsFileText(s);
+  EXPECT_NE(text.find("rep_seti=\r\n \r\n\r\n\r\nwinamp_option=0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("TypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\n"), std::string::npos);
+}
 
-  TEST(Settings, KeystrokeSavesAreToldOnceUntilASaveWorks) {
-    Fixture f;
-    f.fs.failWrites[f.path] = "No space left on device";
-    LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.store.SaveSettings(s, /*quietRepeat=*/true));
-    EXPECT_EQ(f.prompts.messages.size(), 1u);
-    f.fs.failWrites.clear();
-    EXPECT_TRUE(f.store.SaveSettings(s, true));
-    f.fs.failWrites[f.path] = "No space left on device";
-    EXPECT_FALSE(f.store.SaveSettings(s, true));
-    EXPECT_EQ(f.prompts.messages.size(), 2u);  // told again after a save had worked
-  }
+TEST(Settings, FoldersSwapBlanksAndPercent) {
+  LcdSettings s{.TypeLCD = 1,
+                .COM = 1,
+                .C = 16,
+                .L = 2,
+                .contrast = 1,
+                .backlight = 2,
+                .refresh = 3,
+                .scrolling = 4,
+                .rep_winamp = "/home/a b/winamp/",
+                .rep_seti = "/srv/100%/"};
+  const std::string text = SettingsFileText(s);
+  EXPECT_NE(text.find("rep_winamp=/home/a%b/winamp/\r\n"), std::string::npos);
+  const auto back = ParseSettings(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rep_winamp, "/home/a b/winamp/");
+  EXPECT_EQ(back->rep_seti, "/srv/100 /");  // a "%" comes back as a blank
+}
 
-  TEST(Settings, PortList) {
+TEST(Settings, LoadRules) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool ok;
+    std::int16_t com;
+  } cases[] = {
+      {"blanks around the number", WithLine(2, "COM= 2 "), true, 2},
+      {"edited key of the same length", WithLine(2, "XYZ=2"), true, 2},
+      {"nothing after the equals sign", WithLine(2, "COM="), false, 0},
+      {"letters for a number", WithLine(2, "COM=un"), false, 0},
+      {"beyond 16 bits", WithLine(2, "COM=40000"), false, 0},
+      {"line shorter than its key", WithLine(1, "Type"), false, 0},
+      {"ten lines only", WithLine(-1, "").substr(0, WithLine(-1, "").rfind("rep_seti")), false, 0},
+      {"last three lines missing is fine", WithLine(-1, ""), true, 1},
+      {"LF line ends are read too",
+       "[parametres]\nTypeLCD=1\nCOM=2\nC=16\nL=2\ncontrast=1\n"
+       "backlight=1\nrefresh=1\nscrolling=1\nrep_winamp=\nrep_seti=\n",
+       true, 2},
+      {"unknown controller type", WithLine(1, "TypeLCD=7"), false, 0},
+      {"columns the program cannot drive", WithLine(3, "C=0"), false, 0},
+      {"more lines than the display has", WithLine(4, "L=9"), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Fixture f;
-    EXPECT_TRUE(f.store.LoadPortList().empty());
-    f.fs.files[f.fs.exeDir + "_port.ini"] = "888\r\n\r\n632\r\n";
-    EXPECT_EQ(f.store.LoadPortList(), (std::vector<std::string>{"888", "", "632"}));
-    f.fs.files[f.fs.exeDir + "_port.ini"] = "";
-    EXPECT_TRUE(f.store.LoadPortList().empty());
+    f.fs.files[f.path] = c.file;
+    LcdSettings s;
+    EXPECT_EQ(f.store.LoadSettings(s), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(s.COM, c.com);
+      EXPECT_TRUE(f.prompts.messages.empty());
+    } else {
+      ASSERT_EQ(f.prompts.messages.size(), 1u);
+      EXPECT_EQ(f.prompts.messages[0].title, "Erreur lecture param\xE8tres.");
+      EXPECT_EQ(f.prompts.messages[0].text,
+                "Le fichier de param\xE8tres comporte une erreur.\n\r"
+                "Supprimer le afin que le logiciel le recr\xE9\xE9.");
+      EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Information);
+    }
   }
+}
+
+TEST(Settings, OutOfRangeLevelsAreClamped) {
+  std::string file = WithLine(5, "contrast=20");
+  file = file.replace(file.find("refresh=10"), 10, "refresh=0");
+  file = file.replace(file.find("scrolling=10"), 12, "scrolling=5000");
+  const auto s = ParseSettings(file);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->contrast, 15);
+  EXPECT_EQ(s->refresh, 1);
+  EXPECT_EQ(s->scrolling, 1000);
+}
+
+TEST(Settings, MissingFileFailsWithTheMessage) {
+  Fixture f;
+  LcdSettings s;
+  EXPECT_FALSE(f.store.LoadSettings(s));
+  EXPECT_EQ(f.prompts.messages.size(), 1u);
+}
+
+TEST(Settings, StartupNeedsTheExactName) {
+  Fixture f;
+  EXPECT_FALSE(f.store.SettingsFilePresent());
+  f.fs.files[f.fs.exeDir + "Param.ini"] = kSaved;
+  EXPECT_FALSE(f.store.SettingsFilePresent());
+  f.fs.files[f.path] = kSaved;
+  EXPECT_TRUE(f.store.SettingsFilePresent());
+}
+
+TEST(Settings, SaveFailureIsToldAndKeepsTheOldFile) {
+  Fixture f;
+  f.fs.files[f.path] = kSaved;
+  f.fs.failWrites[f.path] = "Syst\xC3\xA8me de fichiers en lecture seule";  // strerror, UTF-8
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
+  EXPECT_FALSE(f.store.SaveSettings(s));
+  EXPECT_FALSE(f.store.SaveSettings(s));
+  ASSERT_EQ(f.prompts.messages.size(), 2u);  // every asked-for save that fails is told
+  EXPECT_EQ(f.prompts.messages[0].icon, PromptIcon::Critical);
+  EXPECT_NE(f.prompts.messages[0].text.find(f.path), std::string::npos);
+  EXPECT_NE(f.prompts.messages[0].text.find("Syst\xE8me de fichiers"), std::string::npos);
+  EXPECT_EQ(f.fs.files[f.path], kSaved);
+}
+
+TEST(Settings, KeystrokeSavesAreToldOnceUntilASaveWorks) {
+  Fixture f;
+  f.fs.failWrites[f.path] = "No space left on device";
+  LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.store.SaveSettings(s, /*quietRepeat=*/true));
+  EXPECT_EQ(f.prompts.messages.size(), 1u);
+  f.fs.failWrites.clear();
+  EXPECT_TRUE(f.store.SaveSettings(s, true));
+  f.fs.failWrites[f.path] = "No space left on device";
+  EXPECT_FALSE(f.store.SaveSettings(s, true));
+  EXPECT_EQ(f.prompts.messages.size(), 2u);  // told again after a save had worked
+}
+
+TEST(Settings, PortList) {
+  Fixture f;
+  EXPECT_TRUE(f.store.LoadPortList().empty());
+  f.fs.files[f.fs.exeDir + "_port.ini"] = "888\r\n\r\n632\r\n";
+  EXPECT_EQ(f.store.LoadPortList(), (std::vector<std::string>{"888", "", "632"}));
+  f.fs.files[f.fs.exeDir + "_port.ini"] = "";
+  EXPECT_TRUE(f.store.LoadPortList().empty());
+}
 
 }  // namespace
 }  // namespace pixelune
