@@ -74,6 +74,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   i2cWiring_->addItem(QStringLiteral("P0-P3 D4-D7, P4 RS"));
   i2cInverted_ = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), i2cBox_);
   i2cInverted_->setObjectName(QStringLiteral("i2c_retro_inverse"));
+  i2cInverted_->setAccessibleName(i2cInverted_->text());
   i2cGrid->addWidget(i2cBus_, 0, 0, 1, 2);
   i2cGrid->addWidget(i2cSearch_, 0, 2);
   i2cGrid->addWidget(i2cAddress_, 1, 0);

@@ -203,6 +203,7 @@ WizardPageWindow* WizardFlow::BuildPort() {
   wiring->setCurrentIndex(view.i2cWiring == 1 ? 1 : 0);
   auto* inverted = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), frame);
   inverted->setObjectName(QStringLiteral("i2c_retro_inverse"));
+  inverted->setAccessibleName(inverted->text());
   inverted->setChecked(view.i2cInverted);
   for (QWidget* w : std::initializer_list<QWidget*>{bus, search, address, wiring, inverted}) {
     w->setVisible(view.i2c);
