@@ -6,12 +6,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "output/lcdd_display.h"
+#include "output/pcf8574.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -28,6 +31,7 @@ constexpr ControllerRow kControllers[] = {
     {kZarvik, "Zarvik (interface serie)", false},
     {kCrystalfontz, "Crystalfontz (serie)", false},
     {kHd44780, "HD44780 (parralelle)", true},
+    {kHd44780I2c, "HD 44780 (I2C)", true},
     {kLcdd, "LCDd (réseau)", false},
 };
 
@@ -62,6 +66,28 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
     serialPorts_[i] = Option(portFrame_, QStringLiteral("Port_%1").arg(i), QString::number(i + 1));
     portBox->addWidget(serialPorts_[i]);
   }
+  i2cBox_ = new QWidget(portFrame_);
+  auto* i2cGrid = new QGridLayout(i2cBox_);
+  i2cGrid->setContentsMargins(0, 0, 0, 0);
+  i2cBus_ = Edit(i2cBox_, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
+  i2cSearch_ = Button(i2cBox_, "Chercher", QStringLiteral("Chercher"));
+  connect(i2cSearch_, &QPushButton::clicked, this, &LcdPanel::searchClicked);
+  i2cAddress_ = Combo(i2cBox_, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
+  for (int address : kPcf8574Addresses)
+    i2cAddress_->addItem(QString::fromStdString(I2cAddressText(address)), address);
+  i2cWiring_ = Combo(i2cBox_, "i2c_cablage", QStringLiteral("Câblage du module I2C"), false);
+  i2cWiring_->addItem(QStringLiteral("P0 RS, P4-P7 D4-D7"));
+  i2cWiring_->addItem(QStringLiteral("P0-P3 D4-D7, P4 RS"));
+  i2cInverted_ = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), i2cBox_);
+  i2cInverted_->setObjectName(QStringLiteral("i2c_retro_inverse"));
+  i2cInverted_->setAccessibleName(i2cInverted_->text());
+  i2cGrid->addWidget(i2cBus_, 0, 0, 1, 2);
+  i2cGrid->addWidget(i2cSearch_, 0, 2);
+  i2cGrid->addWidget(i2cAddress_, 1, 0);
+  i2cGrid->addWidget(i2cWiring_, 1, 1, 1, 2);
+  i2cGrid->addWidget(i2cInverted_, 2, 0, 1, 3);
+  portBox->addWidget(i2cBox_);
+  i2cBox_->hide();
   grid_->addWidget(portFrame_, 1, 0, 1, 2);
 
   linesFrame_ = Frame(this, "Frame9_1", QStringLiteral("Lignes :"));
@@ -127,6 +153,7 @@ void LcdPanel::SetKeyboardOrder() {
   std::vector<QWidget*> order(types_.begin(), types_.end());
   order.push_back(portAddress_);
   order.insert(order.end(), serialPorts_.begin(), serialPorts_.end());
+  order.insert(order.end(), {i2cBus_, i2cSearch_, i2cAddress_, i2cWiring_, i2cInverted_});
   order.insert(order.end(), lines_.begin(), lines_.end());
   order.insert(order.end(), columns_.begin(), columns_.end());
   order.push_back(charset_);
@@ -145,6 +172,13 @@ void LcdPanel::FillPortList(const std::vector<std::string>& addresses) {
 void LcdPanel::ShowSettings(const LcdSettings& s) {
   lcddAddress_ = FromCp1252(LcddAddressText(s));
   if (showsLcdd_) portAddress_->setEditText(lcddAddress_);
+  i2cBus_->setText(FromCp1252(s.i2c_bus));
+  // An address set by hand outside the backpacks' ranges stays what it is.
+  if (i2cAddress_->findData(int{s.i2c_adresse}) < 0)
+    i2cAddress_->addItem(QString::fromStdString(I2cAddressText(s.i2c_adresse)), int{s.i2c_adresse});
+  i2cAddress_->setCurrentIndex(i2cAddress_->findData(int{s.i2c_adresse}));
+  i2cWiring_->setCurrentIndex(s.i2c_cablage == 1 ? 1 : 0);
+  i2cInverted_->setChecked(s.i2c_retro_inverse != 0);
   if (s.TypeLCD == kHd44780)
     portAddress_->setEditText(QString::number(s.COM));
   else if (s.TypeLCD != kLcdd)
@@ -177,6 +211,11 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   showsLcdd_ = lcdd;
   portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
                                        : QStringLiteral("Adresse du port parallèle"));
+  // The I2C module has its own choices in place of the port's.
+  const bool i2c = typeIndex == 3;
+  i2cBox_->setVisible(i2c);
+  portAddress_->setVisible(!i2c);
+  for (QRadioButton* p : serialPorts_) p->setVisible(!i2c);
   if (typeIndex == 0 || typeIndex == 1) {
     portAddress_->setEnabled(false);
     portFrame_->setEnabled(true);
@@ -204,10 +243,26 @@ DisplayTabChoice LcdPanel::Choice() const {
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);
   choice.columns = CheckedIndex(columns_);
+  choice.i2cBus = I2cBusText();
+  choice.i2cAddress = i2cAddress_->currentData().toInt();
+  choice.i2cWiring = i2cWiring_->currentIndex();
+  choice.i2cInverted = i2cInverted_->isChecked();
   if (Hd44780Checked()) choice.charset = charset_->currentIndex();
   choice.lcdprocServer = lcdprocServer_->isChecked();
   choice.lcdprocPort = lcdprocPort_->value();
   return choice;
+}
+
+std::string LcdPanel::I2cBusText() const {
+  return ToCp1252(i2cBus_->text().trimmed());
+}
+
+void LcdPanel::ShowFoundAddresses(const std::vector<int>& found) {
+  if (found.empty()) return;
+  // The address already chosen stays when it answers.
+  const int chosen = i2cAddress_->currentData().toInt();
+  const int pick = std::find(found.begin(), found.end(), chosen) != found.end() ? chosen : found[0];
+  if (const int i = i2cAddress_->findData(pick); i >= 0) i2cAddress_->setCurrentIndex(i);
 }
 
 }  // namespace pixelune

@@ -14,6 +14,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -32,9 +33,14 @@ class LcdPanel : public QWidget {
   void ShowSettings(const LcdSettings& s);
   // What the user chose, for "Appliquer".
   DisplayTabChoice Choice() const;
+  // The I2C bus path as typed (Windows-1252), for "Chercher".
+  std::string I2cBusText() const;
+  // After "Chercher": the first address found becomes the choice.
+  void ShowFoundAddresses(const std::vector<int>& found);
 
  signals:
   void applyClicked();
+  void searchClicked();
 
  private:
   void UpdatePortControls(int typeIndex);
@@ -53,11 +59,18 @@ class LcdPanel : public QWidget {
   QGroupBox* portFrame_ = nullptr;              // Frame9_0
   QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
   std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2
-  QGroupBox* linesFrame_ = nullptr;             // Frame9_1
-  std::array<QRadioButton*, 2> lines_{};        // Ligne_0 "2", Ligne_1 "4"
-  QGroupBox* columnsFrame_ = nullptr;           // Frame9_2
-  std::array<QRadioButton*, 2> columns_{};      // Colonne_0 "16", Colonne_1 "20"
-  QGroupBox* charsetFrame_ = nullptr;           // jeu_caracteres: for the HD44780 types
+  // The I2C module's bus, address, wiring and polarity, in the port frame instead of a port.
+  QWidget* i2cBox_ = nullptr;
+  QLineEdit* i2cBus_ = nullptr;
+  QPushButton* i2cSearch_ = nullptr;  // Chercher
+  QComboBox* i2cAddress_ = nullptr;
+  QComboBox* i2cWiring_ = nullptr;
+  QCheckBox* i2cInverted_ = nullptr;
+  QGroupBox* linesFrame_ = nullptr;         // Frame9_1
+  std::array<QRadioButton*, 2> lines_{};    // Ligne_0 "2", Ligne_1 "4"
+  QGroupBox* columnsFrame_ = nullptr;       // Frame9_2
+  std::array<QRadioButton*, 2> columns_{};  // Colonne_0 "16", Colonne_1 "20"
+  QGroupBox* charsetFrame_ = nullptr;       // jeu_caracteres: for the HD44780 types
   QComboBox* charset_ = nullptr;
   QPushButton* apply_ = nullptr;        // Appliquer
   QCheckBox* lcdprocServer_ = nullptr;  // lcdproc_serveur

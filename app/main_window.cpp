@@ -260,6 +260,11 @@ QWidget* MainWindow::PanelForTab(int index) const {
 
 void MainWindow::ConnectPanels() {
   connect(lcdPanel_, &LcdPanel::applyClicked, this, &MainWindow::ApplyDisplayTabClicked);
+  connect(lcdPanel_, &LcdPanel::searchClicked, this, [this] {
+    I2cBus& bus = ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c;
+    lcdPanel_->ShowFoundAddresses(
+        SearchI2cModulesAndTell(bus, ctx_.services.prompts, lcdPanel_->I2cBusText()));
+  });
 
   AdjustmentsPanel* adj = adjustmentsPanel_;
   connect(adj, &AdjustmentsPanel::positionsChanged, this, &MainWindow::SliderPositionsChanged);

@@ -11,7 +11,8 @@ Startup::~Startup() = default;
 
 bool Startup::Begin() {
   if (ctx_.store.SettingsFilePresent()) return OpenMainWindow();
-  wizard_ = std::make_unique<WizardFlow>(ctx_.settings, ctx_.store, ctx_.services.prompts);
+  wizard_ = std::make_unique<WizardFlow>(ctx_.settings, ctx_.store, ctx_.services.prompts,
+                                         ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c);
   connect(wizard_.get(), &WizardFlow::ended, this, [this] { emit runEnded(0); });
   connect(wizard_.get(), &WizardFlow::completed, this, [this] {
     if (!OpenMainWindow()) emit runEnded(2);  // a failed run

@@ -1,16 +1,22 @@
 #include "wizard_pages.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
+#include "output/pcf8574.h"
+#include "output/pcf8574_bus.h"
 #include "shell/shell.h"
 #include "widget_kit.h"
 
@@ -48,9 +54,8 @@ struct ControllerRow {
   bool hd44780;  // a module with an HD44780's character ROM: the last page offers its set
 };
 constexpr ControllerRow kControllers[] = {
-    {kZarvik, "Zarvik", false},
-    {kCrystalfontz, "Crystalfontz", false},
-    {kHd44780, "HD 44780", true},
+    {kZarvik, "Zarvik", false},      {kCrystalfontz, "Crystalfontz", false},
+    {kHd44780, "HD 44780", true},    {kHd44780I2c, "HD 44780 (I2C)", true},
     {kLcdd, "LCDd (réseau)", false},
 };
 // Option names run up to the last type's.
@@ -84,8 +89,8 @@ void WizardPageWindow::closeEvent(QCloseEvent* e) {
   if (onCloseBox) onCloseBox();
 }
 
-WizardFlow::WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts)
-    : wizard_(settings, store, prompts) {}
+WizardFlow::WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts, I2cBus& i2c)
+    : wizard_(settings, store, prompts), prompts_(prompts), i2c_(i2c) {}
 
 WizardFlow::~WizardFlow() {
   delete page_;
@@ -188,8 +193,32 @@ WizardPageWindow* WizardFlow::BuildPort() {
   for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
   combo->setCurrentIndex(-1);
   combo->setEditText(FromCp1252(view.address));
-  combo->setVisible(!view.serial);
+  combo->setVisible(!view.serial && !view.i2c);
   inner->addWidget(combo);
+  // The I2C module: its bus (with "Chercher"), address, wiring and backlight polarity.
+  QLineEdit* bus = Edit(frame, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
+  bus->setText(FromCp1252(view.i2cBus));
+  QPushButton* search = Button(frame, "Chercher", QStringLiteral("Chercher"));
+  QComboBox* address = Combo(frame, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
+  for (int a : kPcf8574Addresses) address->addItem(QString::fromStdString(I2cAddressText(a)), a);
+  address->setCurrentIndex(std::max(0, address->findData(view.i2cAddress)));
+  QComboBox* wiring = Combo(frame, "i2c_cablage", QStringLiteral("Câblage du module I2C"), false);
+  wiring->addItem(QStringLiteral("P0 RS, P4-P7 D4-D7"));
+  wiring->addItem(QStringLiteral("P0-P3 D4-D7, P4 RS"));
+  wiring->setCurrentIndex(view.i2cWiring == 1 ? 1 : 0);
+  auto* inverted = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), frame);
+  inverted->setObjectName(QStringLiteral("i2c_retro_inverse"));
+  inverted->setAccessibleName(inverted->text());
+  inverted->setChecked(view.i2cInverted);
+  for (QWidget* w : std::initializer_list<QWidget*>{bus, search, address, wiring, inverted}) {
+    w->setVisible(view.i2c);
+    inner->addWidget(w);
+  }
+  connect(search, &QPushButton::clicked, this, [this, bus, address] {
+    const std::vector<int> found =
+        SearchI2cModulesAndTell(i2c_, prompts_, ToCp1252(bus->text().trimmed()));
+    if (!found.empty()) address->setCurrentIndex(std::max(0, address->findData(found.front())));
+  });
   col->addWidget(frame);
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
@@ -199,9 +228,14 @@ WizardPageWindow* WizardFlow::BuildPort() {
     wizard_.BackFromPort();
     Follow();
   });
-  connect(next, &QPushButton::clicked, this, [this, page, combo] {
-    wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
-                         ToCp1252(combo->currentText()));
+  const bool i2c = view.i2c;
+  connect(next, &QPushButton::clicked, this, [=, this] {
+    if (i2c)
+      wizard_.NextFromI2cPort(ToCp1252(bus->text().trimmed()), address->currentData().toInt(),
+                              wiring->currentIndex(), inverted->isChecked());
+    else
+      wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
+                           ToCp1252(combo->currentText()));
     Follow();
   });
   return page;

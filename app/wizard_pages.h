@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/i2c_bus.h"
 #include "shell/wizard.h"
 
 namespace pixelune {
@@ -29,7 +30,7 @@ class WizardPageWindow : public QDialog {
 class WizardFlow : public QObject {
   Q_OBJECT
  public:
-  WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts);
+  WizardFlow(LcdSettings& settings, SettingsStore& store, Prompts& prompts, I2cBus& i2c);
   ~WizardFlow() override;
 
   void Start();
@@ -48,6 +49,8 @@ class WizardFlow : public QObject {
   WizardPageWindow* BuildGeometry();
 
   SetupWizard wizard_;
+  Prompts& prompts_;
+  I2cBus& i2c_;  // for "Chercher"
   WizardPage shown_ = WizardPage::Ended;
   QPointer<WizardPageWindow> page_;
   bool hd44780_ = false;  // the controller chosen on the first page has an HD44780's ROM

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     LinuxFileSystem fs(wizardDir.path().toStdString() + "/");
     LcdSettings settings;
     SettingsStore store(fs, prompts);
-    WizardFlow flow(settings, store, prompts);
+    NoI2cBus i2c;
+    WizardFlow flow(settings, store, prompts, i2c);
     flow.Start();
     ok &= Save(flow.CurrentPage(), out, QStringLiteral("wizard-1-accueil.png"));
     flow.CurrentPage()->findChild<QAbstractButton*>(QStringLiteral("T_LCD_2"))->click();

@@ -6,7 +6,13 @@
 
 namespace pixelune {
 
-enum LcdType : std::int16_t { kZarvik = 1, kCrystalfontz = 2, kHd44780 = 3, kLcdd = 5 };
+enum LcdType : std::int16_t {
+  kZarvik = 1,
+  kCrystalfontz = 2,
+  kHd44780 = 3,
+  kHd44780I2c = 4,
+  kLcdd = 5
+};
 
 struct LcdSettings {
   std::int16_t TypeLCD = 0;
@@ -39,6 +45,13 @@ struct LcdSettings {
   // Where LCDd listens, for the LCDd type: a numeric address, and a port from 1 to 65535.
   std::string lcdd_hote = "127.0.0.1";
   std::string lcdd_port = "13666";
+  // The HD44780 behind a PCF8574 expander: the bus device (or a virtual module's socket), the
+  // expander's 7-bit address, its wiring preset (0 the common backpack, 1 the other) and
+  // whether its backlight line works the other way round from the preset's.
+  std::string i2c_bus = "/dev/i2c-1";
+  std::int16_t i2c_adresse = 39;
+  std::int16_t i2c_cablage = 0;
+  std::int16_t i2c_retro_inverse = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -67,6 +80,10 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "lcdproc_adresse", .text = &LcdSettings::lcdproc_adresse},
     {.key = "lcdd_hote", .text = &LcdSettings::lcdd_hote},
     {.key = "lcdd_port", .text = &LcdSettings::lcdd_port},
+    {.key = "i2c_bus", .text = &LcdSettings::i2c_bus},
+    {.key = "i2c_adresse", .number = &LcdSettings::i2c_adresse, .min = 0x03, .max = 0x77},
+    {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},
+    {.key = "i2c_retro_inverse", .number = &LcdSettings::i2c_retro_inverse, .max = 1},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

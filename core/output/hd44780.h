@@ -49,6 +49,13 @@ class Hd44780Bus {
   virtual void Characters(std::string_view text) = 0;
   // True once after the module may have lost its state and needs Initialise().
   virtual bool TakeRestart() { return false; }
+  // A bus with a link of its own: made (again, when the settings name another) and ended.
+  virtual void Connect() {}
+  virtual void Disconnect() {}
+  // A bus that gathers bytes sends them now: the driver's call is done.
+  virtual void Flush() {}
+  // Slider level 0 to 15, for a bus that drives the backlight.
+  virtual void SetBacklight(int level) { (void)level; }
 };
 
 // The parallel-port bus.

@@ -29,13 +29,16 @@ void Hd44780Display::Initialise() {
 }
 
 void Hd44780Display::Open(OpenKind kind) {
+  bus_.Connect();
   if (kind == OpenKind::kStart) Initialise();
   whole_ = true;
+  bus_.Flush();
 }
 
 void Hd44780Display::Reset() {
   Initialise();
   bus_.Instruction(kCursorOn);
+  bus_.Flush();
 }
 
 void Hd44780Display::Remember(int line, std::string_view text) {
@@ -60,6 +63,7 @@ void Hd44780Display::WriteFrame(const DisplayFrame& in) {
     for (int i = 0; i < frame.count; ++i)
       if (frame.written[i]) WriteChanges(i, frame.text[i]);
   }
+  bus_.Flush();
 }
 
 const DisplayFrame& Hd44780Display::Translate(const DisplayFrame& frame) {

@@ -34,11 +34,11 @@ class Hd44780Display : public DisplayDriver {
       : bus_(bus), clock_(clock), settings_(settings) {}
 
   void Open(OpenKind kind) override;
-  void Close() override {}
+  void Close() override { bus_.Disconnect(); }
   void Reset() override;
   void WriteFrame(const DisplayFrame& frame) override;
   void SetContrast(int) override {}
-  void SetBacklight(int) override {}
+  void SetBacklight(int level) override { bus_.SetBacklight(level); }
   // Below 0x20 lie the module's user-defined characters: they go out as they are.
   bool ControlsAsBlanks() const override { return false; }
   void ToShown(int line, std::span<char> text) const override;

@@ -8,11 +8,13 @@
 #include "output/hd44780_display.h"
 #include "output/lcdd_display.h"
 #include "output/line_writer.h"
+#include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
 #include "output/serial_display.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/i2c_bus.h"
 #include "platform/memory_status.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
@@ -52,17 +54,20 @@ struct Services {
   TcpListener* tcpListener = nullptr;
   // The connection to LCDd; null when the platform has none (that type then never connects).
   TcpSocket* tcp = nullptr;
+  // The I2C buses; null when the platform has none (the I2C module then never opens).
+  I2cBus* i2c = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
 // the display by its type: everything else asks Current().
 struct DisplayDrivers {
-  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Clock& clock,
-                 TcpSocket& tcp, Prompts& prompts)
+  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Hd44780Bus& i2cBus,
+                 Clock& clock, TcpSocket& tcp, Prompts& prompts)
       : settings(s),
         zarvik(kZarvikController, serial, s, clock),
         crystalfontz(kCrystalfontzController, serial, s, clock),
         hd44780(bus, clock, s),
+        hd44780I2c(i2cBus, clock, s),
         lcdd(tcp, s, prompts, clock) {}
 
   DisplayDriver* Current() {
@@ -75,6 +80,8 @@ struct DisplayDrivers {
         return &crystalfontz;
       case kHd44780:
         return &hd44780;
+      case kHd44780I2c:
+        return &hd44780I2c;
       case kLcdd:
         return &lcdd;
       default:
@@ -89,6 +96,7 @@ struct DisplayDrivers {
   SerialDisplay zarvik;
   SerialDisplay crystalfontz;
   Hd44780Display hd44780;
+  Hd44780Display hd44780I2c;
   LcddDisplay lcdd;
 };
 
@@ -98,7 +106,8 @@ struct AppContext {
         store(s.fs, s.prompts),
         serial(s.serialPort, s.fs, s.prompts, s.clock),
         parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
-        drivers(settings, serial, parallel, s.clock, s.tcp ? *s.tcp : noTcp, s.prompts),
+        i2c(s.i2c ? *s.i2c : noI2c, settings, s.clock, s.prompts),
+        drivers(settings, serial, parallel, i2c, s.clock, s.tcp ? *s.tcp : noTcp, s.prompts),
         writer(drivers.Choice()),
         engine(settings, writer, s.regional),
         shell(settings, drivers.Choice()),
@@ -149,6 +158,8 @@ struct AppContext {
   SerialChannel serial;
   Hd44780Driver parallel;
   NoTcpSocket noTcp;
+  NoI2cBus noI2c;
+  Pcf8574Bus i2c;
   DisplayDrivers drivers;
   LineWriter writer;
   lcdproc::Server lcdproc{services.clock, settings};

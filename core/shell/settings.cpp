@@ -108,7 +108,7 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   s.L = numbers[3];
   // A hand-edited type or geometry the program cannot drive is refused like a damaged file;
   // the message tells the user to delete it so the wizard writes a good one.
-  if ((s.TypeLCD < kZarvik || s.TypeLCD > kHd44780) && s.TypeLCD != kLcdd) return std::nullopt;
+  if (s.TypeLCD < kZarvik || s.TypeLCD > kLcdd) return std::nullopt;
   if (s.C != 16 && s.C != 20) return std::nullopt;
   if (s.L != 2 && s.L != 4) return std::nullopt;
   s.contrast = Clamp(numbers[4], kContrastRange);

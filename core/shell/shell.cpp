@@ -4,6 +4,7 @@
 
 #include "common/numbers.h"
 #include "output/lcdd_display.h"
+#include "output/pcf8574.h"
 #include "sources/seti.h"
 
 namespace pixelune {
@@ -59,6 +60,9 @@ void MainShell::UpdateIndicators(Indicator which) {
       case kHd44780:
         status_[0] = "Type : HD44780";
         break;
+      case kHd44780I2c:
+        status_[0] = "Type : HD44780 (I2C)";
+        break;
       case kLcdd:
         status_[0] = "Type : LCDd";
         break;
@@ -69,6 +73,8 @@ void MainShell::UpdateIndicators(Indicator which) {
       status_[1] = "Port : " + IntText(settings_.COM);
     else if (settings_.TypeLCD == kHd44780)
       status_[1] = "@ : " + IntText(settings_.COM);
+    else if (settings_.TypeLCD == kHd44780I2c)
+      status_[1] = "@ : " + I2cAddressText(settings_.i2c_adresse);
     else if (settings_.TypeLCD == kLcdd)
       status_[1] = "Port : " + settings_.lcdd_port;
     status_[2] = "Colonnes : " + IntText(settings_.C);
@@ -121,6 +127,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
   const bool parallel = choice.type == 2;
+  const bool i2c = choice.type == kHd44780I2c - 1;
   const bool lcdd = choice.type == kLcdd - 1;
   LcdSettings lcddAddress = parts.settings;
   if (lcdd && !TakeLcddAddress(choice.address, lcddAddress)) {
@@ -128,7 +135,14 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
                           PromptButtons::Ok);
     return DisplayTabOutcome::BadAddress;
   }
-  if (choice.port != 0 && choice.port != 1 && !parallel && !lcdd) {
+  if (i2c && (choice.i2cBus.empty() || choice.i2cAddress < 0x03 || choice.i2cAddress > 0x77)) {
+    parts.prompts.Message("Erreur de sauvegarde",
+                          "Vous devez sp\xE9"
+                          "cifier le bus I2C et l'adresse du module.",
+                          PromptIcon::Critical, PromptButtons::Ok);
+    return DisplayTabOutcome::NoPort;
+  }
+  if (choice.port != 0 && choice.port != 1 && !parallel && !lcdd && !i2c) {
     parts.prompts.Message("Erreur de sauvegarde",
                           "Vous devez sp\xE9"
                           "cifier un type de port pour ce type de controleur.",
@@ -150,18 +164,25 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
       return DisplayTabOutcome::BadAddress;
     }
     com = *address;
-  } else {
+  } else if (!i2c) {
     com = choice.port == 0 ? 1 : 2;
   }
 
   LcdSettings& s = parts.settings;
-  s.COM = com;
+  if (i2c) {
+    s.i2c_bus = choice.i2cBus;
+    s.i2c_adresse = static_cast<std::int16_t>(choice.i2cAddress);
+    s.i2c_cablage = static_cast<std::int16_t>(choice.i2cWiring == 1 ? 1 : 0);
+    s.i2c_retro_inverse = choice.i2cInverted ? 1 : 0;
+  } else {
+    s.COM = com;
+  }
   s.L = choice.lines == 0 ? 2 : 4;
   s.C = choice.columns == 0 ? 16 : 20;
   if (choice.charset >= 0 && choice.charset <= 2)
     s.jeu_caracteres = static_cast<std::int16_t>(choice.charset);
   if (layoutPreview) layoutPreview();
-  if ((choice.type >= 0 && choice.type <= 2) || lcdd)
+  if (choice.type >= 0 && choice.type <= kLcdd - 1)
     s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
   if (choice.lcdprocServer) s.lcdproc_serveur = *choice.lcdprocServer ? 1 : 0;
   if (choice.lcdprocPort && *choice.lcdprocPort >= 1 && *choice.lcdprocPort <= 65535)

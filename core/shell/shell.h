@@ -126,6 +126,12 @@ struct DisplayTabChoice {
   // "Accepter les clients LCDproc" and its port; unset: left as they are.
   std::optional<bool> lcdprocServer;
   std::optional<int> lcdprocPort;
+  // The I2C module's bus path (Windows-1252), expander address, wiring and polarity.
+  std::string i2cBus;
+  int i2cAddress = -1;
+  int i2cWiring = 0;
+  bool i2cInverted = false;
+  int charset = -1;  // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

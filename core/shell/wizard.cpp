@@ -2,6 +2,7 @@
 
 #include "common/numbers.h"
 #include "output/lcdd_display.h"
+#include "output/pcf8574.h"
 
 namespace pixelune {
 
@@ -13,6 +14,8 @@ std::string WizardControllerName(int typeLcd) {
       return "CrystalFontz";
     case kHd44780:
       return "HD 44780";
+    case kHd44780I2c:
+      return "HD 44780 (I2C)";
     case kLcdd:
       return "LCDd (r\xE9seau)";
     default:
@@ -22,13 +25,21 @@ std::string WizardControllerName(int typeLcd) {
 
 WelcomeView SetupWizard::Welcome() const {
   const int t = settings_.TypeLCD;
-  return {(t >= kZarvik && t <= kHd44780) || t == kLcdd ? t - 1 : 0};
+  return {t >= kZarvik && t <= kLcdd ? t - 1 : 0};
 }
 
 PortView SetupWizard::Port() {
   PortView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  if (settings_.TypeLCD == kLcdd) {
+  if (settings_.TypeLCD == kHd44780I2c) {
+    v.serial = false;
+    v.i2c = true;
+    v.frameCaption = "Bus I2C : ";
+    v.i2cBus = settings_.i2c_bus;
+    v.i2cAddress = settings_.i2c_adresse;
+    v.i2cWiring = settings_.i2c_cablage;
+    v.i2cInverted = settings_.i2c_retro_inverse != 0;
+  } else if (settings_.TypeLCD == kLcdd) {
     v.serial = false;
     v.frameCaption = "Adresse de LCDd : ";
     v.address = LcddAddressText(settings_);
@@ -49,6 +60,9 @@ GeometryView SetupWizard::Geometry() const {
   if (settings_.TypeLCD == kHd44780) {
     v.portLabel = "Adresse :";
     v.port = IntText(settings_.COM);
+  } else if (settings_.TypeLCD == kHd44780I2c) {
+    v.portLabel = "Bus :";
+    v.port = settings_.i2c_bus + " " + I2cAddressText(settings_.i2c_adresse);
   } else if (settings_.TypeLCD == kLcdd) {
     v.portLabel = "LCDd :";
     v.port = LcddAddressText(settings_);
@@ -77,6 +91,8 @@ void SetupWizard::NextFromWelcome(int type) {
   } else if (type == 2) {
     settings_.TypeLCD = kHd44780;
     settings_.COM = 3;
+  } else if (type == 3) {
+    settings_.TypeLCD = kHd44780I2c;
   } else if (type == kLcdd - 1) {
     settings_.TypeLCD = kLcdd;
   }
@@ -87,8 +103,25 @@ void SetupWizard::BackFromPort() {
   if (page_ == WizardPage::Port) page_ = WizardPage::Welcome;
 }
 
+void SetupWizard::NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted) {
+  if (page_ != WizardPage::Port || settings_.TypeLCD != kHd44780I2c) return;
+  if (bus.empty() || address < 0x03 || address > 0x77) {
+    prompts_.Message("Configuration",
+                     "Vous devez sp\xE9"
+                     "cifier le bus I2C et l'adresse du module.",
+                     PromptIcon::Information, PromptButtons::Ok);
+    return;
+  }
+  settings_.i2c_bus = bus;
+  settings_.i2c_adresse = static_cast<std::int16_t>(address);
+  settings_.i2c_cablage = static_cast<std::int16_t>(wiring == 1 ? 1 : 0);
+  settings_.i2c_retro_inverse = inverted ? 1 : 0;
+  page_ = WizardPage::Geometry;
+}
+
 void SetupWizard::NextFromPort(int comIndex, const std::string& address) {
   if (page_ != WizardPage::Port) return;
+  if (settings_.TypeLCD == kHd44780I2c) return;  // its page has its own choices
   if (settings_.TypeLCD == kLcdd) {
     if (!TakeLcddAddress(address, settings_)) {
       prompts_.Message("Configuration", kLcddAddressRefused, PromptIcon::Information,

@@ -22,6 +22,12 @@ struct PortView {
   std::vector<std::string> addresses;  // Combo1 entries (HD44780 only)
   std::string address;                 // Combo1's first text: LCDd's address, else empty
   int comIndex = 0;                    // Num_com_port index to select
+  // The I2C module's page: its bus, address, wiring and polarity instead of a port.
+  bool i2c = false;
+  std::string i2cBus;
+  int i2cAddress = 0;
+  int i2cWiring = 0;
+  bool i2cInverted = false;
 };
 
 struct GeometryView {
@@ -48,6 +54,8 @@ class SetupWizard {
   // Page 2. address is the list's text (Windows-1252), read only for the HD44780 and LCDd.
   void BackFromPort();
   void NextFromPort(int comIndex, const std::string& address);
+  // Page 2 of the I2C module; bus is Windows-1252.
+  void NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted);
   // Page 3. lineIndex / columnIndex: the checked option, -1 for none; charset: the character
   // set chosen for an HD44780 (jeu_caracteres), -1 when the page did not offer it.
   void BackFromGeometry();

@@ -6,6 +6,7 @@
 #include "linux_clock.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_i2c_bus.h"
 #include "linux_memory_status.h"
 #include "linux_network_adapters.h"
 #include "linux_port_io.h"
@@ -45,6 +46,7 @@ class LinuxPlatform {
     s.sharedMemory = &sharedMemory_;
     s.tcpListener = &tcpListener_;
     s.tcp = &tcp_;
+    s.i2c = &i2c_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -63,6 +65,7 @@ class LinuxPlatform {
   LinuxNetworkAdapters adapters_;
   LinuxDrives drives_;
   LinuxPortIo portIo_;
+  LinuxI2cBus i2c_;
   LinuxSharedMemory sharedMemory_;
   LinuxTcpSocket tcp_;           // to LCDd
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris

@@ -14,6 +14,7 @@ std::string SystemErrorText(int err) {
       return "fichier ou dossier absent";
     case ENXIO:
     case ENODEV:
+    case EREMOTEIO:  // an I2C slave that does not acknowledge
       return "périphérique absent";
     case EBUSY:
     case ETXTBSY:

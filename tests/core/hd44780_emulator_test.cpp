@@ -99,7 +99,7 @@ TEST(Hd44780Emulator, RefreshCycleHidesTheCursorBeforeEachLine) {
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
   NoTcpSocket tcp;
-  DisplayDrivers drivers{settings, serial, driver, clock, tcp, prompts};
+  DisplayDrivers drivers{settings, serial, driver, driver, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 

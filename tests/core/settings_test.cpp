@@ -17,7 +17,8 @@ const std::string kFourteen =
 const std::string kSaved =
     kFourteen +
     "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-    "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n";
+    "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/dev/"
+    "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n";
 
 struct Fixture {
   FakeFileSystem fs;
@@ -60,41 +61,51 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
   } cases[] = {
       {"a file of an earlier version", "", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"the key", "winamp_option=2\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"unknown keys kept in their order, before or after",
        "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
-       "dev/i2c-1\r\nfutur=a=b\r\n"},
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\ni2c_bus=/dev/"
+       "i2c-1\r\nfutur=a=b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ntexte "
-       "libre\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\ntexte libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"not a number keeps the default", "winamp_option=deux\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\nWinamp_"
-       "Option=2\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/"
+       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nWinamp_Option=2\r\n"},
       {"a text key", "mbm_uid_pont=alice\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=alice\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
-       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
+       "bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
-       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n"},
+       "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
+       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,6 +138,36 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
   const auto shortFile = ParseSettings(WithLine(-1, "") + "winamp_option=2\r\n");
   ASSERT_TRUE(shortFile);
   EXPECT_EQ(shortFile->winamp_option, 0);
+}
+
+TEST(Settings, I2cModuleKeys) {
+  struct Case {
+    const char* name;
+    std::string after;
+    std::string bus;
+    std::int16_t address, wiring, inverted;
+  } cases[] = {
+      {"defaults: the Pi's bus, 0x27, the common wiring", "", "/dev/i2c-1", 39, 0, 0},
+      {"all four, any order",
+       "i2c_retro_inverse=1\r\ni2c_cablage=1\r\ni2c_adresse=63\r\n"
+       "i2c_bus=/home/alice/i2c virtuel\r\n",
+       "/home/alice/i2c virtuel", 63, 1, 1},
+      {"out of range keeps the defaults",
+       "i2c_adresse=128\r\ni2c_cablage=2\r\ni2c_retro_inverse=-1\r\n", "/dev/i2c-1", 39, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto s = ParseSettings(kFourteen + c.after);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->i2c_bus, c.bus);
+    EXPECT_EQ(s->i2c_adresse, c.address);
+    EXPECT_EQ(s->i2c_cablage, c.wiring);
+    EXPECT_EQ(s->i2c_retro_inverse, c.inverted);
+    EXPECT_TRUE(s->otherLines.empty());
+    EXPECT_EQ(ParseSettings(SettingsFileText(*s)), s);
+  }
+  // The I2C module is the fourth type.
+  EXPECT_TRUE(ParseSettings(WithLine(1, "TypeLCD=4") + " \r\n#\r\n \r\n"));
 }
 
 TEST(Settings, TheModulesCharacterSet) {

@@ -44,12 +44,13 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       r.prompts.messages[0].text,
       "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : Zarvik\n\r- Port : COM2\n\r"
       "- Colonnes : 16\n\r- Lignes : 2\n\r");
-  EXPECT_EQ(r.fs.files[r.param],
-            "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
-            "port=13666\r\n");
+  EXPECT_EQ(
+      r.fs.files[r.param],
+      "[parametres]\r\nTypeLCD=1\r\nCOM=2\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\nrefresh="
+      "10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+      "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
+      "13666\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -72,12 +73,13 @@ TEST(Wizard, ParallelAddressFromTheList) {
             "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : HD 44780\n\r- Adresse "
             ": 888\n\r"
             "- Colonnes : 20\n\r- Lignes : 4\n\r");
-  EXPECT_EQ(r.fs.files[r.param],
-            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
-            "port=13666\r\n");
+  EXPECT_EQ(
+      r.fs.files[r.param],
+      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
+      "10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+      "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
+      "13666\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -102,17 +104,50 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
   EXPECT_EQ(r.prompts.messages[1].text,
             "Vos param\xE8tres de fonctionnements sont : \n\r- Controleur : LCDd (r\xE9seau)\n\r- "
             "LCDd : [::1]:13667\n\r- Colonnes : 20\n\r- Lignes : 4\n\r");
-  EXPECT_EQ(r.fs.files[r.param],
-            "[parametres]\r\nTypeLCD=5\r\nCOM=0\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
-            "10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=::1\r\nlcdd_port="
-            "13667\r\n");
+  EXPECT_EQ(
+      r.fs.files[r.param],
+      "[parametres]\r\nTypeLCD=5\r\nCOM=0\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\nrefresh="
+      "10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
+      "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=::1\r\nlcdd_port="
+      "13667\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->TypeLCD, kLcdd);
   EXPECT_EQ(LcddAddressText(*loaded), "[::1]:13667");
+}
+
+TEST(Wizard, I2cModuleBusAddressAndWiring) {
+  WizardRig r;
+  r.wizard.NextFromWelcome(3);
+  EXPECT_EQ(r.settings.TypeLCD, kHd44780I2c);
+  const PortView port = r.wizard.Port();
+  EXPECT_TRUE(port.i2c);
+  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.controller, "HD 44780 (I2C)");
+  EXPECT_EQ(port.i2cBus, "/dev/i2c-1");
+  EXPECT_EQ(port.i2cAddress, 0x27);
+  // The port page's other choices do not move it on.
+  r.wizard.NextFromPort(0, "888");
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
+  // No bus: said, and the page stays.
+  r.wizard.NextFromI2cPort("", 0x27, 0, false);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].text,
+            "Vous devez sp\xE9"
+            "cifier le bus I2C et l'adresse du module.");
+  r.wizard.NextFromI2cPort("/dev/i2c-0", 0x3F, 1, true);
+  ASSERT_EQ(r.wizard.Page(), WizardPage::Geometry);
+  EXPECT_EQ(r.wizard.Geometry().port, "/dev/i2c-0 0x3F");
+  r.wizard.Finish(0, 0);
+  EXPECT_EQ(r.wizard.Page(), WizardPage::MainWindow);
+  EXPECT_NE(r.fs.files[r.param].find("TypeLCD=4\r\n"), std::string::npos);
+  EXPECT_NE(r.fs.files[r.param].find("i2c_bus=/dev/i2c-0\r\ni2c_adresse=63\r\ni2c_cablage=1\r\n"
+                                     "i2c_retro_inverse=1\r\n"),
+            std::string::npos)
+      << r.fs.files[r.param];
 }
 
 TEST(Wizard, BadAddressesStayOnPortPage) {

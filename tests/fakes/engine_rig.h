@@ -31,7 +31,9 @@ struct BasicEngineRig {
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver parallel{io, clock};
   FakeTcpSocket tcp;
-  DisplayDrivers drivers{settings, serial, parallel, clock, tcp, prompts};
+  FakeI2cBus i2c;
+  Pcf8574Bus i2cBus{i2c, settings, clock, prompts};
+  DisplayDrivers drivers{settings, serial, parallel, i2cBus, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

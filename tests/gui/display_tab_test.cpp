@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -131,6 +132,57 @@ std::string FocusName() {
   if (!w) return "(none)";
   if (w->objectName().isEmpty() && w->parentWidget()) w = w->parentWidget();
   return w->objectName().toStdString();
+}
+
+TEST(DisplayTabGui, I2cModuleSearchedAndApplied) {
+  GuiRig r({.type = 1, .com = 1, .c = 16, .l = 2});
+  r.i2c.present = {0x20, 0x3F};
+  ASSERT_TRUE(r.Open());
+  auto* bus = r.Find<QLineEdit>("i2c_bus");
+  EXPECT_FALSE(bus->isVisibleTo(r.window.get()));
+  r.Click("Type_A_3");
+  EXPECT_TRUE(bus->isVisibleTo(r.window.get()));
+  EXPECT_FALSE(r.Find("Combo3")->isVisibleTo(r.window.get()));
+  EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
+  EXPECT_EQ(bus->text(), QStringLiteral("/dev/i2c-1"));
+
+  // Chercher lists what answers and picks the first, the chosen one not answering.
+  bus->setText(QStringLiteral(" /dev/i2c-3 "));
+  r.Click("Chercher");
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_EQ(r.prompts.messages[0].text,
+            "Sur /dev/i2c-3, des modules r\xE9pondent aux adresses 0x20, 0x3F.");
+  auto* address = r.Find<QComboBox>("i2c_adresse");
+  EXPECT_EQ(address->currentText(), QStringLiteral("0x20"));
+  address->setCurrentIndex(address->findText(QStringLiteral("0x3F")));
+  r.Click("Chercher");  // the chosen one answers: kept
+  EXPECT_EQ(address->currentText(), QStringLiteral("0x3F"));
+
+  r.Find<QComboBox>("i2c_cablage")->setCurrentIndex(1);
+  r.Find<QCheckBox>("i2c_retro_inverse")->setChecked(true);
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Bonjour"));
+  r.Click("Appliquer");
+  const LcdSettings& s = r.ctx->settings;
+  EXPECT_EQ(s.TypeLCD, kHd44780I2c);
+  EXPECT_EQ(s.COM, 1);  // the serial port stays for the day it is chosen again
+  EXPECT_EQ(s.i2c_bus, "/dev/i2c-3");
+  EXPECT_EQ(s.i2c_adresse, 0x3F);
+  EXPECT_EQ(s.i2c_cablage, 1);
+  EXPECT_EQ(s.i2c_retro_inverse, 1);
+  EXPECT_EQ(r.Panel(1), QStringLiteral("Type : HD44780 (I2C)"));
+  EXPECT_EQ(r.Panel(2), QStringLiteral("@ : 0x3F"));
+  ASSERT_FALSE(r.i2c.opens.empty());
+  EXPECT_EQ(r.i2c.opens.back(), (std::pair<std::string, int>{"/dev/i2c-3", 0x3F}));
+  EXPECT_FALSE(r.i2c.transfers.empty());
+
+  // An empty bus is refused, nothing changed.
+  bus->clear();
+  const LcdSettings before = r.ctx->settings;
+  r.Click("Appliquer");
+  EXPECT_EQ(r.ctx->settings, before);
+  EXPECT_EQ(r.prompts.messages.back().text,
+            "Vous devez sp\xE9"
+            "cifier le bus I2C et l'adresse du module.");
 }
 
 // Tab follows the reading order (type, port, lines at the left, columns at the right, then

@@ -52,9 +52,12 @@ struct FakeRest {
   FakeNetworkAdapters adapters;
   FakeDrives drives;
   FakeWindowMessages windows;
+  FakeI2cBus i2c;
 
   Services With(FileSystem& fs, SerialPort& port) {
-    return Services{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
+    Services s{fs, prompts, port, io, clock, regional, memory, adapters, drives, windows};
+    s.i2c = &i2c;
+    return s;
   }
 };
 

@@ -562,11 +562,11 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
   r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
   EXPECT_EQ(
       r.fs.files[r.param],
-      "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight="
-      "10\r\nrefresh=10\r\n"
-      "scrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n "
+      "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\nrefresh="
+      "10\r\nscrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n "
       "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
-      "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\n");
+      "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
+      "bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
 }
 
 TEST(MainWindowAbout, OpensWithoutWaiting) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 
@@ -167,17 +169,54 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
   EXPECT_EQ(w.PageName(), QStringLiteral("Config_3"));
   EXPECT_FALSE(w.fs.files.count(w.param));
   w.Press("Command2");  // default answer: Yes
-  EXPECT_EQ(w.fs.files[w.param],
-            "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
-            "refresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
-            "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\nlcdproc_serveur="
-            "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
-            "port=13666\r\n");
+  EXPECT_EQ(
+      w.fs.files[w.param],
+      "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight="
+      "10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
+      "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\nlcdproc_serveur="
+      "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
+      "13666\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);
   EXPECT_TRUE(w.ended.empty());
   EXPECT_EQ(w.startup.Main()->RefreshTimer()->interval(), 10);
+}
+
+TEST(WizardGui, I2cModulePageSearchesAndWritesItsKeys) {
+  WizardRig w;
+  w.i2c.present = {0x3F};
+  ASSERT_TRUE(w.startup.Begin());
+  w.On<QRadioButton>("T_LCD_3")->click();
+  w.Press("Command2");
+  ASSERT_EQ(w.PageName(), QStringLiteral("Config_2"));
+  EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("HD 44780 (I2C)"));
+  EXPECT_FALSE(w.On("Combo1")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.On("Num_com_port_0")->isVisibleTo(w.Page()));
+  auto* bus = w.On<QLineEdit>("i2c_bus");
+  ASSERT_TRUE(bus->isVisibleTo(w.Page()));
+  EXPECT_EQ(bus->text(), QStringLiteral("/dev/i2c-1"));
+  auto* address = w.On<QComboBox>("i2c_adresse");
+  EXPECT_EQ(address->currentText(), QStringLiteral("0x27"));
+
+  bus->setText(QStringLiteral("/dev/i2c-0"));
+  w.Press("Chercher");
+  ASSERT_EQ(w.prompts.messages.size(), 1u);
+  EXPECT_EQ(w.prompts.messages[0].title, "Bus I2C");
+  EXPECT_EQ(w.prompts.messages[0].text, "Sur /dev/i2c-0, un module r\xE9pond \xE0 l'adresse 0x3F.");
+  EXPECT_EQ(address->currentText(), QStringLiteral("0x3F"));
+  w.On<QComboBox>("i2c_cablage")->setCurrentIndex(1);
+  w.On<QCheckBox>("i2c_retro_inverse")->setChecked(true);
+  w.Press("Command2");
+  ASSERT_EQ(w.PageName(), QStringLiteral("Config_3"));
+  EXPECT_EQ(w.On<QLabel>("Label4")->text(), QStringLiteral("/dev/i2c-0 0x3F"));
+  w.Press("Command2");
+  const std::string saved = w.fs.files[w.param];
+  EXPECT_NE(saved.find("TypeLCD=4\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("i2c_bus=/dev/i2c-0\r\ni2c_adresse=63\r\ni2c_cablage=1\r\n"
+                       "i2c_retro_inverse=1\r\n"),
+            std::string::npos)
+      << saved;
 }
 
 TEST(WizardGui, BackAndForthKeepsTheType) {

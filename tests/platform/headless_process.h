@@ -26,24 +26,35 @@ struct HeadlessEnv {
 
 class Headless : private HeadlessEnv, public PeerProgram {
  public:
-  // runtimeDir: where the media player bridge would answer.
+  // runtimeDir: where the media player bridge would answer; extraEnv: more variables
+  // ("NAME=value").
   Headless(const headlessfs::path& dir, std::vector<std::string> args,
-           const std::string& runtimeDir = {})
-      : HeadlessEnv{Env(dir, runtimeDir)},
+           const std::string& runtimeDir = {}, const std::vector<std::string>& extraEnv = {})
+      : HeadlessEnv{Env(dir, runtimeDir, extraEnv)},
         PeerProgram(CopiedBeside(dir), std::move(args), dir / "headless.out", dir / "headless.err",
                     &env) {}
 
  private:
   // A configuration folder of its own, should the rule ever pick one.
-  static std::vector<std::string> Env(const headlessfs::path& dir, const std::string& runtimeDir) {
+  static std::vector<std::string> Env(const headlessfs::path& dir, const std::string& runtimeDir,
+                                      const std::vector<std::string>& extraEnv) {
     std::vector<std::string> vars = {"XDG_CONFIG_HOME=" + (dir / "conf").string()};
     if (!runtimeDir.empty()) vars.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    vars.insert(vars.end(), extraEnv.begin(), extraEnv.end());
     return vars;
   }
 };
 
 inline void Write(const headlessfs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// How many times `piece` occurs in `text` (the run's messages, one per line).
+inline int LinesWith(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
+    ++n;
+  return n;
 }
 
 inline std::string Profile(const std::vector<std::string>& lines) {

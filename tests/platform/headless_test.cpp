@@ -22,13 +22,6 @@ Vlcd ZarvikOn(const fs::path& link) {
               {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", link.string()});
 }
 
-int LinesWith(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
-    ++n;
-  return n;
-}
-
 TEST(Headless, DrivesTheDisplayReloadsOnHupAndClearsOnTerm) {
   TempDir tmp;
   const fs::path com1 = tmp.path / "com1";

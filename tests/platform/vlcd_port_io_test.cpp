@@ -40,7 +40,7 @@ struct ParallelEngine {
   SerialChannel serial{serialPort, files, prompts, clock};
   Hd44780Driver parallel{io, clock, settings};
   NoTcpSocket tcp;
-  DisplayDrivers drivers{settings, serial, parallel, clock, tcp, prompts};
+  DisplayDrivers drivers{settings, serial, parallel, parallel, clock, tcp, prompts};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

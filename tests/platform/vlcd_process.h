@@ -22,7 +22,7 @@ class Vlcd : public PeerProgram {
       : PeerProgram(PIXELUNE_VLCD, std::move(args), dir / "out", dir / "err") {}
 };
 
-// The screens the virtual LCD printed, each as its display lines joined by "\n".
+// The screens a live virtual LCD printed, each as its display lines joined by "\n".
 inline std::vector<std::string> Screens(const std::string& out) {
   std::vector<std::string> screens;
   std::size_t from = 0;

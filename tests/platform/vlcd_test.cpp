@@ -121,6 +121,11 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--speed", "9600"},
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", "a", "--replay", "b"},
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--status"},
+      // The backpack's options: for its type only, and within what a backpack can be.
+      {"--type", "hd44780", "--cols", "16", "--lines", "2", "--wiring", "1"},
+      {"--type", "hd44780-i2c", "--cols", "16", "--lines", "2", "--wiring", "2"},
+      {"--type", "hd44780-i2c", "--cols", "16", "--lines", "2", "--address", "0x80"},
+      {"--type", "hd44780-i2c", "--cols", "16", "--lines", "2", "--address", "27h"},
   };
   for (const auto& args : cases) {
     Vlcd vlcd(tmp.path, args);
@@ -130,7 +135,7 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
     const std::string err = vlcd.Err();
     EXPECT_NE(err.find("Utilisation : pixelune-vlcd --type "), std::string::npos) << joined;
     // Every type is offered, in whatever order the types registered.
-    for (const char* type : {"zarvik", "crystalfontz", "hd44780"})
+    for (const char* type : {"zarvik", "crystalfontz", "hd44780", "hd44780-i2c"})
       EXPECT_NE(err.find(type), std::string::npos) << joined << type;
     EXPECT_EQ(vlcd.Out(), "") << joined;
   }

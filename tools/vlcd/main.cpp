@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -44,12 +45,12 @@ std::string UsageText() {
          types +
          " --cols 16|20 --lines 2|4 [--rom a00|a02]\n"
          "                            --replay FICHIER [--status]\n"
+         "              (hd44780-i2c : en plus [--wiring 0|1] [--address N])\n"
          "              pixelune-vlcd --help | --version\n"
          "Un afficheur LCD virtuel dans le terminal.\n"
-         "  En direct, il ouvre un pseudo-terminal (hd44780 : une socket) o\xC3\xB9 Pixelune "
-         "\xC3\xA9"
-         "crit,\n"
-         "  et dessine l'afficheur jusqu'\xC3\xA0 Ctrl-C.\n"
+         "  En direct, il ouvre un pseudo-terminal (hd44780, hd44780-i2c : une socket)\n"
+         "  o\xC3\xB9 Pixelune \xC3\xA9"
+         "crit, et dessine l'afficheur jusqu'\xC3\xA0 Ctrl-C.\n"
          "  --type TYPE        le contr\xC3\xB4leur imit\xC3\xA9\n"
          "  --cols, --lines    la taille de l'afficheur\n"
          "  --rom a00|a02      (hd44780) la ROM de caract\xC3\xA8res du module : a00 japonaise,\n"
@@ -60,14 +61,26 @@ std::string UsageText() {
          "                     dans le dossier des param\xC3\xA8tres de Pixelune, par exemple\n"
          "                     ~/.config/pixelune/com1 (programme install\xC3\xA9) ou\n"
          "                     build/release/app/com1 (dossier de compilation) ;\n"
-         "                     Pixelune affiche ce dossier dans ? > \xC3\x80 propos de\n"
+         "                     Pixelune affiche ce dossier dans ? > \xC3\x80 propos de ;\n"
+         "                     hd44780-i2c : tout chemin, nomm\xC3\xA9 en entier par i2c_bus\n"
          "  --replay FICHIER   d\xC3\xA9"
-         "code un flux d'octets enregistr\xC3\xA9 "
-         "(hd44780 : un journal\n"
+         "code un flux d'octets enregistr\xC3\xA9 (hd44780 : un journal\n"
          "                     d'\xC3\xA9"
-         "critures de registres) et affiche l'\xC3\xA9"
+         "critures de registres ; hd44780-i2c : les messages\n"
+         "                     du bus) et affiche l'\xC3\xA9"
          "cran final\n"
          "  --status           avec --replay, ajoute la ligne d'\xC3\xA9tat\n"
+         "  --wiring 0|1       le c\xC3\xA2"
+         "blage du module I2C : 0 (par d\xC3\xA9"
+         "faut) P0 RS, P1 RW,\n"
+         "                     P2 E, P3 r\xC3\xA9tro\xC3\xA9"
+         "clairage, P4-P7 D4-D7 ; 1 P0-P3 D4-D7,\n"
+         "                     P4 RS, P5 RW, P6 E, P7 r\xC3\xA9tro\xC3\xA9"
+         "clairage\n"
+         "  --address N        l'adresse du module I2C, 39 ou 0x27 par d\xC3\xA9"
+         "faut ; les\n"
+         "                     octets envoy\xC3\xA9s \xC3\xA0 une autre adresse sont "
+         "refus\xC3\xA9s\n"
          "Codes de sortie : 0 arr\xC3\xAAt normal, 1 mauvais usage, 2 \xC3\xA9"
          "chec.\n";
 }
@@ -97,6 +110,22 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
     if (!IsHd44780Kind(o.type)) return cli::OnlyWith("--rom", "un type hd44780");
     if (*rom != "a00" && *rom != "a02") return cli::BadValue("--rom", *rom, "a00 ou a02");
     o.rom = *rom == "a00" ? CharacterRom::kA00 : CharacterRom::kA02;
+  }
+  const auto wiring = given.Value("--wiring");
+  const auto address = given.Value("--address");
+  if ((wiring || address) && o.type != "hd44780-i2c")
+    return cli::OnlyWith(wiring ? "--wiring" : "--address", "--type hd44780-i2c");
+  if (wiring && *wiring != "0" && *wiring != "1")
+    return cli::BadValue("--wiring", *wiring, "0 ou 1");
+  if (wiring) o.wiring = std::stoi(*wiring);
+  if (address) {
+    // Decimal as in param.ini, or 0x27 as printed on the backpack.
+    char* end = nullptr;
+    const bool hex = address->rfind("0x", 0) == 0 || address->rfind("0X", 0) == 0;
+    const long value = std::strtol(address->c_str(), &end, hex ? 16 : 10);
+    if (address->empty() || *end != '\0' || value < 0x03 || value > 0x77)
+      return cli::BadValue("--address", *address, "une adresse de 3 \xC3\xA0 119 (0x77)");
+    o.address = static_cast<int>(value);
   }
   if (!o.link.empty() && !o.replay.empty()) return cli::NotTogether("--link", "--replay");
   if (o.status && o.replay.empty()) return cli::OnlyWith("--status", "--replay");
@@ -272,6 +301,8 @@ int main(int argc, char** argv) {
                                   {"--lines", true},
                                   {"--link", true},
                                   {"--replay", true},
+                                  {"--wiring", true},
+                                  {"--address", true},
                                   {"--rom", true},
                                   {"--status"}});
   if (const auto* problem = std::get_if<std::string>(&parsed))

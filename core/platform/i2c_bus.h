@@ -1,0 +1,42 @@
+#pragma once
+// An I2C bus as a master sees it: one slave at a time, whole writes, and a look at which
+// addresses answer. Paths and reasons are Windows-1252.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pixelune {
+
+class I2cBus {
+ public:
+  virtual ~I2cBus() = default;
+  // Opens the bus at `path` and talks to `address` from then on. Empty on success, else
+  // why not (the permission text names the group that opens the bus).
+  virtual std::string Open(const std::string& path, int address) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // One transfer of all the bytes, returning once the bus has carried them. Empty when the
+  // slave took every byte, else why not.
+  virtual std::string Write(std::span<const std::uint8_t> bytes) = 0;
+  // The addresses among `candidates` where a slave answers on the bus at `path`, in their
+  // order; `error` is set when the bus itself cannot be used.
+  virtual std::vector<int> Probe(const std::string& path, std::span<const int> candidates,
+                                 std::string& error) = 0;
+};
+
+// For a platform without I2C: nothing opens.
+class NoI2cBus : public I2cBus {
+ public:
+  std::string Open(const std::string&, int) override { return "pas de bus I2C ici"; }
+  void Close() override {}
+  bool IsOpen() const override { return false; }
+  std::string Write(std::span<const std::uint8_t>) override { return "bus ferm\xE9"; }
+  std::vector<int> Probe(const std::string&, std::span<const int>, std::string& error) override {
+    error = "pas de bus I2C ici";
+    return {};
+  }
+};
+
+}  // namespace pixelune

@@ -1,0 +1,96 @@
+// The window on the I2C module end to end: started from "param.ini" with TypeLCD=4, it drives
+// pixelune-vlcd's virtual backpack through the real I2C layer, for both wirings and sizes, and
+// "Chercher" finds it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "common/cp1252.h"
+#include "gui_rig.h"
+#include "linux_file_system.h"
+#include "linux_i2c_bus.h"
+#include "linux_serial_port.h"
+#include "platform/vlcd_process.h"
+
+#ifdef PIXELUNE_VLCD
+
+namespace pixelune {
+namespace {
+
+using namespace testing;
+
+TEST(I2cEndToEnd, TheWindowDrivesTheVirtualModule) {
+  struct Case {
+    int columns, lines, wiring;
+    std::string address;  // as the backpack is set
+  };
+  for (const Case& c : {Case{16, 2, 0, "0x27"}, Case{20, 4, 1, "0x3F"}}) {
+    SCOPED_TRACE(::testing::Message() << c.columns << "x" << c.lines << " wiring " << c.wiring);
+    App();
+    TempDir dir;
+    const std::string link = dir.Folder() + "i2c-virtuel";
+    Vlcd vlcd(dir.path, {"--type", "hd44780-i2c", "--cols", std::to_string(c.columns), "--lines",
+                         std::to_string(c.lines), "--wiring", std::to_string(c.wiring), "--address",
+                         c.address, "--link", link});
+    ASSERT_TRUE(WaitFor([&] { return vlcdfs::is_symlink(link); })) << vlcd.Err();
+    {
+      LinuxFileSystem writer(dir.Folder());
+      ASSERT_EQ(writer.WriteFile(
+                    dir.Folder() + "param.ini",
+                    ParamIni({.type = 4,
+                              .c = c.columns,
+                              .l = c.lines,
+                              .scrolling = 10,
+                              .keyed = "i2c_bus=" + link + "\r\ni2c_adresse=" +
+                                       std::to_string(std::stoi(c.address, nullptr, 16)) +
+                                       "\r\ni2c_cablage=" + std::to_string(c.wiring) + "\r\n"})),
+                "");
+    }
+    LinuxFileSystem fs(dir.Folder());
+    LinuxSerialPort port;
+    LinuxI2cBus i2c;
+    FakeRest rest;
+    Services services = rest.With(fs, port);
+    services.i2c = &i2c;
+    AppContext ctx(services);
+    Startup startup(ctx);
+    ASSERT_TRUE(startup.Begin());
+    MainWindow* w = startup.Main();
+    ASSERT_TRUE(w);
+
+    const char* texts[] = {"Fen\xC3\xAAtre I2C", "deuxi\xC3\xA8me", "trois", "quatre"};
+    for (int i = 0; i < c.lines; ++i)
+      w->findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))
+          ->setText(QString::fromUtf8(texts[i]));
+    w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+    std::string screen;
+    for (int i = 0; i < c.lines; ++i) {
+      std::string line = texts[i];
+      // Accented letters are two bytes here and one cell on the display.
+      const auto cells = static_cast<std::size_t>(QString::fromUtf8(texts[i]).size());
+      line.append(static_cast<std::size_t>(c.columns) - cells, ' ');
+      screen += (i ? "\n" : "") + line;
+    }
+    EXPECT_TRUE(SpinUntil([&] { return Showed(vlcd, screen); }, 5000)) << vlcd.Out();
+    EXPECT_TRUE(rest.prompts.messages.empty());
+
+    // Chercher on the LCD tab finds the module where it is.
+    w->findChild<QAbstractButton*>(QStringLiteral("Chercher"))->click();
+    ASSERT_EQ(rest.prompts.messages.size(), 1u);
+    EXPECT_EQ(rest.prompts.messages[0].text,
+              Utf8ToCp1252("Sur " + link +
+                           ", un module r\xC3\xA9pond \xC3\xA0 "
+                           "l'adresse " +
+                           I2cAddressText(std::stoi(c.address, nullptr, 16)) + "."));
+    w->close();
+    vlcd.Signal(SIGTERM);
+    EXPECT_EQ(vlcd.Wait(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace pixelune
+
+#endif
