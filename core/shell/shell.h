@@ -131,7 +131,6 @@ struct DisplayTabChoice {
   int i2cAddress = -1;
   int i2cWiring = 0;
   bool i2cInverted = false;
-  int charset = -1;  // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
 };
 
 enum class DisplayTabOutcome { Applied, NoPort, BadAddress };

@@ -72,11 +72,12 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"},
       {"unknown keys kept in their order, before or after",
-       "i2c_bus=/dev/i2c-1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
+       "autre_cle=1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
-       "dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\ni2c_bus=/dev/"
-       "i2c-1\r\nfutur=a=b\r\n"},
+       "dev/"
+       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nautre_cle=1\r\nfutur=a="
+       "b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"

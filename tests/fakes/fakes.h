@@ -285,155 +285,157 @@ class FakeTcpSocket : public TcpSocket {
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }
   int Descriptor() const override { return open ? 42 : -1; }
-  // An I2C bus whose slaves answer as told; every transfer is kept.
-  class FakeI2cBus : public I2cBus {
-   public:
-    std::string openError;              // Open fails with it when set
-    std::string writeError;             // Write fails with it when set: the slave stopped answering
-    std::vector<int> present = {0x27};  // the addresses that answer a probe
-    std::string probeError;
-    std::vector<std::pair<std::string, int>> opens;  // path, address
-    std::vector<std::vector<std::uint8_t>> transfers;
-    bool open = false;
+};
 
-    std::string Open(const std::string& path, int address) override {
-      opens.emplace_back(path, address);
-      open = openError.empty();
-      return openError;
-    }
-    void Close() override { open = false; }
-    bool IsOpen() const override { return open; }
-    std::string Write(std::span<const std::uint8_t> bytes) override {
-      if (!open) return "bus ferm\xE9";
-      if (!writeError.empty()) return writeError;
-      transfers.emplace_back(bytes.begin(), bytes.end());
-      return {};
-    }
-    std::vector<int> Probe(const std::string&, std::span<const int> candidates,
-                           std::string& error) override {
-      error = probeError;
-      std::vector<int> found;
-      if (!error.empty()) return found;
-      for (int a : candidates)
-        if (std::find(present.begin(), present.end(), a) != present.end()) found.push_back(a);
-      return found;
-    }
-    // Every byte sent so far, as the expander saw them.
-    std::string Bytes() const {
-      std::string all;
-      for (const auto& t : transfers) all.append(t.begin(), t.end());
-      return all;
-    }
+// An I2C bus whose slaves answer as told; every transfer is kept.
+class FakeI2cBus : public I2cBus {
+ public:
+  std::string openError;              // Open fails with it when set
+  std::string writeError;             // Write fails with it when set: the slave stopped answering
+  std::vector<int> present = {0x27};  // the addresses that answer a probe
+  std::string probeError;
+  std::vector<std::pair<std::string, int>> opens;  // path, address
+  std::vector<std::vector<std::uint8_t>> transfers;
+  bool open = false;
+
+  std::string Open(const std::string& path, int address) override {
+    opens.emplace_back(path, address);
+    open = openError.empty();
+    return openError;
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  std::string Write(std::span<const std::uint8_t> bytes) override {
+    if (!open) return "bus ferm\xE9";
+    if (!writeError.empty()) return writeError;
+    transfers.emplace_back(bytes.begin(), bytes.end());
+    return {};
+  }
+  std::vector<int> Probe(const std::string&, std::span<const int> candidates,
+                         std::string& error) override {
+    error = probeError;
+    std::vector<int> found;
+    if (!error.empty()) return found;
+    for (int a : candidates)
+      if (std::find(present.begin(), present.end(), a) != present.end()) found.push_back(a);
+    return found;
+  }
+  // Every byte sent so far, as the expander saw them.
+  std::string Bytes() const {
+    std::string all;
+    for (const auto& t : transfers) all.append(t.begin(), t.end());
+    return all;
+  }
+};
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t now = 0;
+  LocalDateTime local{2026, 12, 15, 13, 5, 9};
+  std::vector<std::int64_t> pauses;
+  std::int64_t MonotonicNs() const override { return now; }
+  void Pause(std::int64_t ns) override {
+    pauses.push_back(ns);
+    now += ns;
+  }
+  mutable int nowCalls = 0;
+  LocalDateTime Now() const override {
+    ++nowCalls;
+    return local;
+  }
+};
+
+// French-style separators by default.
+class FakeRegional : public RegionalSettings {
+ public:
+  std::string decimal = ",";
+  std::string group = "\xA0";
+  std::string grouping = "\3";
+  std::string DecimalSeparator() const override { return decimal; }
+  std::string GroupSeparator() const override { return group; }
+  std::string Grouping() const override { return grouping; }
+  mutable int formats = 0;  // dates and times formatted
+  std::string ShortDate(const LocalDateTime& t) const override {
+    ++formats;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
+    return buf;
+  }
+  std::string Time(const LocalDateTime& t) const override {
+    ++formats;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+  }
+};
+
+class FakeMemoryStatus : public MemoryStatus {
+ public:
+  MemoryCounts counts;
+  int queries = 0;
+  MemoryCounts Query() override {
+    ++queries;
+    return counts;
+  }
+};
+
+// Adapter addresses as the system would give them; nullopt = the list cannot be read.
+class FakeNetworkAdapters : public NetworkAdapters {
+ public:
+  std::optional<std::vector<std::string>> addresses = std::vector<std::string>{};
+  std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override { return addresses; }
+};
+
+// Volumes by mount point; a mount point without space is a volume that is not ready.
+class FakeDrives : public Drives {
+ public:
+  std::vector<FixedVolume> volumes;
+  std::map<std::string, VolumeSpace> space;
+  std::vector<std::string> spaceQueries;
+  std::vector<FixedVolume> FixedVolumes() override { return volumes; }
+  std::optional<VolumeSpace> Space(const std::string& mountPoint) override {
+    spaceQueries.push_back(mountPoint);
+    auto it = space.find(mountPoint);
+    if (it == space.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Windows by class name, each answering (command, argument) from a table; a message the table
+// lacks gets 0, as an unknown command would. Every lookup and message is logged.
+class FakeWindowMessages : public WindowMessages {
+ public:
+  struct Sent {
+    std::string windowClass;
+    int command;
+    std::int64_t argument;
+    bool operator==(const Sent&) const = default;
   };
+  std::set<std::string> windows;
+  std::map<std::pair<int, std::int64_t>, std::int64_t> answers;
+  std::set<std::pair<int, std::int64_t>> unanswered;  // these time out (nullopt)
+  std::set<std::string> slow;  // missed their time lately: absent, but not gone
+  int ticks = 0;
+  std::vector<std::string> lookups;
+  std::vector<Sent> sent;
+  std::function<void(int command, std::int64_t argument)> onMessage;  // runs before answering
 
-  class FakeClock : public Clock {
-   public:
-    std::int64_t now = 0;
-    LocalDateTime local{2026, 12, 15, 13, 5, 9};
-    std::vector<std::int64_t> pauses;
-    std::int64_t MonotonicNs() const override { return now; }
-    void Pause(std::int64_t ns) override {
-      pauses.push_back(ns);
-      now += ns;
-    }
-    mutable int nowCalls = 0;
-    LocalDateTime Now() const override {
-      ++nowCalls;
-      return local;
-    }
-  };
-
-  // French-style separators by default.
-  class FakeRegional : public RegionalSettings {
-   public:
-    std::string decimal = ",";
-    std::string group = "\xA0";
-    std::string grouping = "\3";
-    std::string DecimalSeparator() const override { return decimal; }
-    std::string GroupSeparator() const override { return group; }
-    std::string Grouping() const override { return grouping; }
-    mutable int formats = 0;  // dates and times formatted
-    std::string ShortDate(const LocalDateTime& t) const override {
-      ++formats;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
-      return buf;
-    }
-    std::string Time(const LocalDateTime& t) const override {
-      ++formats;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-      return buf;
-    }
-  };
-
-  class FakeMemoryStatus : public MemoryStatus {
-   public:
-    MemoryCounts counts;
-    int queries = 0;
-    MemoryCounts Query() override {
-      ++queries;
-      return counts;
-    }
-  };
-
-  // Adapter addresses as the system would give them; nullopt = the list cannot be read.
-  class FakeNetworkAdapters : public NetworkAdapters {
-   public:
-    std::optional<std::vector<std::string>> addresses = std::vector<std::string>{};
-    std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override { return addresses; }
-  };
-
-  // Volumes by mount point; a mount point without space is a volume that is not ready.
-  class FakeDrives : public Drives {
-   public:
-    std::vector<FixedVolume> volumes;
-    std::map<std::string, VolumeSpace> space;
-    std::vector<std::string> spaceQueries;
-    std::vector<FixedVolume> FixedVolumes() override { return volumes; }
-    std::optional<VolumeSpace> Space(const std::string& mountPoint) override {
-      spaceQueries.push_back(mountPoint);
-      auto it = space.find(mountPoint);
-      if (it == space.end()) return std::nullopt;
-      return it->second;
-    }
-  };
-
-  // Windows by class name, each answering (command, argument) from a table; a message the table
-  // lacks gets 0, as an unknown command would. Every lookup and message is logged.
-  class FakeWindowMessages : public WindowMessages {
-   public:
-    struct Sent {
-      std::string windowClass;
-      int command;
-      std::int64_t argument;
-      bool operator==(const Sent&) const = default;
-    };
-    std::set<std::string> windows;
-    std::map<std::pair<int, std::int64_t>, std::int64_t> answers;
-    std::set<std::pair<int, std::int64_t>> unanswered;  // these time out (nullopt)
-    std::set<std::string> slow;  // missed their time lately: absent, but not gone
-    int ticks = 0;
-    std::vector<std::string> lookups;
-    std::vector<Sent> sent;
-    std::function<void(int command, std::int64_t argument)> onMessage;  // runs before answering
-
-    bool FindWindow(const std::string& windowClass) override {
-      lookups.push_back(windowClass);
-      return windows.count(windowClass) != 0 && slow.count(windowClass) == 0;
-    }
-    void BeginTick() override { ++ticks; }
-    bool Slow(const std::string& windowClass) override { return slow.count(windowClass) != 0; }
-    std::optional<std::int64_t> SendUserMessage(const std::string& windowClass, int command,
-                                                std::int64_t argument) override {
-      sent.push_back({windowClass, command, argument});
-      if (!windows.count(windowClass) || slow.count(windowClass) ||
-          unanswered.count({command, argument}))
-        return std::nullopt;
-      if (onMessage) onMessage(command, argument);
-      auto it = answers.find({command, argument});
-      return it == answers.end() ? 0 : it->second;
-    }
-  };
+  bool FindWindow(const std::string& windowClass) override {
+    lookups.push_back(windowClass);
+    return windows.count(windowClass) != 0 && slow.count(windowClass) == 0;
+  }
+  void BeginTick() override { ++ticks; }
+  bool Slow(const std::string& windowClass) override { return slow.count(windowClass) != 0; }
+  std::optional<std::int64_t> SendUserMessage(const std::string& windowClass, int command,
+                                              std::int64_t argument) override {
+    sent.push_back({windowClass, command, argument});
+    if (!windows.count(windowClass) || slow.count(windowClass) ||
+        unanswered.count({command, argument}))
+      return std::nullopt;
+    if (onMessage) onMessage(command, argument);
+    auto it = answers.find({command, argument});
+    return it == answers.end() ? 0 : it->second;
+  }
+};
 
 }  // namespace pixelune::testing
