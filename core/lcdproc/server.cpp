@@ -587,19 +587,6 @@ void Server::Flush(Client& c) {
 
 void Server::Pump() {
   if (!listener_) return;
-  for (;;) {
-    const int connection = listener_->Accept();
-    if (connection < 0) break;
-    const int id = Connect();
-    if (id < 0) {
-      // Full: told once, as far as the socket takes it, and closed.
-      const std::string full = Huh("Too many clients") + "\n";
-      listener_->Write(connection, full.data(), full.size());
-      listener_->Close(connection);
-      continue;
-    }
-    Find(id)->connection = connection;
-  }
   std::array<char, 4096> buffer;
   for (std::size_t i = 0; i < clients_.size(); ++i) {
     Client& c = *clients_[i];
@@ -623,6 +610,20 @@ void Server::Pump() {
     if (c->connection >= 0) Flush(*c);
   for (std::size_t i = clients_.size(); i-- > 0;)
     if (clients_[i]->connection >= 0 && clients_[i]->finished) Drop(i);
+  // Newcomers last, so that the places of clients that just left are free for them.
+  for (;;) {
+    const int connection = listener_->Accept();
+    if (connection < 0) break;
+    const int id = Connect();
+    if (id < 0) {
+      // Full: told once, as far as the socket takes it, and closed.
+      const std::string full = Huh("Too many clients") + "\n";
+      listener_->Write(connection, full.data(), full.size());
+      listener_->Close(connection);
+      continue;
+    }
+    Find(id)->connection = connection;
+  }
   WaitChanged();
 }
 

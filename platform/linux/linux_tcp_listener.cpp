@@ -91,7 +91,11 @@ long LinuxTcpListener::Write(int connection, const char* bytes, std::size_t size
 }
 
 void LinuxTcpListener::Close(int connection) {
-  if (connection >= 0) ::close(connection);
+  if (connection < 0) return;
+  // The last answer (a huh? before the end) leaves before the close, which resets the
+  // connection when the client sent more than was read.
+  ::shutdown(connection, SHUT_WR);
+  ::close(connection);
 }
 
 }  // namespace pixelune
