@@ -44,9 +44,9 @@ int Slave(int fd) {
 
 // The socket standing in for `path`, or -2 when the path is not the stand-in's device.
 int OpenStandIn(const char* path) {
-  const char* spec = std::getenv("PIXELUNE_I2C_STANDIN");
-  if (!spec || !path) return -2;
-  const std::string s = spec;
+  const char* mapping = std::getenv("PIXELUNE_I2C_STANDIN");
+  if (!mapping || !path) return -2;
+  const std::string s = mapping;
   const std::size_t eq = s.find('=');
   if (eq == std::string::npos || s.compare(0, eq, path) != 0 || eq != std::strlen(path)) return -2;
   const std::string socketPath = s.substr(eq + 1);
