@@ -296,8 +296,14 @@ TEST(LcdprocPeers, HostileClientsLeaveTheOthersAlone) {
   EXPECT_EQ(calm.Converse({"noop"}), "noop complete\n");
 
   // Every bound together: 64 clients, each at most 256 KiB of screens and 64 KiB of answers.
+  // (Under AddressSanitizer, freed blocks wait in its quarantine: the resident size then says
+  // nothing of the program's own memory.)
+#ifndef __SANITIZE_ADDRESS__
   const std::int64_t rss = RssKb(s.run->Pid());
   EXPECT_LT(rss - rssBefore, 48 * 1024) << rssBefore << " KiB before, " << rss << " after";
+#else
+  (void)rssBefore;
+#endif
 }
 
 }  // namespace
