@@ -113,8 +113,8 @@ class MainShell {
 inline constexpr const char* kCharsetTitle = "Jeu de caract\xE8res du module";
 inline constexpr const char* kCharsetChoices[] = {"Tel quel (page de code Windows)",
                                                   "A00 (japonais, le plus courant)",
-                                                  "A02 (europ\xE9"
-                                                  "en)"};
+                                                  // \351 is é: \xE9 would take the e.
+                                                  "A02 (europ\351en)"};
 
 struct DisplayTabChoice {
   int type = -1;        // Type_A index
