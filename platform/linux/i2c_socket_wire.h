@@ -53,15 +53,16 @@ class Reader {
     const std::size_t length =
         (static_cast<std::size_t>(static_cast<std::uint8_t>(pending_[2])) << 8) |
         static_cast<std::uint8_t>(pending_[3]);
+    // An address past 7 bits is no I2C address: outside the format, like an unknown kind.
     if ((kind != kWrite && kind != kProbe) || length > kMaxLength ||
-        (kind == kProbe && length != 0)) {
+        (kind == kProbe && length != 0) || static_cast<std::uint8_t>(pending_[1]) > 0x7F) {
       broken_ = true;
       pending_.clear();
       return false;
     }
     if (pending_.size() < kHeaderSize + length) return false;
     m.kind = kind;
-    m.address = static_cast<std::uint8_t>(pending_[1]) & 0x7F;
+    m.address = static_cast<std::uint8_t>(pending_[1]);
     m.bytes.assign(pending_, kHeaderSize, length);
     pending_.erase(0, kHeaderSize + length);
     return true;
