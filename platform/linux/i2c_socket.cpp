@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "system_error.h"
+#include "unix_listener.h"
 
 namespace pixelune {
 namespace {
@@ -17,50 +18,12 @@ namespace {
 // Masters beyond this are turned away: a stray script cannot exhaust the module's files.
 constexpr std::size_t kMaxMasters = 16;
 
-bool MakeAddress(const std::string& path, sockaddr_un& addr) {
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-bool SomeoneListens(const sockaddr_un& addr) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return live;
-}
-
 }  // namespace
 
 std::unique_ptr<I2cSocketServer> I2cSocketServer::Listen(const std::string& path, int address,
                                                          std::string& error) {
-  sockaddr_un addr;
-  if (!MakeAddress(path, addr)) {
-    error = path + " : chemin trop long pour une socket";
-    return nullptr;
-  }
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      error = path + " existe et n'est pas une socket";
-      return nullptr;
-    }
-    if (SomeoneListens(addr)) {
-      error = path + " est d\xC3\xA9j\xC3\xA0 utilis\xC3\xA9 par un autre module virtuel";
-      return nullptr;
-    }
-    ::unlink(path.c_str());
-  }
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, 8) != 0) {
-    error = path + " : " + SystemErrorText(errno);
-    if (fd >= 0) ::close(fd);
-    return nullptr;
-  }
+  const int fd = ListenUnixSocket(path, 8, error);
+  if (fd < 0) return nullptr;
   const int ep = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event ev{};
   ev.events = EPOLLIN;
