@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/controllers.h"
 #include "output/lcdd_display.h"
 #include "output/pcf8574.h"
 #include "widget_kit.h"
@@ -20,20 +21,12 @@
 namespace pixelune {
 namespace {
 
-// One row per controller, in the order of their TypeLCD numbers; each option is named after
-// its type number less one (Type_A_0 is 1).
-struct ControllerRow {
-  std::int16_t type;
-  const char* caption;
-  bool hd44780;  // a module with an HD44780's character ROM
-};
-constexpr ControllerRow kControllers[] = {
-    {kZarvik, "Zarvik (interface serie)", false},
-    {kCrystalfontz, "Crystalfontz (serie)", false},
-    {kHd44780, "HD44780 (parralelle)", true},
-    {kHd44780I2c, "HD 44780 (I2C)", true},
-    {kLcdd, "LCDd (réseau)", false},
-};
+// The port controls a type index (TypeLCD less one) asks for; none checked asks for a serial
+// port, as the first choices do.
+PortKind PortOfIndex(int typeIndex) {
+  const ControllerRow* row = ControllerFor(typeIndex + 1);
+  return row ? row->port : PortKind::kSerial;
+}
 
 }  // namespace
 
@@ -44,10 +37,11 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
 
   typeFrame_ = Frame(this, "Frame8", QStringLiteral("Type : "));
   auto* typeBox = new QVBoxLayout(typeFrame_);
-  for (const ControllerRow& row : kControllers) {
+  // Each option is named after its type number less one (Type_A_0 is 1).
+  for (const ControllerRow& row : kControllerRows) {
     const int i = row.type - 1;
     QRadioButton* o =
-        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), QString::fromUtf8(row.caption));
+        Option(typeFrame_, QStringLiteral("Type_A_%1").arg(i), FromCp1252(row.option));
     types_.push_back(o);
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -179,19 +173,20 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
   i2cAddress_->setCurrentIndex(i2cAddress_->findData(int{s.i2c_adresse}));
   i2cWiring_->setCurrentIndex(s.i2c_cablage == 1 ? 1 : 0);
   i2cInverted_->setChecked(s.i2c_retro_inverse != 0);
-  if (s.TypeLCD == kHd44780)
+  const PortKind port = PortOfIndex(s.TypeLCD - 1);
+  if (port == PortKind::kParallel)
     portAddress_->setEditText(QString::number(s.COM));
-  else if (s.TypeLCD != kLcdd)
+  else if (port != PortKind::kNetwork)
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
   charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
-  for (std::size_t i = 0; i < std::size(kControllers); ++i)
-    if (kControllers[i].type == s.TypeLCD) types_[i]->setChecked(true);
+  for (std::size_t i = 0; i < kControllerRows.size(); ++i)
+    if (kControllerRows[i].type == s.TypeLCD) types_[i]->setChecked(true);
   lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
   lcdprocPort_->setValue(s.lcdproc_port);
   lcdprocPort_->setEnabled(s.lcdproc_serveur == 1);
-  if (s.TypeLCD == kHd44780) {
+  if (port == PortKind::kParallel) {
     portFrame_->setEnabled(true);
     for (QRadioButton* p : serialPorts_) {
       p->setEnabled(false);
@@ -201,7 +196,8 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 }
 
 void LcdPanel::UpdatePortControls(int typeIndex) {
-  const bool lcdd = typeIndex == kLcdd - 1;
+  const PortKind port = PortOfIndex(typeIndex);
+  const bool lcdd = port == PortKind::kNetwork;
   lcddNote_->setVisible(lcdd);
   // The address box serves the parallel port and LCDd: each gets its own text back.
   if (lcdd != showsLcdd_) {
@@ -212,11 +208,11 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
                                        : QStringLiteral("Adresse du port parallèle"));
   // The I2C module has its own choices in place of the port's.
-  const bool i2c = typeIndex == 3;
+  const bool i2c = port == PortKind::kI2c;
   i2cBox_->setVisible(i2c);
   portAddress_->setVisible(!i2c);
   for (QRadioButton* p : serialPorts_) p->setVisible(!i2c);
-  if (typeIndex == 0 || typeIndex == 1) {
+  if (port == PortKind::kSerial) {
     portAddress_->setEnabled(false);
     portFrame_->setEnabled(true);
     for (QRadioButton* p : serialPorts_) p->setEnabled(true);
@@ -232,13 +228,14 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
 
 bool LcdPanel::Hd44780Checked() const {
   const int i = CheckedIndex(types_);
-  return i >= 0 && i < static_cast<int>(std::size(kControllers)) && kControllers[i].hd44780;
+  const ControllerRow* row = ControllerFor(i + 1);
+  return row && row->hd44780Rom;
 }
 
 DisplayTabChoice LcdPanel::Choice() const {
   DisplayTabChoice choice;
   const int row = CheckedIndex(types_);
-  choice.type = row < 0 ? -1 : kControllers[row].type - 1;
+  choice.type = row < 0 ? -1 : kControllerRows[static_cast<std::size_t>(row)].type - 1;
   choice.port = CheckedIndex(serialPorts_);
   choice.address = ToCp1252(portAddress_->currentText());
   choice.lines = CheckedIndex(lines_);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "common/controllers.h"
 #include "output/pcf8574.h"
 #include "output/pcf8574_bus.h"
 #include "shell/shell.h"
@@ -46,20 +47,8 @@ QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
   return row;
 }
 
-// The first page's controllers, in the order of their TypeLCD numbers; each option is named
-// after its type number less one, whatever the rows shown.
-struct ControllerRow {
-  int type;
-  const char* name;
-  bool hd44780;  // a module with an HD44780's character ROM: the last page offers its set
-};
-constexpr ControllerRow kControllers[] = {
-    {kZarvik, "Zarvik", false},      {kCrystalfontz, "Crystalfontz", false},
-    {kHd44780, "HD 44780", true},    {kHd44780I2c, "HD 44780 (I2C)", true},
-    {kLcdd, "LCDd (réseau)", false},
-};
-// Option names run up to the last type's.
-constexpr int kControllerCount = kLcdd;
+// The first page's options are named after their type number less one.
+constexpr int kControllerCount = static_cast<int>(kControllerRows.size());
 
 int CheckedIndex(QWidget* page, const QString& prefix, int count) {
   for (int i = 0; i < count; ++i)
@@ -137,9 +126,9 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
   const int selected = wizard_.Welcome().type;
-  for (const ControllerRow& row : kControllers) {
+  for (const ControllerRow& row : kControllerRows) {
     QRadioButton* o =
-        Option(frame, QStringLiteral("T_LCD_%1").arg(row.type - 1), QString::fromUtf8(row.name));
+        Option(frame, QStringLiteral("T_LCD_%1").arg(row.type - 1), FromCp1252(row.welcome));
     o->setChecked(row.type - 1 == selected);
     options->addWidget(o);
   }
@@ -154,9 +143,6 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   });
   connect(next, &QPushButton::clicked, this, [this, page] {
     const int type = CheckedIndex(page, QStringLiteral("T_LCD_"), kControllerCount);
-    hd44780_ = false;
-    for (const ControllerRow& row : kControllers)
-      if (row.type - 1 == type) hd44780_ = row.hd44780;
     wizard_.NextFromWelcome(type);
     Follow();
   });
@@ -271,7 +257,7 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
   structure->addWidget(frame3);
   col->addWidget(frame1);
   QComboBox* charset = nullptr;
-  if (hd44780_) {
+  if (view.charset) {
     col->addWidget(CharsetFrame(page, "Frame4", charset));
   }
   col->addStretch(1);

@@ -53,7 +53,6 @@ class WizardFlow : public QObject {
   I2cBus& i2c_;  // for "Chercher"
   WizardPage shown_ = WizardPage::Ended;
   QPointer<WizardPageWindow> page_;
-  bool hd44780_ = false;  // the controller chosen on the first page has an HD44780's ROM
 };
 
 }  // namespace pixelune

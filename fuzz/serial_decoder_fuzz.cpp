@@ -28,14 +28,14 @@ Seen Of(const SerialDecoder& d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
   const std::uint8_t shape = in.Byte();
-  const LcdType type = (shape & 1) ? kCrystalfontz : kZarvik;
+  const SerialController& controller = (shape & 1) ? kCrystalfontzController : kZarvikController;
   const int columns = (shape & 2) ? 20 : 16, lines = (shape & 4) ? 4 : 2;
   const std::string stream = in.Rest();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
 
-  SerialDecoder whole(type, columns, lines);
+  SerialDecoder whole(controller, columns, lines);
   whole.Feed({bytes, stream.size()});
-  SerialDecoder pieces(type, columns, lines);
+  SerialDecoder pieces(controller, columns, lines);
   std::size_t at = 0;
   for (std::size_t n : fuzz::PieceSizes(stream.size(), static_cast<std::uint8_t>(shape >> 3))) {
     pieces.Feed({bytes + at, n});
@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(static_cast<std::size_t>(whole.Frames()) <= stream.size());
   if (whole.Contrast()) FUZZ_CHECK(*whole.Contrast() >= 0 && *whole.Contrast() <= 255);
   if (whole.Backlight()) FUZZ_CHECK(*whole.Backlight() >= 0 && *whole.Backlight() <= 255);
-  if (type == kCrystalfontz) FUZZ_CHECK(!whole.Contrast() && !whole.Backlight());
+  if (!controller.levels) FUZZ_CHECK(!whole.Contrast() && !whole.Backlight());
   return 0;
 }

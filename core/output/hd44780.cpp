@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "common/controllers.h"
+
 namespace pixelune {
 
 std::int64_t InstructionWaitNs(std::uint8_t instruction) {
@@ -12,7 +14,9 @@ std::int64_t InstructionWaitNs(std::uint8_t instruction) {
 }
 
 std::uint16_t ParallelBaseAddress(const LcdSettings& s) {
-  if (s.TypeLCD != kHd44780) return kDefaultParallelBase;
+  // Only a parallel module's COM holds an address; the others' is a COM number or unused.
+  const ControllerRow* row = ControllerFor(s.TypeLCD);
+  if (!row || row->port != PortKind::kParallel) return kDefaultParallelBase;
   // Below 0x100 lie the motherboard's own devices (and the COM numbers 1 and 2); a base is
   // 4-aligned. A negative number is no address the port list can hold.
   const bool plausible = s.COM >= 0x100 && s.COM % 4 == 0;

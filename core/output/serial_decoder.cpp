@@ -7,8 +7,8 @@
 namespace pixelune {
 using namespace serial_wire;
 
-SerialDecoder::SerialDecoder(LcdType type, int columns, int lines)
-    : type_(type), columns_(std::max(columns, 0)), lines_(std::max(lines, 0)) {
+SerialDecoder::SerialDecoder(const SerialController& controller, int columns, int lines)
+    : controller_(controller), columns_(std::max(columns, 0)), lines_(std::max(lines, 0)) {
   screen_.assign(static_cast<std::size_t>(lines_),
                  std::string(static_cast<std::size_t>(columns_), ' '));
 }
@@ -19,9 +19,8 @@ void SerialDecoder::Feed(std::span<const std::uint8_t> bytes) {
 
 bool SerialDecoder::IsControl(std::uint8_t b) const {
   if (b == kFrameStart || b == kLineSeparator) return true;
-  if (type_ == kZarvik) return b == kContrast || b == kBacklight;
-  if (type_ == kCrystalfontz) return b == kSetUp1;
-  return false;
+  if (controller_.levels && (b == kContrast || b == kBacklight)) return true;
+  return !controller_.setUp.empty() && b == controller_.setUp[0];
 }
 
 void SerialDecoder::Step(std::uint8_t b) {
@@ -53,12 +52,15 @@ void SerialDecoder::Step(std::uint8_t b) {
       backlight_ = b;
       state_ = State::kIdle;
       return;
-    case State::kAfterSetUp1:
-      state_ = State::kIdle;
-      if (b == kSetUp2) {
-        ++setUps_;
+    case State::kInSetUp:
+      if (b == controller_.setUp[setUpAt_]) {
+        if (++setUpAt_ == controller_.setUp.size()) {
+          ++setUps_;
+          state_ = State::kIdle;
+        }
         return;
       }
+      state_ = State::kIdle;
       ++ignored_;
       Idle(b);
       return;
@@ -78,12 +80,17 @@ void SerialDecoder::Idle(std::uint8_t b) {
     col_ = 0;
   } else if (b == kGroup1) {
     state_ = State::kAfter1E;
-  } else if (type_ == kZarvik && b == kContrast) {
+  } else if (controller_.levels && b == kContrast) {
     state_ = State::kContrast;
-  } else if (type_ == kZarvik && b == kBacklight) {
+  } else if (controller_.levels && b == kBacklight) {
     state_ = State::kBacklight;
-  } else if (type_ == kCrystalfontz && b == kSetUp1) {
-    state_ = State::kAfterSetUp1;
+  } else if (!controller_.setUp.empty() && b == controller_.setUp[0]) {
+    setUpAt_ = 1;
+    if (setUpAt_ == controller_.setUp.size()) {
+      ++setUps_;
+    } else {
+      state_ = State::kInSetUp;
+    }
   } else {
     ++ignored_;
   }
@@ -99,7 +106,7 @@ std::string SerialDecoder::Status() const {
   auto level = [](const std::optional<int>& v) {
     return v ? std::to_string(*v) : std::string("-");
   };
-  if (type_ == kZarvik)
+  if (controller_.levels)
     return "contraste " + level(contrast_) +
            "  r\xE9tro\xE9"
            "clairage " +

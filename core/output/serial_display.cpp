@@ -1,19 +1,6 @@
 #include "output/serial_display.h"
 
-#include <array>
-
-#include "output/serial_wire.h"
-
 namespace pixelune {
-namespace {
-
-constexpr std::array<std::uint8_t, 2> kCrystalfontzSetUp = {serial_wire::kSetUp1,
-                                                            serial_wire::kSetUp2};
-
-}  // namespace
-
-const SerialController kZarvikController{.setUp = {}, .levels = true};
-const SerialController kCrystalfontzController{.setUp = kCrystalfontzSetUp, .levels = false};
 
 void SerialDisplay::Open(OpenKind kind) {
   if (kind == OpenKind::kReload && channel_.State() == SerialChannel::Link::kLost) {

@@ -12,17 +12,10 @@
 #include "common/lcd_settings.h"
 #include "output/display_driver.h"
 #include "output/serial_channel.h"
+#include "output/serial_wire.h"
 #include "platform/clock.h"
 
 namespace pixelune {
-
-struct SerialController {
-  std::span<const std::uint8_t> setUp;  // when the templates are applied and after a reconnection
-  bool levels = false;                  // contrast and backlight commands apply
-};
-
-extern const SerialController kZarvikController;
-extern const SerialController kCrystalfontzController;
 
 class SerialDisplay : public DisplayDriver {
  public:

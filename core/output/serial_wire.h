@@ -5,7 +5,9 @@
 // A frame: 0x01, then each line's characters as 0x1E 0x01 ch closed by a bare 0x1E 0x01,
 // lines after the first preceded by 0x0C. Zarvik: 0x0F v contrast, 0x0E v backlight.
 // Crystalfontz: 0x14 0x18 set-up.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,4 +34,20 @@ inline void AppendLine(std::vector<std::uint8_t>& out, std::string_view text) {
   out.push_back(kGroup2);
 }
 
+inline constexpr std::array<std::uint8_t, 2> kCrystalfontzSetUp = {kSetUp1, kSetUp2};
+
 }  // namespace pixelune::serial_wire
+
+namespace pixelune {
+
+// What differs between the two controllers, for both ends of the wire.
+struct SerialController {
+  std::span<const std::uint8_t> setUp;  // when the templates are applied and after a reconnection
+  bool levels = false;                  // the contrast and backlight commands apply
+};
+
+inline constexpr SerialController kZarvikController{.setUp = {}, .levels = true};
+inline constexpr SerialController kCrystalfontzController{.setUp = serial_wire::kCrystalfontzSetUp,
+                                                          .levels = false};
+
+}  // namespace pixelune

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "common/controllers.h"
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text_lines.h"
@@ -108,7 +109,7 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
   s.L = numbers[3];
   // A hand-edited type or geometry the program cannot drive is refused like a damaged file;
   // the message tells the user to delete it so the wizard writes a good one.
-  if (s.TypeLCD < kZarvik || s.TypeLCD > kLcdd) return std::nullopt;
+  if (!ControllerFor(s.TypeLCD)) return std::nullopt;
   if (s.C != 16 && s.C != 20) return std::nullopt;
   if (s.L != 2 && s.L != 4) return std::nullopt;
   s.contrast = Clamp(numbers[4], kContrastRange);

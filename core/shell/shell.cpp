@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/controllers.h"
 #include "common/numbers.h"
 #include "output/lcdd_display.h"
 #include "output/pcf8574.h"
@@ -50,33 +51,24 @@ void MainShell::UpdateIndicators(Indicator which) {
   } else if (which == Indicator::Backlight) {
     back_ = BacklightColour(backlight_);
   } else {
-    switch (settings_.TypeLCD) {
-      case kZarvik:
-        status_[0] = "Type : Zarvik";
-        break;
-      case kCrystalfontz:
-        status_[0] = "Type : Crystalfontz";
-        break;
-      case kHd44780:
-        status_[0] = "Type : HD44780";
-        break;
-      case kHd44780I2c:
-        status_[0] = "Type : HD44780 (I2C)";
-        break;
-      case kLcdd:
-        status_[0] = "Type : LCDd";
-        break;
-      default:
-        break;  // panels 1 and 2 keep what they show
+    // An unknown type leaves panels 1 and 2 as they are.
+    if (const ControllerRow* row = ControllerFor(settings_.TypeLCD)) {
+      status_[0] = std::string("Type : ") + row->status;
+      switch (row->port) {
+        case PortKind::kSerial:
+          status_[1] = "Port : " + IntText(settings_.COM);
+          break;
+        case PortKind::kParallel:
+          status_[1] = "@ : " + IntText(settings_.COM);
+          break;
+        case PortKind::kI2c:
+          status_[1] = "@ : " + I2cAddressText(settings_.i2c_adresse);
+          break;
+        case PortKind::kNetwork:
+          status_[1] = "Port : " + settings_.lcdd_port;
+          break;
+      }
     }
-    if (settings_.TypeLCD == kZarvik || settings_.TypeLCD == kCrystalfontz)
-      status_[1] = "Port : " + IntText(settings_.COM);
-    else if (settings_.TypeLCD == kHd44780)
-      status_[1] = "@ : " + IntText(settings_.COM);
-    else if (settings_.TypeLCD == kHd44780I2c)
-      status_[1] = "@ : " + I2cAddressText(settings_.i2c_adresse);
-    else if (settings_.TypeLCD == kLcdd)
-      status_[1] = "Port : " + settings_.lcdd_port;
     status_[2] = "Colonnes : " + IntText(settings_.C);
     status_[3] = "Lignes : " + IntText(settings_.L);
     status_[4] = "Refresh : " + IntText(timerMs_) + " ms";
@@ -126,9 +118,12 @@ void MainShell::RefreshPointerMove(int v) {
 DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
-  const bool parallel = choice.type == 2;
-  const bool i2c = choice.type == kHd44780I2c - 1;
-  const bool lcdd = choice.type == kLcdd - 1;
+  // No type checked (-1) asks for a serial port, as the first choices do.
+  const ControllerRow* row = ControllerFor(choice.type + 1);
+  const PortKind kind = row ? row->port : PortKind::kSerial;
+  const bool parallel = kind == PortKind::kParallel;
+  const bool i2c = kind == PortKind::kI2c;
+  const bool lcdd = kind == PortKind::kNetwork;
   LcdSettings lcddAddress = parts.settings;
   if (lcdd && !TakeLcddAddress(choice.address, lcddAddress)) {
     parts.prompts.Message("Erreur de sauvegarde", kLcddAddressRefused, PromptIcon::Critical,
@@ -182,8 +177,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   if (choice.charset >= 0 && choice.charset <= 2)
     s.jeu_caracteres = static_cast<std::int16_t>(choice.charset);
   if (layoutPreview) layoutPreview();
-  if (choice.type >= 0 && choice.type <= kLcdd - 1)
-    s.TypeLCD = static_cast<std::int16_t>(choice.type + 1);
+  if (row) s.TypeLCD = row->type;
   if (choice.lcdprocServer) s.lcdproc_serveur = *choice.lcdprocServer ? 1 : 0;
   if (choice.lcdprocPort && *choice.lcdprocPort >= 1 && *choice.lcdprocPort <= 65535)
     s.lcdproc_port = *choice.lcdprocPort;

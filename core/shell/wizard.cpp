@@ -1,5 +1,6 @@
 #include "shell/wizard.h"
 
+#include "common/controllers.h"
 #include "common/numbers.h"
 #include "output/lcdd_display.h"
 #include "output/pcf8574.h"
@@ -7,48 +8,49 @@
 namespace pixelune {
 
 std::string WizardControllerName(int typeLcd) {
-  switch (typeLcd) {
-    case kZarvik:
-      return "Zarvik";
-    case kCrystalfontz:
-      return "CrystalFontz";
-    case kHd44780:
-      return "HD 44780";
-    case kHd44780I2c:
-      return "HD 44780 (I2C)";
-    case kLcdd:
-      return "LCDd (r\xE9seau)";
-    default:
-      return {};
-  }
+  const ControllerRow* row = ControllerFor(typeLcd);
+  return row ? row->name : "";
 }
 
 WelcomeView SetupWizard::Welcome() const {
-  const int t = settings_.TypeLCD;
-  return {t >= kZarvik && t <= kLcdd ? t - 1 : 0};
+  return {ControllerFor(settings_.TypeLCD) ? settings_.TypeLCD - 1 : 0};
 }
+
+namespace {
+
+PortKind PortOf(int typeLcd) {
+  const ControllerRow* row = ControllerFor(typeLcd);
+  return row ? row->port : PortKind::kSerial;
+}
+
+}  // namespace
 
 PortView SetupWizard::Port() {
   PortView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  if (settings_.TypeLCD == kHd44780I2c) {
-    v.serial = false;
-    v.i2c = true;
-    v.frameCaption = "Bus I2C : ";
-    v.i2cBus = settings_.i2c_bus;
-    v.i2cAddress = settings_.i2c_adresse;
-    v.i2cWiring = settings_.i2c_cablage;
-    v.i2cInverted = settings_.i2c_retro_inverse != 0;
-  } else if (settings_.TypeLCD == kLcdd) {
-    v.serial = false;
-    v.frameCaption = "Adresse de LCDd : ";
-    v.address = LcddAddressText(settings_);
-  } else if (settings_.TypeLCD >= kHd44780) {
-    v.serial = false;
-    v.frameCaption = "Adresse du port // : ";
-    v.addresses = store_.LoadPortList();
-  } else {
-    v.frameCaption = "Port de com : ";
+  switch (PortOf(settings_.TypeLCD)) {
+    case PortKind::kI2c:
+      v.serial = false;
+      v.i2c = true;
+      v.frameCaption = "Bus I2C : ";
+      v.i2cBus = settings_.i2c_bus;
+      v.i2cAddress = settings_.i2c_adresse;
+      v.i2cWiring = settings_.i2c_cablage;
+      v.i2cInverted = settings_.i2c_retro_inverse != 0;
+      break;
+    case PortKind::kNetwork:
+      v.serial = false;
+      v.frameCaption = "Adresse de LCDd : ";
+      v.address = LcddAddressText(settings_);
+      break;
+    case PortKind::kParallel:
+      v.serial = false;
+      v.frameCaption = "Adresse du port // : ";
+      v.addresses = store_.LoadPortList();
+      break;
+    case PortKind::kSerial:
+      v.frameCaption = "Port de com : ";
+      break;
   }
   v.comIndex = settings_.COM == 2 ? 1 : 0;
   return v;
@@ -57,18 +59,25 @@ PortView SetupWizard::Port() {
 GeometryView SetupWizard::Geometry() const {
   GeometryView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  if (settings_.TypeLCD == kHd44780) {
-    v.portLabel = "Adresse :";
-    v.port = IntText(settings_.COM);
-  } else if (settings_.TypeLCD == kHd44780I2c) {
-    v.portLabel = "Bus :";
-    v.port = settings_.i2c_bus + " " + I2cAddressText(settings_.i2c_adresse);
-  } else if (settings_.TypeLCD == kLcdd) {
-    v.portLabel = "LCDd :";
-    v.port = LcddAddressText(settings_);
-  } else {
-    v.portLabel = "Port :";
-    v.port = "COM" + IntText(settings_.COM);
+  const ControllerRow* row = ControllerFor(settings_.TypeLCD);
+  v.charset = row && row->hd44780Rom;
+  switch (PortOf(settings_.TypeLCD)) {
+    case PortKind::kParallel:
+      v.portLabel = "Adresse :";
+      v.port = IntText(settings_.COM);
+      break;
+    case PortKind::kI2c:
+      v.portLabel = "Bus :";
+      v.port = settings_.i2c_bus + " " + I2cAddressText(settings_.i2c_adresse);
+      break;
+    case PortKind::kNetwork:
+      v.portLabel = "LCDd :";
+      v.port = LcddAddressText(settings_);
+      break;
+    case PortKind::kSerial:
+      v.portLabel = "Port :";
+      v.port = "COM" + IntText(settings_.COM);
+      break;
   }
   return v;
 }
@@ -84,17 +93,9 @@ void SetupWizard::Close() {
 
 void SetupWizard::NextFromWelcome(int type) {
   if (page_ != WizardPage::Welcome) return;
-  if (type == 0) {
-    settings_.TypeLCD = kZarvik;
-  } else if (type == 1) {
-    settings_.TypeLCD = kCrystalfontz;
-  } else if (type == 2) {
-    settings_.TypeLCD = kHd44780;
-    settings_.COM = 3;
-  } else if (type == 3) {
-    settings_.TypeLCD = kHd44780I2c;
-  } else if (type == kLcdd - 1) {
-    settings_.TypeLCD = kLcdd;
+  if (const ControllerRow* row = ControllerFor(type + 1)) {
+    settings_.TypeLCD = row->type;
+    if (row->port == PortKind::kParallel) settings_.COM = 3;
   }
   page_ = WizardPage::Port;
 }
@@ -104,7 +105,7 @@ void SetupWizard::BackFromPort() {
 }
 
 void SetupWizard::NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted) {
-  if (page_ != WizardPage::Port || settings_.TypeLCD != kHd44780I2c) return;
+  if (page_ != WizardPage::Port || PortOf(settings_.TypeLCD) != PortKind::kI2c) return;
   if (bus.empty() || address < 0x03 || address > 0x77) {
     prompts_.Message("Configuration",
                      "Vous devez sp\xE9"
@@ -121,31 +122,37 @@ void SetupWizard::NextFromI2cPort(const std::string& bus, int address, int wirin
 
 void SetupWizard::NextFromPort(int comIndex, const std::string& address) {
   if (page_ != WizardPage::Port) return;
-  if (settings_.TypeLCD == kHd44780I2c) return;  // its page has its own choices
-  if (settings_.TypeLCD == kLcdd) {
-    if (!TakeLcddAddress(address, settings_)) {
-      prompts_.Message("Configuration", kLcddAddressRefused, PromptIcon::Information,
-                       PromptButtons::Ok);
-      return;
+  switch (PortOf(settings_.TypeLCD)) {
+    case PortKind::kI2c:
+      return;  // its page has its own choices
+    case PortKind::kNetwork:
+      if (!TakeLcddAddress(address, settings_)) {
+        prompts_.Message("Configuration", kLcddAddressRefused, PromptIcon::Information,
+                         PromptButtons::Ok);
+        return;
+      }
+      break;
+    case PortKind::kParallel: {
+      if (address.empty()) {
+        prompts_.Message("Configuration",
+                         "Vous devez sp\xE9"
+                         "cifier une adresse pour le port //",
+                         PromptIcon::Information, PromptButtons::Ok);
+        return;
+      }
+      const auto value = ParseInt16(address);
+      if (!value) {
+        prompts_.Message("Configuration",
+                         "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767",
+                         PromptIcon::Information, PromptButtons::Ok);
+        return;
+      }
+      settings_.COM = *value;
+      break;
     }
-  } else if (settings_.TypeLCD >= kHd44780) {
-    if (address.empty()) {
-      prompts_.Message("Configuration",
-                       "Vous devez sp\xE9"
-                       "cifier une adresse pour le port //",
-                       PromptIcon::Information, PromptButtons::Ok);
-      return;
-    }
-    const auto value = ParseInt16(address);
-    if (!value) {
-      prompts_.Message("Configuration",
-                       "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767",
-                       PromptIcon::Information, PromptButtons::Ok);
-      return;
-    }
-    settings_.COM = *value;
-  } else {
-    settings_.COM = comIndex == 0 ? 1 : 2;
+    case PortKind::kSerial:
+      settings_.COM = comIndex == 0 ? 1 : 2;
+      break;
   }
   page_ = WizardPage::Geometry;
 }

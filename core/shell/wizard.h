@@ -34,6 +34,7 @@ struct GeometryView {
   std::string controller;  // Label3
   std::string portLabel;   // Label2
   std::string port;        // Label4
+  bool charset = false;    // an HD44780's ROM: the page offers the character set
 };
 
 class SetupWizard {

@@ -2,6 +2,8 @@
 // channel and the decoder of the virtual LCD, with only the OS faked.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/display_lines.h"
 #include "engine/variable_expander.h"
 #include "fakes/engine_rig.h"
@@ -37,7 +39,7 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
   r.engine.ApplyLines({"M %%mem_l/%%mem_t", "0 100 %%charge CPU", "", ""}, {"1", "4", "1", "1"});
   r.engine.RefreshTick();
 
-  SerialDecoder lcd(kZarvik, 20, 2);
+  SerialDecoder lcd(kZarvikController, 20, 2);
   lcd.Feed(r.port.written);
   EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M 2\xA0"
                                                    "048,00/6\xA0"
@@ -66,12 +68,14 @@ TEST(EndToEnd, ControlBytesInATemplate) {
       "c\x1E"
       "d\x1F",
       8);
-  for (const LcdType type : {kZarvik, kCrystalfontz}) {
+  const std::pair<LcdType, const SerialController*> kinds[] = {
+      {kZarvik, &kZarvikController}, {kCrystalfontz, &kCrystalfontzController}};
+  for (const auto& [type, controller] : kinds) {
     EngineRig r({.TypeLCD = type, .COM = 1, .C = 16, .L = 4});
     r.serial.OpenSerialChannel(r.settings);
     r.engine.ApplyLines({line1, "deux", "trois", "quatre"}, {"1", "1", "1", "1"});
     r.engine.RefreshTick();
-    SerialDecoder lcd(type, 16, 4);
+    SerialDecoder lcd(*controller, 16, 4);
     lcd.Feed(r.port.written);
     EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"a b c d         ", "deux            ",
                                                      "trois           ", "quatre          "}))

@@ -204,7 +204,7 @@ TEST(SerialChannel, StalledLinkKeepsMemoryBoundedAndTheLatestLevels) {
   }
   r.port.busy = false;
   r.Wait(100 * kMs);
-  SerialDecoder lcd(kZarvik, 16, 2);
+  SerialDecoder lcd(kZarvikController, 16, 2);
   lcd.Feed(r.port.written);
   EXPECT_EQ(lcd.Contrast(), 4999 % 16);
   EXPECT_EQ(lcd.Backlight(), 4999 % 13);

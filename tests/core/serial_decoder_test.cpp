@@ -41,7 +41,7 @@ const Bytes kNext{0x0C};
 
 struct DecodeCase {
   const char* name;
-  LcdType type;
+  const SerialController* controller;
   int columns, lines;
   Bytes stream;
   Screen expected;
@@ -55,11 +55,11 @@ class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, ShowsWhatTheModuleWould) {
   const DecodeCase& c = GetParam();
-  SerialDecoder whole(c.type, c.columns, c.lines);
+  SerialDecoder whole(*c.controller, c.columns, c.lines);
   whole.Feed(c.stream);
   EXPECT_EQ(whole.Lines(), c.expected);
   // A live link delivers the stream in arbitrary pieces.
-  SerialDecoder bytewise(c.type, c.columns, c.lines);
+  SerialDecoder bytewise(*c.controller, c.columns, c.lines);
   for (std::uint8_t b : c.stream) bytewise.Feed(std::span(&b, 1));
   EXPECT_EQ(bytewise.Lines(), c.expected);
 }
@@ -68,26 +68,26 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, Decode,
     ::testing::Values(
         DecodeCase{"TwoLines",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line("Hello"), kNext, Line("w\xE9")}),
                    {"Hello           ", "w\xE9              "}},
         // The closing pair followed by 0x0C: the separator wins over a character 0x0C.
         DecodeCase{"PairThenSeparatorIsNotACharacter",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    {0x01, 0x1E, 0x01, 'A', 0x1E, 0x01, 0x0C, 0x1E, 0x01, 'B', 0x1E, 0x01},
                    {"A               ", "B               "}},
         DecodeCase{"PairThenFrameStartRestartsAtTheTop",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    {0x01, 0x1E, 0x01, 'A', 0x1E, 0x01, 0x01, 0x1E, 0x01, 'B', 0x1E, 0x01},
                    {"B               ", std::string(16, ' ')}},
         DecodeCase{"GroupByteAsACharacter",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line("a\x1E"
@@ -97,27 +97,27 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(16, ' ')}},
         // Zarvik commands mean nothing to a Crystalfontz, and the other way round.
         DecodeCase{"CrystalfontzShowsZarvikCommandBytes",
-                   kCrystalfontz,
+                   &kCrystalfontzController,
                    16,
                    2,
                    Cat({kStart, Line("\x0F\x0E")}),
                    {"\x0F\x0E              ", std::string(16, ' ')}},
         DecodeCase{"ZarvikShowsTheSetUpByte",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line("\x14\x18")}),
                    {"\x14\x18              ", std::string(16, ' ')}},
         // The refresh writes 20 blanks for an empty line even on 16 columns.
         DecodeCase{"BeyondTheLastColumnIgnored",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line(std::string(17, 'x') + "yyy"), kNext, Line("second")}),
                    {std::string(16, 'x'), "second          "}},
         // A 4-line refresh on a 2-line module: lines 3 and 4 go nowhere.
         DecodeCase{"SeparatorAfterTheLastLineIgnored",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line("one"), kNext, Line("two"), kNext, Line("three"), kNext,
@@ -126,34 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Frame start does not clear: a short marquee window leaves older characters.
         DecodeCase{
             "FrameStartKeepsOlderCharacters",
-            kZarvik,
+            &kZarvikController,
             16,
             2,
             Cat({kStart, Line("ABCDEFGHIJKLMNOP"), kNext, Line("line two"), kStart, Line("xyz")}),
             {"xyzDEFGHIJKLMNOP", "line two        "}},
         DecodeCase{
             "EmptyLineChangesNothing",
-            kZarvik,
+            &kZarvikController,
             16,
             2,
             Cat({kStart, Line("keep"), kNext, Line("me"), kStart, Line(""), kNext, Line("")}),
             {"keep            ", "me              "}},
         // Joined mid-stream: bytes before the first frame start that fit nowhere are skipped.
         DecodeCase{"JoinedMidStream",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({{'z', 0x01, 'q', 0x1E, 'r'}, kStart, Line("ok")}),
                    {"ok              ", std::string(16, ' ')}},
         // Level values equal to control bytes are values, not controls.
         DecodeCase{"LevelValuesAreNotControls",
-                   kZarvik,
+                   &kZarvikController,
                    16,
                    2,
                    Cat({kStart, Line("ab"), {0x0F, 0x01, 0x0E, 0x0C, 0x0E, 0x1E}, Line("zz")}),
                    {"abzz            ", std::string(16, ' ')}},
         DecodeCase{"FourByTwenty",
-                   kCrystalfontz,
+                   &kCrystalfontzController,
                    20,
                    4,
                    Cat({{0x14, 0x18},
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
-  SerialDecoder z(kZarvik, 16, 2);
+  SerialDecoder z(kZarvikController, 16, 2);
   EXPECT_EQ(z.Status(),
             "contraste -  r\xE9tro\xE9"
             "clairage -");
@@ -182,7 +182,7 @@ TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
             "clairage 12");
   EXPECT_EQ(z.IgnoredBytes(), 0u);
 
-  SerialDecoder c(kCrystalfontz, 16, 2);
+  SerialDecoder c(kCrystalfontzController, 16, 2);
   c.Feed(Bytes{0x14, 0x41});  // half a set-up
   EXPECT_EQ(c.SetUps(), 0);
   EXPECT_EQ(c.Status(), "initialisation non re\xE7ue");
@@ -203,7 +203,7 @@ TEST(SerialDecoder, FollowsTheRefreshCycleOfEveryScrollMode) {
                        "Marquee right, also longer", ""},
                       {"1", "2", "3", "1"});
 
-  SerialDecoder lcd(kZarvik, 20, 4);
+  SerialDecoder lcd(kZarvikController, 20, 4);
   Screen shown(4, std::string(20, ' '));
   for (int tick = 0; tick < 70; ++tick) {
     r.port.written.clear();

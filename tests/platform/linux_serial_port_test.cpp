@@ -180,7 +180,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
     ::usleep(2000);
     r.serial.Pump();
   }
-  SerialDecoder lcd(kZarvik, 16, 2);
+  SerialDecoder lcd(kZarvikController, 16, 2);
   lcd.Feed(pty->Read(102));
   EXPECT_EQ(lcd.Lines(), (std::vector<std::string>{"M\xE9moire         ", "libre           "}));
 
@@ -204,7 +204,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
     ::usleep(2000);
     r.serial.Pump();
   }
-  SerialDecoder again(kZarvik, 16, 2);
+  SerialDecoder again(kZarvikController, 16, 2);
   again.Feed(pty->Read(102));
   EXPECT_EQ(again.Lines()[1], "retour          ");
   EXPECT_TRUE(r.prompts.messages.empty());

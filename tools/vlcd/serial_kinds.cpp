@@ -5,9 +5,9 @@
 namespace pixelune::vlcd {
 namespace {
 
-template <LcdType type>
+template <const SerialController& controller>
 std::unique_ptr<VirtualScreen> MakeSerialScreen(const Options& o) {
-  return std::make_unique<SerialDecoder>(type, o.columns, o.lines);
+  return std::make_unique<SerialDecoder>(controller, o.columns, o.lines);
 }
 
 std::unique_ptr<LiveInput> OpenSerialLive(const Options&, std::string& error) {
@@ -15,8 +15,9 @@ std::unique_ptr<LiveInput> OpenSerialLive(const Options&, std::string& error) {
 }
 
 const bool registered =
-    RegisterScreenKind({"zarvik", &MakeSerialScreen<kZarvik>, &OpenSerialLive}) &&
-    RegisterScreenKind({"crystalfontz", &MakeSerialScreen<kCrystalfontz>, &OpenSerialLive});
+    RegisterScreenKind({"zarvik", &MakeSerialScreen<kZarvikController>, &OpenSerialLive}) &&
+    RegisterScreenKind(
+        {"crystalfontz", &MakeSerialScreen<kCrystalfontzController>, &OpenSerialLive});
 
 }  // namespace
 }  // namespace pixelune::vlcd
