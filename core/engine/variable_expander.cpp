@@ -84,7 +84,7 @@ void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& tem
                                        int lineCount) {
   const int count = std::clamp(lineCount, 0, 4);
   inTick_ = true;
-  tickMemory_.reset();
+  if (!sources_.clock) tickMemory_.reset();
   if (sources_.winamp) sources_.winamp->BeginTick();
   for (int i = 0; i < count; ++i) {
     DisplayLine& line = lines[static_cast<std::size_t>(i)];
@@ -93,12 +93,18 @@ void VariableExpander::ExpandVariables(DisplayLines& lines, const LineTexts& tem
     line.length = Len(line.text);
   }
   inTick_ = false;
-  tickMemory_.reset();
 }
 
 MemoryCounts VariableExpander::Memory() {
   if (!inTick_) return sources_.memory->Query();
-  if (!tickMemory_) tickMemory_ = sources_.memory->Query();
+  if (sources_.clock) {
+    const std::int64_t now = sources_.clock->MonotonicNs();
+    if (tickMemory_ && now - tickMemoryNs_ < kMemorySampleNs) return *tickMemory_;
+    tickMemoryNs_ = now;
+  } else if (tickMemory_) {
+    return *tickMemory_;
+  }
+  tickMemory_ = sources_.memory->Query();
   return *tickMemory_;
 }
 

@@ -108,9 +108,13 @@ class VariableExpander : public LineExpander {
   ExpanderSources sources_;
   std::vector<std::string> driveEntries_;
   // While a tick expands its lines, the memory counts read for the first line serve the
-  // others: the same instant, one read of the system's figures instead of one per line.
+  // others: the same instant, one read of the system's figures instead of one per line. With
+  // a clock they also serve the ticks of the next kMemorySampleNs: Linux renders its whole
+  // memory report for each read, the largest cost of a steady refresh, and figures in Mo
+  // shown twice a second look no different from ten times.
   bool inTick_ = false;
   std::optional<MemoryCounts> tickMemory_;
+  std::int64_t tickMemoryNs_ = 0;
 
   // The last text formatted from a value, kept while the value stays: the clock reads whole
   // seconds and the refresh runs several times a second, and memory totals rarely move.
@@ -133,6 +137,8 @@ class VariableExpander : public LineExpander {
   LastFormatted<LocalDateTime> date_, time_;
   std::array<LastFormatted<std::uint64_t>, 6> memoryTexts_;
 };
+
+inline constexpr std::int64_t kMemorySampleNs = 500'000'000;
 
 // Replaces every occurrence of token, left to right; inserted values are not searched again.
 void ReplaceAll(std::string& text, std::string_view token, std::string_view value);

@@ -46,9 +46,10 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
                                                    "144,00 ",
                                                    "CPU [#######       ]"}));
 
-  // The next tick shows fresh values, not the first ones.
+  // A later tick shows fresh values, not the first ones.
   sensors.charge = 100;
   memory.counts.availPhys = 3ull << 30;
+  r.clock.now += kMemorySampleNs;
   r.port.written.clear();
   r.engine.RefreshTick();
   lcd.Feed(r.port.written);

@@ -195,7 +195,7 @@ TEST(Expand, OneClockReadingPerLineAndOneFormattingPerSecondShown) {
   EXPECT_EQ(r.clock.nowCalls, 3);
 }
 
-TEST(Expand, OneMemoryReadPerTickServesEveryLineAndTheNextTickReadsAgain) {
+TEST(Expand, OneMemoryReadServesEveryLineAndTheTicksOfHalfASecond) {
   ExpandRig r;
   DisplayLines lines{};
   for (DisplayLine& l : lines) l.live = 1;
@@ -210,7 +210,15 @@ TEST(Expand, OneMemoryReadPerTickServesEveryLineAndTheNextTickReadsAgain) {
             "1\xA0"
             "024,00");
 
+  // The ticks inside the sample keep its figures; the first tick after it reads again.
   r.memory.counts = {2 * kGiB, kGiB / 2, 3 * kGiB, 2 * kGiB};
+  r.clock.now += kMemorySampleNs - 1;
+  r.expander->ExpandVariables(lines, templates, 4);
+  EXPECT_EQ(r.memory.queries, 1);
+  EXPECT_EQ(lines[3].text,
+            "1\xA0"
+            "024,00");
+  r.clock.now += 1;
   r.expander->ExpandVariables(lines, templates, 4);
   EXPECT_EQ(r.memory.queries, 2);
   EXPECT_EQ(lines[3].text, "512,00");
