@@ -4,6 +4,7 @@
 //
 //   pixelune-driven [--line N TEXT]... [--mode N MODE]... [--minimised]
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +19,22 @@
 #include "startup.h"
 #include "window_system.h"
 
+namespace {
+
+class BoxAnswerer : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        std::fprintf(stderr, "pixelune-driven: answered \"%s\"\n", qPrintable(box->text()));
+        QTimer::singleShot(0, box, &QMessageBox::accept);
+      }
+    return false;
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   pixelune::PrepareWindowSystem();  // as pixelune does
   QApplication app(argc, argv);
@@ -27,16 +44,11 @@ int main(int argc, char** argv) {
   pixelune::Startup startup(ctx);
   QObject::connect(&startup, &pixelune::Startup::runEnded, &app,
                    [](int code) { QCoreApplication::exit(code); });
-  // A message box at start (a folder not set, a port that cannot be opened) would hold the
-  // run: it is printed and answered instead.
-  auto* answer = new QTimer(&app);
-  QObject::connect(answer, &QTimer::timeout, &app, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      std::fprintf(stderr, "pixelune-driven: answered \"%s\"\n", qPrintable(box->text()));
-      box->accept();
-    }
-  });
-  answer->start(200);
+  // A message box (a folder not set, a port that cannot be opened) would hold the run: it is
+  // printed and answered as it shows. Watching for it costs no wake-up of its own, which a
+  // polling timer would add to every figure measured here.
+  BoxAnswerer answerer;
+  app.installEventFilter(&answerer);
   if (!startup.Begin()) return 1;
   pixelune::MainWindow* window = startup.Main();
   if (!window) {
