@@ -1,18 +1,27 @@
 // The window wakes for its refresh timer and for nothing else unless bytes really wait for
 // the port; the preview is repainted only when its text or colours change.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QSocketNotifier>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "gui_rig.h"
 #include "helpers/temp_dir.h"
 #include "lcd_preview.h"
 #include "linux_file_system.h"
+#include "linux_network_adapters.h"
 #include "linux_serial_port.h"
+#include "platform/peer_program.h"
 #include "platform/pty.h"
+#include "platform_kit.h"
 #include "serial_pump.h"
 
 namespace pixelune {
@@ -223,6 +232,53 @@ TEST(NoPolling, RetryTimerRunsOnlyWhileTheDeviceIsLost) {
   EXPECT_FALSE(pump->Timer()->isActive());
   w.ctx->engine.RefreshTick();
   EXPECT_FALSE(back.Read(4, 1000).empty());
+}
+
+
+// Run in a child of this test program, in a network namespace of its own: the desktop
+// platform takes the kernel's address announcements in the event loop, so a refresh asks
+// nothing of the network until one comes, and then shows the new address.
+TEST(NoPollingNetnsChild, AddressChangesReachTheWindowThroughTheEventLoop) {
+  if (!std::getenv("PIXELUNE_NETNS_CHILD")) GTEST_SKIP() << "run by its parent test";
+  ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+  ASSERT_EQ(std::system("ip link add px0 type veth peer name px1 && ip link set px0 up && "
+                        "ip link set px1 up"),
+            0);
+  App();
+  DesktopPlatform platform;
+  NetworkAdapters& adapters = platform.Get().adapters;
+  auto& kernel = static_cast<LinuxNetworkAdapters&>(adapters);
+  EXPECT_EQ(adapters.FirstIpv4PerAdapter(), std::vector<std::string>{});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(adapters.FirstIpv4PerAdapter(), std::vector<std::string>{});
+  EXPECT_EQ(kernel.ListReads(), 1);
+
+  ASSERT_EQ(std::system("ip addr add 10.9.8.7/24 dev px0"), 0);
+  QElapsedTimer waited;
+  waited.start();
+  std::optional<std::vector<std::string>> seen;
+  while (waited.elapsed() < 2000 && seen != std::vector<std::string>{"10.9.8.7"}) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    seen = adapters.FirstIpv4PerAdapter();
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"10.9.8.7"});
+  const int reads = kernel.ListReads();
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    adapters.FirstIpv4PerAdapter();
+  }
+  EXPECT_EQ(kernel.ListReads(), reads);
+}
+
+TEST(NoPolling, AddressChangesReachTheWindowThroughTheEventLoop) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  testing::TempDir tmp;
+  std::vector<std::string> env = {"PIXELUNE_NETNS_CHILD=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  PeerProgram child("/proc/self/exe", {"--gtest_filter=NoPollingNetnsChild.*"},
+                    tmp.path / "child.out", tmp.path / "child.err", &env);
+  ASSERT_EQ(child.Wait(20000), 0) << child.Out() << child.Err();
+  EXPECT_NE(child.Out().find("[  PASSED  ] 1 test"), std::string::npos) << child.Out();
 }
 
 }  // namespace
