@@ -1,10 +1,6 @@
 // The HD44780 behind a PCF8574 backpack: Pixelune's I2C transfers come through a Unix socket
 // that its i2c_bus setting names (--link makes that name). Only transfers to --address reach
 // the module; the expander's bytes are read through the --wiring preset.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -13,7 +9,7 @@
 #include "output/hd44780_emulator.h"
 #include "output/pcf8574.h"
 #include "output/virtual_screen.h"
-#include "system_error.h"
+#include "socket_input.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
@@ -72,46 +68,17 @@ class I2cScreen : public VirtualScreen {
   int refused_ = 0;  // bytes sent to another address
 };
 
-class I2cSocketInput : public LiveInput {
- public:
-  I2cSocketInput(std::string dir, std::unique_ptr<I2cSocketServer> server)
-      : dir_(std::move(dir)), server_(std::move(server)) {}
-  ~I2cSocketInput() override {
-    server_.reset();
-    ::rmdir(dir_.c_str());
-  }
-  int Fd() const override { return server_->Fd(); }
-  std::string DevicePath() const override { return server_->Path(); }
-  bool Read(std::vector<std::uint8_t>& out) override {
-    server_->Read(out);
-    return true;
-  }
-
- private:
-  std::string dir_;
-  std::unique_ptr<I2cSocketServer> server_;
-};
-
 std::unique_ptr<VirtualScreen> MakeI2cScreen(const Options& o) {
   return std::make_unique<I2cScreen>(o);
 }
 
 std::unique_ptr<LiveInput> OpenI2cSocket(const Options& o, std::string& error) {
-  char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
-  if (!::mkdtemp(pattern)) {
-    error =
-        "impossible de cr\xC3\xA9"
-        "er un dossier pour la socket : " +
-        SystemErrorText(errno);
-    return nullptr;
-  }
-  const std::string dir = pattern;
-  auto server = I2cSocketServer::Listen(dir + "/i2c", o.address, error);
-  if (!server) {
-    ::rmdir(dir.c_str());
-    return nullptr;
-  }
-  return std::make_unique<I2cSocketInput>(dir, std::move(server));
+  return OpenSocketInput(
+      "i2c",
+      [&o](const std::string& path, std::string& why) {
+        return I2cSocketServer::Listen(path, o.address, why);
+      },
+      error);
 }
 
 const bool registered = RegisterScreenKind({"hd44780-i2c", &MakeI2cScreen, &OpenI2cSocket});

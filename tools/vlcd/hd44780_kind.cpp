@@ -1,16 +1,12 @@
 // The HD44780 on the parallel port: Pixelune's register writes come through a Unix socket that
 // its port I/O layer finds as "parport-<base>" beside the executable (--link makes that name).
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "output/hd44780_emulator.h"
 #include "output/virtual_screen.h"
 #include "parport_socket.h"
-#include "system_error.h"
+#include "socket_input.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
@@ -45,48 +41,12 @@ class Hd44780Screen : public VirtualScreen {
   RegisterLogDecoder decoder_{module_};
 };
 
-// The socket lives in a private folder of its own; --link points the name Pixelune looks for
-// at it.
-class SocketInput : public LiveInput {
- public:
-  SocketInput(std::string dir, std::unique_ptr<ParportSocketServer> server)
-      : dir_(std::move(dir)), server_(std::move(server)) {}
-  ~SocketInput() override {
-    server_.reset();
-    ::rmdir(dir_.c_str());
-  }
-  int Fd() const override { return server_->Fd(); }
-  std::string DevicePath() const override { return server_->Path(); }
-  bool Read(std::vector<std::uint8_t>& out) override {
-    server_->Read(out);
-    return true;  // a Pixelune that stops is followed by the next one
-  }
-
- private:
-  std::string dir_;
-  std::unique_ptr<ParportSocketServer> server_;
-};
-
 std::unique_ptr<VirtualScreen> MakeHd44780Screen(const Options& o) {
   return std::make_unique<Hd44780Screen>(o.columns, o.lines, o.rom);
 }
 
 std::unique_ptr<LiveInput> OpenSocket(const Options&, std::string& error) {
-  char pattern[] = "/tmp/pixelune-vlcd-XXXXXX";
-  if (!::mkdtemp(pattern)) {
-    error =
-        "impossible de cr\xC3\xA9"
-        "er un dossier pour la socket : " +
-        SystemErrorText(errno);
-    return nullptr;
-  }
-  const std::string dir = pattern;
-  auto server = ParportSocketServer::Listen(dir + "/parport", error);
-  if (!server) {
-    ::rmdir(dir.c_str());
-    return nullptr;
-  }
-  return std::make_unique<SocketInput>(dir, std::move(server));
+  return OpenSocketInput("parport", &ParportSocketServer::Listen, error);
 }
 
 const bool registered = RegisterScreenKind({"hd44780", &MakeHd44780Screen, &OpenSocket});
