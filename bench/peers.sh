@@ -138,6 +138,34 @@ run_headless() {  # hz [marquee]
   rm -rf "$RIG_DIR"
 }
 
+# lcdproc's client configuration: its memory and clock screens, on LCDd at port.
+lcdproc_conf() {  # port
+  cat <<CONF
+[lcdproc]
+Server=127.0.0.1
+Port=$1
+ReportLevel=1
+ReportToSyslog=false
+Foreground=true
+
+[Memory]
+Active=True
+OnTime=1
+OffTime=1
+
+[TimeDate]
+Active=True
+OnTime=1
+OffTime=1
+TimeFormat="%H:%M:%S"
+DateFormat="%d/%m/%Y"
+CONF
+}
+
+wait_port() {  # port: until something listens on it on the loopback, 5 s at most
+  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done
+}
+
 run_lcdproc() {  # hz (the server's frame rate; the client's cycle is fixed at 8 Hz)
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   local port=$((20000 + RANDOM % 20000))
@@ -168,29 +196,10 @@ Speed=9600
 NewFirmware=no
 Reboot=no
 CONF
-  cat >"$RIG_DIR/lcdproc.conf" <<CONF
-[lcdproc]
-Server=127.0.0.1
-Port=$port
-ReportLevel=1
-ReportToSyslog=false
-Foreground=true
-
-[Memory]
-Active=True
-OnTime=1
-OffTime=1
-
-[TimeDate]
-Active=True
-OnTime=1
-OffTime=1
-TimeFormat="%H:%M:%S"
-DateFormat="%d/%m/%Y"
-CONF
+  lcdproc_conf "$port" >"$RIG_DIR/lcdproc.conf"
   rig_start LCDd -f -c "$RIG_DIR/LCDd.conf" 2>"$RIG_DIR/LCDd.err"
   local server=$LAST_PID
-  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+  wait_port "$port"
   rig_start lcdproc -f -s 127.0.0.1 -p "$port" -c "$RIG_DIR/lcdproc.conf" M T 2>"$RIG_DIR/lcdproc.err"
   local client=$LAST_PID
   measure "$server" "$client"
@@ -212,7 +221,7 @@ run_served() {  # hz
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
-  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+  wait_port "$port"
   printf '[lcdproc]\nServer=127.0.0.1\nPort=%s\nReportToSyslog=false\nForeground=true\n' \
     "$port" >"$RIG_DIR/lcdproc.conf"
   printf '[Memory]\nActive=True\n[TimeDate]\nActive=True\nTimeFormat="%%H:%%M:%%S"\n' \
@@ -253,7 +262,7 @@ Size=20x4
 CONF
   rig_start LCDd -f -c "$RIG_DIR/LCDd.conf" >/dev/null 2>"$RIG_DIR/LCDd.err"
   LCDD_PID=$LAST_PID
-  for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$LCDD_PORT") 2>/dev/null && break; sleep 0.05; done
+  wait_port "$LCDD_PORT"
   echo 0 >"$RIG_DIR/count"
 }
 
@@ -275,26 +284,7 @@ run_headless_lcdd() {  # hz
 run_lcdproc_lcdd() {  # hz (the server's frame rate; the client's cycle is fixed at 8 Hz)
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   lcdd_server "$1"
-  cat >"$RIG_DIR/lcdproc.conf" <<CONF
-[lcdproc]
-Server=127.0.0.1
-Port=$LCDD_PORT
-ReportLevel=1
-ReportToSyslog=false
-Foreground=true
-
-[Memory]
-Active=True
-OnTime=1
-OffTime=1
-
-[TimeDate]
-Active=True
-OnTime=1
-OffTime=1
-TimeFormat="%H:%M:%S"
-DateFormat="%d/%m/%Y"
-CONF
+  lcdproc_conf "$LCDD_PORT" >"$RIG_DIR/lcdproc.conf"
   rig_start lcdproc -f -s 127.0.0.1 -p "$LCDD_PORT" -c "$RIG_DIR/lcdproc.conf" M T \
     2>"$RIG_DIR/lcdproc.err"
   local client=$LAST_PID
