@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/engine_rig.h"
+#include "helpers/display_frame.h"
 #include "output/hd44780_display.h"
 #include "output/serial_wire.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 using namespace testing;
 constexpr std::int64_t kMs = 1'000'000;
-
-DisplayFrame Frame(std::vector<std::string> lines) {
-  DisplayFrame f;
-  f.count = static_cast<int>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    f.text[i] = lines[i];
-    f.written[i] = true;
-  }
-  return f;
-}
 
 std::vector<std::uint8_t> Bytes(const DisplayFrame& f) {
   std::vector<std::uint8_t> out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "helpers/display_frame.h"
 
 namespace pixelune {
 namespace {
@@ -16,16 +17,6 @@ using namespace testing;
 constexpr std::int64_t kMs = 1'000'000;
 constexpr char kConnect20x4[] =
     "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n";
-
-DisplayFrame Frame(std::vector<std::string> lines) {
-  DisplayFrame f;
-  f.count = static_cast<int>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    f.text[i] = lines[i];
-    f.written[i] = true;
-  }
-  return f;
-}
 
 struct Rig {
   explicit Rig(LcdSettings s = {.TypeLCD = kLcdd, .C = 20, .L = 4, .backlight = 8})

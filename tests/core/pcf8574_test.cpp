@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "helpers/display_frame.h"
 #include "output/hd44780_display.h"
 #include "output/hd44780_emulator.h"
 #include "output/pcf8574_bus.h"
@@ -19,6 +20,7 @@ namespace {
 using testing::FakeClock;
 using testing::FakeI2cBus;
 using testing::FakePrompts;
+using testing::Frame;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;
@@ -45,16 +47,6 @@ struct Rig {
     return module.Screen(settings.C, settings.L);
   }
 };
-
-DisplayFrame Frame(std::vector<std::string> lines) {
-  DisplayFrame f;
-  f.count = static_cast<int>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    f.text[i] = lines[i];
-    f.written[i] = true;
-  }
-  return f;
-}
 
 TEST(Pcf8574Bus, ExpanderBytesForEachWiringAndPolarity) {
   // Set DDRAM address 0x80, then "A" (0x41): each nibble is the lines, the same with E, the

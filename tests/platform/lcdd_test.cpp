@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fakes/fakes.h"
+#include "helpers/display_frame.h"
 #include "helpers/temp_dir.h"
 #include "linux_clock.h"
 #include "linux_tcp_socket.h"
@@ -23,16 +24,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-DisplayFrame Frame(std::vector<std::string> lines) {
-  DisplayFrame f;
-  f.count = static_cast<int>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    f.text[i] = lines[i];
-    f.written[i] = true;
-  }
-  return f;
-}
 
 // The driver on a real socket, run by a loop of the test's own: a frame every periodMs, and
 // between two frames a wait on what the driver asks for.
