@@ -19,16 +19,6 @@
 #include "widget_kit.h"
 
 namespace pixelune {
-namespace {
-
-// The port controls a type index (TypeLCD less one) asks for; none checked asks for a serial
-// port, as the first choices do.
-PortKind PortOfIndex(int typeIndex) {
-  const ControllerRow* row = ControllerFor(typeIndex + 1);
-  return row ? row->port : PortKind::kSerial;
-}
-
-}  // namespace
 
 LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Ze_LCD"));
@@ -173,7 +163,7 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
   i2cAddress_->setCurrentIndex(i2cAddress_->findData(int{s.i2c_adresse}));
   i2cWiring_->setCurrentIndex(s.i2c_cablage == 1 ? 1 : 0);
   i2cInverted_->setChecked(s.i2c_retro_inverse != 0);
-  const PortKind port = PortOfIndex(s.TypeLCD - 1);
+  const PortKind port = PortKindOf(s.TypeLCD);
   if (port == PortKind::kParallel)
     portAddress_->setEditText(QString::number(s.COM));
   else if (port != PortKind::kNetwork)
@@ -196,7 +186,7 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 }
 
 void LcdPanel::UpdatePortControls(int typeIndex) {
-  const PortKind port = PortOfIndex(typeIndex);
+  const PortKind port = PortKindOf(typeIndex + 1);
   const bool lcdd = port == PortKind::kNetwork;
   lcddNote_->setVisible(lcdd);
   // The address box serves the parallel port and LCDd: each gets its own text back.

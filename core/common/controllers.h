@@ -53,4 +53,11 @@ constexpr const ControllerRow* ControllerFor(int typeLcd) {
   return &kControllerRows[static_cast<std::size_t>(typeLcd - 1)];
 }
 
+// How a type is reached; a number no controller has asks for a serial port, as the first
+// choices do.
+constexpr PortKind PortKindOf(int typeLcd) {
+  const ControllerRow* row = ControllerFor(typeLcd);
+  return row ? row->port : PortKind::kSerial;
+}
+
 }  // namespace pixelune

@@ -15,8 +15,7 @@ std::int64_t InstructionWaitNs(std::uint8_t instruction) {
 
 std::uint16_t ParallelBaseAddress(const LcdSettings& s) {
   // Only a parallel module's COM holds an address; the others' is a COM number or unused.
-  const ControllerRow* row = ControllerFor(s.TypeLCD);
-  if (!row || row->port != PortKind::kParallel) return kDefaultParallelBase;
+  if (PortKindOf(s.TypeLCD) != PortKind::kParallel) return kDefaultParallelBase;
   // Below 0x100 lie the motherboard's own devices (and the COM numbers 1 and 2); a base is
   // 4-aligned. A negative number is no address the port list can hold.
   const bool plausible = s.COM >= 0x100 && s.COM % 4 == 0;

@@ -118,9 +118,8 @@ void MainShell::RefreshPointerMove(int v) {
 DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineTexts& templates,
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
-  // No type checked (-1) asks for a serial port, as the first choices do.
-  const ControllerRow* row = ControllerFor(choice.type + 1);
-  const PortKind kind = row ? row->port : PortKind::kSerial;
+  const ControllerRow* row = ControllerFor(choice.type + 1);  // none checked: -1
+  const PortKind kind = PortKindOf(choice.type + 1);
   const bool parallel = kind == PortKind::kParallel;
   const bool i2c = kind == PortKind::kI2c;
   const bool lcdd = kind == PortKind::kNetwork;

@@ -16,19 +16,10 @@ WelcomeView SetupWizard::Welcome() const {
   return {ControllerFor(settings_.TypeLCD) ? settings_.TypeLCD - 1 : 0};
 }
 
-namespace {
-
-PortKind PortOf(int typeLcd) {
-  const ControllerRow* row = ControllerFor(typeLcd);
-  return row ? row->port : PortKind::kSerial;
-}
-
-}  // namespace
-
 PortView SetupWizard::Port() {
   PortView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  switch (PortOf(settings_.TypeLCD)) {
+  switch (PortKindOf(settings_.TypeLCD)) {
     case PortKind::kI2c:
       v.serial = false;
       v.i2c = true;
@@ -61,7 +52,7 @@ GeometryView SetupWizard::Geometry() const {
   v.controller = WizardControllerName(settings_.TypeLCD);
   const ControllerRow* row = ControllerFor(settings_.TypeLCD);
   v.charset = row && row->hd44780Rom;
-  switch (PortOf(settings_.TypeLCD)) {
+  switch (PortKindOf(settings_.TypeLCD)) {
     case PortKind::kParallel:
       v.portLabel = "Adresse :";
       v.port = IntText(settings_.COM);
@@ -105,7 +96,7 @@ void SetupWizard::BackFromPort() {
 }
 
 void SetupWizard::NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted) {
-  if (page_ != WizardPage::Port || PortOf(settings_.TypeLCD) != PortKind::kI2c) return;
+  if (page_ != WizardPage::Port || PortKindOf(settings_.TypeLCD) != PortKind::kI2c) return;
   if (bus.empty() || address < 0x03 || address > 0x77) {
     prompts_.Message("Configuration",
                      "Vous devez sp\xE9"
@@ -122,7 +113,7 @@ void SetupWizard::NextFromI2cPort(const std::string& bus, int address, int wirin
 
 void SetupWizard::NextFromPort(int comIndex, const std::string& address) {
   if (page_ != WizardPage::Port) return;
-  switch (PortOf(settings_.TypeLCD)) {
+  switch (PortKindOf(settings_.TypeLCD)) {
     case PortKind::kI2c:
       return;  // its page has its own choices
     case PortKind::kNetwork:
