@@ -1,19 +1,13 @@
 #include "parport_socket.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "system_error.h"
 #include "unix_listener.h"
 
 namespace pixelune {
-namespace {}  // namespace
 
 std::unique_ptr<ParportSocketServer> ParportSocketServer::Listen(const std::string& path,
                                                                  std::string& error) {
