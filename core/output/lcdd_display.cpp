@@ -20,15 +20,19 @@ std::string Fit(const std::string& text, int width) {
   return out;
 }
 
-}  // namespace
-
-std::uint16_t LcddPort(const LcdSettings& s) {
-  const std::string& text = s.lcdd_port;
+// 1 to 65535 written in decimal and nothing else; 0 otherwise.
+std::uint16_t PortNumber(std::string_view text) {
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 65535)
     return 0;
   return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::uint16_t LcddPort(const LcdSettings& s) {
+  return PortNumber(s.lcdd_port);
 }
 
 std::string LcddAddressText(const LcdSettings& s) {
@@ -47,19 +51,20 @@ bool TakeLcddAddress(std::string_view text, LcdSettings& s) {
     if (!rest.empty() && !rest.starts_with(':')) return false;
     portGiven = !rest.empty();
     if (portGiven) port = rest.substr(1);
-  } else if (text.find(':') == text.rfind(':') && text.find(':') != std::string_view::npos) {
-    host = text.substr(0, text.find(':'));
-    port = text.substr(text.find(':') + 1);
+  } else if (const std::size_t colon = text.find(':');
+             colon != std::string_view::npos && colon == text.rfind(':')) {
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
     portGiven = true;
   }
   if (portGiven && port.empty()) return false;  // "host:" is a port forgotten, not the usual one
   // Blanks and quotes have no place in an address; a name would need a blocking lookup.
   if (host.empty() || host.find_first_of(" \t\"'") != std::string_view::npos) return false;
-  LcdSettings trial = s;
-  trial.lcdd_port = port.empty() ? std::to_string(lcdproc_wire::kDefaultPort) : std::string(port);
-  if (LcddPort(trial) == 0) return false;
+  const std::string portText =
+      port.empty() ? std::to_string(lcdproc_wire::kDefaultPort) : std::string(port);
+  if (PortNumber(portText) == 0) return false;
   s.lcdd_hote = std::string(host);
-  s.lcdd_port = trial.lcdd_port;
+  s.lcdd_port = portText;
   return true;
 }
 
@@ -78,7 +83,8 @@ void LcddDisplay::Open(OpenKind kind) {
 }
 
 void LcddDisplay::Close() {
-  if (link_ == Link::kReady) Flush();  // the last frame, as far as the socket takes it now
+  // Nothing is flushed: LCDd drops a leaving client's screen, and a peer gone unnoticed would
+  // raise an error just as the user turns away from it.
   socket_.Close();
   link_ = Link::kClosed;
   outbox_.clear();

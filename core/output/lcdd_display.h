@@ -76,8 +76,6 @@ class LcddDisplay : public DisplayDriver {
   void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
 
   Link State() const { return link_; }
-  // LCDd's display, once it has answered "hello".
-  const lcdproc_wire::Geometry& Size() const { return size_; }
   // Commands LCDd refused ("huh?"): none is expected.
   std::uint64_t Refused() const { return refused_; }
   // Bytes waiting for the socket.
