@@ -24,7 +24,6 @@ class TcpSocket {
   // Bytes taken, 0 when the connection is busy, -1 when it failed.
   virtual long Write(const std::uint8_t* data, std::size_t size, std::string& error) = 0;
   virtual void Close() = 0;
-  virtual bool IsOpen() const = 0;
   // The descriptor to watch while open; -1 when there is none.
   virtual int Descriptor() const = 0;
 };
@@ -44,7 +43,6 @@ class NoTcpSocket : public TcpSocket {
   long Read(std::uint8_t*, std::size_t, std::string&) override { return -1; }
   long Write(const std::uint8_t*, std::size_t, std::string&) override { return -1; }
   void Close() override {}
-  bool IsOpen() const override { return false; }
   int Descriptor() const override { return -1; }
 };
 

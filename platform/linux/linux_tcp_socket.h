@@ -16,7 +16,6 @@ class LinuxTcpSocket : public TcpSocket {
   long Read(std::uint8_t* data, std::size_t size, std::string& error) override;
   long Write(const std::uint8_t* data, std::size_t size, std::string& error) override;
   void Close() override;
-  bool IsOpen() const override { return fd_ >= 0; }
   int Descriptor() const override { return fd_; }
 
  private:

@@ -283,7 +283,6 @@ class FakeTcpSocket : public TcpSocket {
     return static_cast<long>(n);
   }
   void Close() override { open = false; }
-  bool IsOpen() const override { return open; }
   int Descriptor() const override { return open ? 42 : -1; }
 };
 
