@@ -2,8 +2,6 @@
 // The real LCDd (Debian's lcdproc) as a test's peer: its text driver on a free loopback port,
 // every frame on its stdout between +----+ borders, its reports (level 5, with every "huh?")
 // on stderr.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/free_port.h"
 #include "platform/peer_program.h"
 
 namespace pixelune::testing {
@@ -29,37 +28,18 @@ inline bool LcddInstalled() {
   return std::filesystem::exists("/usr/sbin/LCDd") && !LcddDriverPath().empty();
 }
 
-// A loopback port nobody listens on right now.
-inline int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
+// True when something listens on the loopback port now.
 inline bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
+  const int fd = ConnectLoopback(port);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 class LcddPeer {
  public:
   // Writes the configuration in `dir` and starts LCDd; Started() says whether it listens.
   LcddPeer(const std::filesystem::path& dir, int width, int height, int port = 0)
-      : dir_(dir), port_(port ? port : FreeLoopbackPort()) {
+      : dir_(dir), port_(port ? port : FreePort()) {
     std::ofstream(dir_ / "LCDd.conf")
         << "[server]\nDriverPath=" << LcddDriverPath()
         << "\nDriver=text\nBind=127.0.0.1\nPort=" << port_

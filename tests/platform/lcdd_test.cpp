@@ -143,7 +143,7 @@ TEST_F(LcddTest, ComesBackWithinASecondAfterLcddRestarts) {
 }
 
 TEST_F(LcddTest, NobodyListeningIsToldOnceAndTheFramesGoOn) {
-  const int port = FreeLoopbackPort();
+  const int port = FreePort();
   Client c(port);
   EXPECT_GE(c.Run(1200, Frame({"a"})), 15);
   ASSERT_EQ(c.prompts.messages.size(), 1u);
