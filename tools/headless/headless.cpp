@@ -324,6 +324,8 @@ void HeadlessRun::Drain(std::int64_t deadlineNs) {
 }
 
 void HeadlessRun::Stop() {
+  // The server outlives this run and still tells its clients' departures when it ends.
+  ctx_.lcdproc.OnClientsChanged(nullptr);
   // Leave the display empty: every line blank, as the window shows empty templates.
   ctx_.engine.ApplyLines({"", "", "", ""}, {"0", "0", "0", "0"});
   ctx_.engine.RefreshTick();
