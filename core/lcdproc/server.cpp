@@ -300,6 +300,12 @@ void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     key.remove_prefix(1);
     if (key == "name") {
+      // A name is text like any other: it is counted where it is set, as screen_del takes it off.
+      if (c.bytes - s.name.size() + value.size() > limits_.clientBytes) {
+        Answer(c, Huh("Too much text"));
+        continue;
+      }
+      c.bytes = c.bytes - s.name.size() + value.size();
       s.name = value;
     } else if (key == "priority") {
       const auto p = ParsePriority(value);

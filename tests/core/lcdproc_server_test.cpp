@@ -385,6 +385,20 @@ TEST(LcdprocServer, AClientsTextsShareOneBudget) {
   EXPECT_EQ(r.Say(c, {"screen_del s", "screen_add t", "widget_add t a string",
                       "widget_set t a 1 1 " + text}),
             "success\nsuccess\nsuccess\nsuccess\n");
+
+  // A screen's name counts too: renaming and deleting screens cannot wear the count down. The
+  // budget misses the second text by one byte.
+  limits.clientBytes = sizeof(Screen) + 2 + 2 * (sizeof(Widget) + 1) + 2 * text.size() - 1;
+  Rig renamed(limits);
+  const int d = renamed.Greeted();
+  EXPECT_EQ(renamed.Say(d, {"screen_add s", "widget_add s a string", "widget_set s a 1 1 " + text}),
+            "success\nsuccess\nsuccess\n");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(renamed.Say(d, {"screen_add u", "screen_set u -name " + std::string(100, 'n'),
+                              "screen_del u"}),
+              "success\nsuccess\nsuccess\n");
+  EXPECT_EQ(renamed.Say(d, {"widget_add s b string", "widget_set s b 1 1 " + text}),
+            "success\nhuh? Too much text\n");
 }
 
 TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
