@@ -513,6 +513,12 @@ Canvas Server::MakeCanvas() const {
 
 bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   ownLines_ = ownLines;
+  if (clients_.empty() && shown_.client == 0) {
+    // Nobody else's screens, the usual case: Rotate's answer without its work on every tick.
+    const std::int64_t now = clock_.MonotonicNs();
+    if (ownLines && now - shownSinceNs_ >= kDefaultDuration * kFrameNs) shownSinceNs_ = now;
+    return false;
+  }
   Rotate();
   if (shown_.client == 0) {
     WaitChanged();  // the turn may have just come back, with an ignore to send
