@@ -18,9 +18,6 @@ class LcdprocPump : public QObject {
   LcdprocPump(lcdproc::Server& server, QObject* parent);
   ~LcdprocPump() override;
 
-  // The descriptors watched now (for tests).
-  std::size_t Watched() const { return watched_.size(); }
-
  private:
   struct Pair {
     QSocketNotifier* read = nullptr;
