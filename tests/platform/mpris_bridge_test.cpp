@@ -395,7 +395,9 @@ TEST_F(Bridge, TheDefaultFolderIsPrivate) {
     Spawned bridge({PIXELUNE_MPRIS}, env);
     ASSERT_TRUE(WaitFor([&] { return messages_.FindWindow(kClass); }));
     EXPECT_EQ(Ask(120), 0);
-    EXPECT_EQ(Slurp(folder + "/winamp.m3u"), "#EXTM3U\r\n");
+    // The list is written on the bridge's own thread, not before its answer.
+    EXPECT_TRUE(WaitFor([&] { return Slurp(folder + "/winamp.m3u") == "#EXTM3U\r\n"; }))
+        << Slurp(folder + "/winamp.m3u");
     struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
