@@ -25,7 +25,7 @@
 #include "preview_font.h"
 #include "serial_pump.h"
 #include "shell/start.h"
-#include "sources/panel_helpers.h"
+#include "shell/panel_helpers.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"

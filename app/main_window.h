@@ -8,7 +8,7 @@
 
 #include "about_box.h"
 #include "shell/app_context.h"
-#include "sources/panel_helpers.h"
+#include "shell/panel_helpers.h"
 
 class QFrame;
 class QLabel;

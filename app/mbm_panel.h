@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "engine/variable_expander.h"
+#include "sources/sensors.h"
 #include "sources/mbm.h"
 
 class QComboBox;

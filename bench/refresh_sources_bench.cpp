@@ -3,7 +3,7 @@
 // machine through the real Linux sources.
 #include <benchmark/benchmark.h>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/engine_rig.h"
 #include "linux_clock.h"
 #include "linux_memory_status.h"
@@ -23,7 +23,7 @@ void BM_RefreshTickPeersContent(benchmark::State& state) {
   LinuxClock clock;
   LinuxNetworkAdapters adapters;
   NetworkAddressSource network(adapters);
-  VariableExpander expander(
+  BuiltinExpander expander(
       {.memory = &memory, .regional = &regional, .clock = &clock, .network = &network});
   r.engine.SetExpander(&expander);
   r.serial.OpenSerialChannel(r.settings);

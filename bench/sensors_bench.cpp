@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 #include "linux_shared_memory.h"
@@ -38,7 +38,7 @@ void Run(benchmark::State& state, SharedMemory& shm) {
     state.SkipWithError("no segment");
     return;
   }
-  VariableExpander expander({.regional = &regional, .sensors = &reader});
+  BuiltinExpander expander({.regional = &regional, .sensors = &reader});
   const std::string line = AllSensorTokens();
   for (auto _ : state) benchmark::DoNotOptimize(expander.Expand(line));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 26);

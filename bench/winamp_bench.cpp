@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "sources/winamp.h"
@@ -69,7 +69,7 @@ void Run(benchmark::State& state, bool rewritePlaylist) {
   LcdSettings settings;
   settings.rep_winamp = folder.dir.string() + "/";
   WinampLink link(windows, files, settings, regional);
-  VariableExpander expander({.regional = &regional, .winamp = &link});
+  BuiltinExpander expander({.regional = &regional, .winamp = &link});
   const std::string line = kAllTokens;
   for (auto _ : state) {
     windows.sent.clear();

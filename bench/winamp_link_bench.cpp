@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
@@ -71,7 +71,7 @@ void BM_WinampLineRound(benchmark::State& state) {
   LinuxFileSystem files;
   testing::FakeRegional regional;
   WinampLink winamp(*link.messages, files, settings, regional);
-  VariableExpander expander({.regional = &regional, .winamp = &winamp});
+  BuiltinExpander expander({.regional = &regional, .winamp = &winamp});
   const std::string line =
       "%%winamp_total %%winamp_position %%winamp_sample %%winamp_bit %%winamp_t_total "
       "%%winamp_t_ecoule %%winamp_t_restant %%winamp_titre %%winamp_artiste %%winamp_album "

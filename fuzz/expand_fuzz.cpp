@@ -2,7 +2,7 @@
 // sources give the same text, and no token grows the line beyond its longest value.
 #include <algorithm>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "fuzz_check.h"
 #include "sources/disks.h"
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 4; ++i) winamp.values.push_back(Value(in));
 
   ExpanderSources sources{&memory, &regional, &clock, &disks, &network, &seti, &sensors, &winamp};
-  VariableExpander expander(sources, disks.FillDriveList());
+  BuiltinExpander expander(sources, disks.FillDriveList());
   const std::string lineTemplate = in.Rest();
   const std::string out = expander.Expand(lineTemplate);
 

@@ -30,6 +30,11 @@ class LineExpander {
  public:
   virtual ~LineExpander() = default;
   virtual void ExpandVariables(DisplayLines& lines, const LineTexts& templates, int lineCount) = 0;
+  // The first moment, on the monotonic clock, at which the expansion of `lineTemplate` can
+  // differ from what the last tick showed; nowNs when it cannot tell.
+  virtual std::int64_t NextChangeNs(const std::string& /*lineTemplate*/, std::int64_t nowNs) const {
+    return nowNs;
+  }
 };
 
 // Reads a mode box. Text that is not a 16-bit whole number gives 0: the line is cut, not

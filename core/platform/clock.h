@@ -17,6 +17,12 @@ class Clock {
   // Waits at least the given number of nanoseconds.
   virtual void Pause(std::int64_t ns) = 0;
   virtual LocalDateTime Now() const = 0;
+  // Now(), with how far into that second the reading was taken (0 to 999 999 999), from one
+  // reading of the clock; -1 when the clock cannot say.
+  virtual LocalDateTime NowInSecond(std::int64_t& nsIntoSecond) const {
+    nsIntoSecond = -1;
+    return Now();
+  }
 };
 
 }  // namespace pixelune

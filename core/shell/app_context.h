@@ -1,7 +1,6 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
 #include "engine/display_lines.h"
-#include "engine/variable_expander.h"
 #include "lcdproc/server.h"
 #include "output/display_driver.h"
 #include "output/hd44780.h"
@@ -28,6 +27,7 @@
 #include "shell/profiles.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "sources/builtin.h"
 #include "sources/disks.h"
 #include "sources/mbm.h"
 #include "sources/network.h"
@@ -170,7 +170,7 @@ struct AppContext {
   NetworkAddressSource network;
   SetiSource seti;
   WinampLink winamp;
-  VariableExpander expander;
+  BuiltinExpander expander;
   std::optional<MbmReader> mbm;
 };
 

@@ -108,4 +108,23 @@ std::string DiskInsertToken(int typeDisqueOption, const std::string& driveBoxTex
   return token;
 }
 
+void DiskSource::SetDriveEntries(std::vector<std::string> entries) {
+  entries_ = std::move(entries);
+  keys_.clear();
+  for (const std::string& e : entries_)
+    keys_.push_back(e.empty() ? "" : std::string(1, LowerCp1252(e[0])));
+}
+
+std::span<const TokenSpec> DiskSource::Tokens() const {
+  static constexpr TokenSpec kTokens[] = {
+      {"%%_f", TokenForm::kKeyed}, {"%%_u", TokenForm::kKeyed}, {"%%_t", TokenForm::kKeyed}};
+  return kTokens;
+}
+
+std::string_view DiskSource::Read(std::size_t token, int index) {
+  const std::string& entry = entries_[static_cast<std::size_t>(index)];
+  value_ = token == 0 ? DiskFreeGb(entry) : token == 1 ? DiskUsedGb(entry) : DiskTotalGb(entry);
+  return value_;
+}
+
 }  // namespace pixelune

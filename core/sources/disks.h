@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/source_registry.h"
 #include "platform/drives.h"
 #include "platform/regional_settings.h"
 
@@ -16,10 +17,18 @@ std::string DriveTypeNameOf(int driveType);
 // Bytes as gibibytes rounded half to even to 2 places, written as NumberText: 12,5 or 40.
 std::string GibText(std::uint64_t bytes, const RegionalSettings& regional);
 
-class DiskSource {
+class DiskSource : public Source {
  public:
   DiskSource(Drives& drives, const RegionalSettings& regional)
       : drives_(drives), regional_(regional) {}
+
+  // The drive list's entries, whose first characters are the letters of the disk tokens.
+  void SetDriveEntries(std::vector<std::string> entries);
+
+  std::span<const TokenSpec> Tokens() const override;
+  std::span<const std::string> Keys() const override { return keys_; }
+  bool BeginLine() override { return true; }
+  std::string_view Read(std::size_t token, int index) override;
 
   // Asks for the fixed volumes once and gives their list entries: "C:\ - " and the label,
   // or the mount point when the volume has none. Letters run C to Z; later volumes are left
@@ -44,6 +53,9 @@ class DiskSource {
   Drives& drives_;
   const RegionalSettings& regional_;
   std::vector<FixedVolume> volumes_;  // index 0 is C
+  std::vector<std::string> entries_;
+  std::vector<std::string> keys_;  // the lower-case letter of each entry
+  std::string value_;              // the last read
 };
 
 // The disk insert button's token: "%%_f", "%%_u" or "%%_t" by the chosen option (0 Libre,

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/variable_expander.h"
 #include "platform/prompts.h"
 #include "platform/shared_memory.h"
 #include "sources/mbm_wire.h"
+#include "sources/sensors.h"
 
 namespace pixelune {
 

@@ -1,6 +1,20 @@
 #include "sources/network.h"
 
 namespace pixelune {
+namespace {
+
+constexpr TokenSpec kTokens[] = {{"%%ipext"}};
+
+}  // namespace
+
+std::span<const TokenSpec> NetworkAddressSource::Tokens() const {
+  return kTokens;
+}
+
+std::string_view NetworkAddressSource::Read(std::size_t, int) {
+  value_ = ExternalIpText();
+  return value_;
+}
 
 std::string TextBeforeNul(std::string_view text) {
   return std::string(text.substr(0, text.find('\0')));

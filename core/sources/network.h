@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/source_registry.h"
 #include "platform/network_adapters.h"
 #include "platform/prompts.h"
 
@@ -11,9 +12,13 @@ namespace pixelune {
 // The characters before the first NUL, or the whole text when it holds none.
 std::string TextBeforeNul(std::string_view text);
 
-class NetworkAddressSource {
+class NetworkAddressSource : public Source {
  public:
   explicit NetworkAddressSource(NetworkAdapters& adapters) : adapters_(adapters) {}
+
+  std::span<const TokenSpec> Tokens() const override;
+  bool BeginLine() override { return true; }
+  std::string_view Read(std::size_t token, int index) override;
 
   // Every adapter's address whose start differs from the exclusion prefix, joined by "+";
   // the empty text when the list cannot be read or nothing is left.
@@ -26,6 +31,7 @@ class NetworkAddressSource {
  private:
   NetworkAdapters& adapters_;
   std::string prefix_;
+  std::string value_;  // the last read
 };
 
 // The "Exclure IP locale" check box, on every click whether it checks or unchecks: asks for

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/cp1252.h"
+#include "common/numbers.h"
 
 namespace pixelune {
 namespace {
@@ -123,6 +124,19 @@ std::int16_t SetiSource::CountWorkUnits(std::string_view pattern) {
     if (!isDirectory && WildcardMatch(name, namePattern)) ++count;
   });
   return static_cast<std::int16_t>(std::min<long long>(count, INT16_MAX));
+}
+
+std::span<const TokenSpec> SetiSource::Tokens() const {
+  static constexpr TokenSpec kTokens[] = {{"%%seti_progress"}, {"%%seti_cache"}, {"%%seti_fini"}};
+  return kTokens;
+}
+
+std::string_view SetiSource::Read(std::size_t token, int) {
+  const std::int16_t n = token == 0   ? SetiProgress()
+                         : token == 1 ? SetiCachedUnits()
+                                      : SetiDoneUnits();
+  value_ = IntText(n);
+  return value_;
 }
 
 }  // namespace pixelune

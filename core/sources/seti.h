@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/lcd_settings.h"
+#include "engine/source_registry.h"
 #include "platform/file_system.h"
 
 namespace pixelune {
@@ -26,10 +27,15 @@ std::int16_t SetiPercentFromState(std::string_view stateText);
 // or empty.
 std::string SetiFolderFromPath(std::string_view path);
 
-class SetiSource {
+class SetiSource : public Source {
  public:
   // Reads the folder from the settings on every call, so a new folder counts at once.
   SetiSource(FileSystem& fs, const LcdSettings& settings) : fs_(fs), settings_(settings) {}
+
+  std::span<const TokenSpec> Tokens() const override;
+  std::string_view Gate() const override { return "%%seti"; }
+  bool BeginLine() override { return true; }
+  std::string_view Read(std::size_t token, int index) override;
 
   // Percent done of the current work unit; 0 when the state file is missing, unreadable
   // or too short.
@@ -45,6 +51,7 @@ class SetiSource {
 
   FileSystem& fs_;
   const LcdSettings& settings_;
+  std::string value_;  // the last read
 };
 
 }  // namespace pixelune

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "common/lcd_settings.h"
-#include "engine/variable_expander.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/window_messages.h"
+#include "sources/media_player.h"
 #include "sources/winamp_wire.h"
 
 namespace pixelune {

@@ -23,12 +23,20 @@ void LinuxClock::Pause(std::int64_t ns) {
 }
 
 LocalDateTime LinuxClock::Now() const {
+  std::int64_t ns = 0;
+  return NowInSecond(ns);
+}
+
+LocalDateTime LinuxClock::NowInSecond(std::int64_t& nsIntoSecond) const {
   // The refresh asks several times a second; the broken-down time changes once a second.
   // (localtime_r reads the zone once per process, so the same second always gives the same
   // answer.)
   thread_local std::time_t lastSecond = -1;
   thread_local LocalDateTime last;
-  const std::time_t t = std::time(nullptr);
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  nsIntoSecond = ts.tv_nsec;
+  const std::time_t t = ts.tv_sec;
   if (t == lastSecond) return last;
   std::tm tm{};
   ::localtime_r(&t, &tm);

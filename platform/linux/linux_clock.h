@@ -10,6 +10,7 @@ class LinuxClock : public Clock {
   // microseconds); waits of a millisecond or more sleep.
   void Pause(std::int64_t ns) override;
   LocalDateTime Now() const override;
+  LocalDateTime NowInSecond(std::int64_t& nsIntoSecond) const override;
 };
 
 }  // namespace pixelune

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/display_lines.h"
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/engine_rig.h"
 #include "output/serial_decoder.h"
 
@@ -29,7 +29,7 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
   FixedSensors sensors;
   sensors.charge = 50;
 
-  VariableExpander expander{{.memory = &memory,
+  BuiltinExpander expander{{.memory = &memory,
                              .regional = &r.regional,  // French separators
                              .clock = &r.clock,
                              .sensors = &sensors}};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sources/disks.h"
-#include "sources/panel_helpers.h"
+#include "shell/panel_helpers.h"
 
 namespace pixelune {
 namespace {

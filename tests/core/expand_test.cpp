@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
-#include "engine/variable_expander.h"
 #include "fakes/fakes.h"
+#include "sources/builtin.h"
 #include "sources/disks.h"
 #include "sources/network.h"
 #include "sources/seti.h"
@@ -50,7 +51,7 @@ struct ExpandRig {
   SetiSource seti{fs, settings};
   FakeSensors sensors;
   FakeWinamp winamp;
-  std::unique_ptr<VariableExpander> expander;
+  std::unique_ptr<BuiltinExpander> expander;
 
   ExpandRig() {
     memory.counts = {16 * kGiB, 6 * kGiB + kMiB / 2, 8 * kGiB, 2 * kGiB};
@@ -79,7 +80,7 @@ struct ExpandRig {
     sources.seti = &seti;
     sources.sensors = &sensors;
     sources.winamp = &winamp;
-    expander = std::make_unique<VariableExpander>(sources, disks.FillDriveList());
+    expander = std::make_unique<BuiltinExpander>(sources, disks.FillDriveList());
   }
 };
 
@@ -242,6 +243,94 @@ TEST(Expand, ReplaceAllDoesNotSearchInsertedValues) {
   text = "%%temp1%%temp12%%temp1";
   ReplaceNumbered(text, "%%temp", 1, "");
   EXPECT_EQ(text, "%%temp12");
+}
+
+// Every token the program offers, as the insert buttons and the help name them.
+TEST(SourceRegistry, EveryBuiltInTokenResolvesThroughItAndAnUnknownOneStaysAsTyped) {
+  const std::set<std::string> builtIn = {"%%mem_t",
+                                         "%%mem_u",
+                                         "%%mem_l",
+                                         "%%memp_t",
+                                         "%%memp_u",
+                                         "%%memp_l",
+                                         "%%temp",
+                                         "%%volt",
+                                         "%%fan",
+                                         "%%frq",
+                                         "%%charge",
+                                         "%%_f",
+                                         "%%_u",
+                                         "%%_t",
+                                         "%%ipext",
+                                         "%%date",
+                                         "%%time",
+                                         "%%seti_progress",
+                                         "%%seti_cache",
+                                         "%%seti_fini",
+                                         "%%winamp_total",
+                                         "%%winamp_position",
+                                         "%%winamp_sample",
+                                         "%%winamp_bit",
+                                         "%%winamp_t_total",
+                                         "%%winamp_t_ecoule",
+                                         "%%winamp_t_restant",
+                                         "%%winamp_titre",
+                                         "%%winamp_artiste",
+                                         "%%winamp_album",
+                                         "%%winamp_annee",
+                                         "%%winamp_genre",
+                                         "%%winamp_comment",
+                                         "%%winamp_s_total",
+                                         "%%winamp_s_ecoule",
+                                         "%%winamp_s_restant"};
+  ExpandRig r;
+  std::set<std::string> registered;
+  for (const Source* source : r.expander->Registry().Sources()) {
+    for (const TokenSpec& spec : source->Tokens()) {
+      const std::string name(spec.name);
+      EXPECT_TRUE(registered.insert(name).second) << name << " is registered twice";
+      std::vector<std::string> typed;
+      switch (spec.form) {
+        case TokenForm::kExact:
+          typed = {name};
+          break;
+        case TokenForm::kNumbered:
+          typed = {name + "1", name + std::to_string(spec.last)};
+          break;
+        case TokenForm::kKeyed:
+          typed = {name + "c", name + "d"};
+          break;
+      }
+      for (const std::string& token : typed) {
+        const std::string line = "<" + token + ">";
+        const std::string shown = r.expander->Expand(line);
+        EXPECT_EQ(shown.find(token), std::string::npos) << token << " gave " << shown;
+        EXPECT_TRUE(shown.starts_with("<") && shown.ends_with(">")) << token;
+      }
+    }
+  }
+  EXPECT_EQ(registered, builtIn);
+
+  for (const char* unknown : {"%%nothing", "%%mem_x", "%%seti_", "%%winamp_x", "%%_fq", "%%temp0",
+                              "%%volt8", "%%Date", "%%", "100%%"})
+    EXPECT_EQ(r.expander->Expand(unknown), unknown);
+}
+
+// A source is one class and one line that adds it; taken out, its tokens stay as typed.
+TEST(SourceRegistry, AnAddedSourceAnswersInItsTurnAndARemovedOneNoMore) {
+  struct Greeting : Source {
+    TokenSpec token{"%%hello"};
+    std::span<const TokenSpec> Tokens() const override { return {&token, 1}; }
+    bool BeginLine() override { return true; }
+    std::string_view Read(std::size_t, int) override { return "%%time!"; }
+  } greeting;
+  ExpandRig r;
+  SourceRegistry& registry = r.expander->Registry();
+  registry.Add(greeting);
+  // Added after the clock: a value holding an earlier source's token is not searched again.
+  EXPECT_EQ(r.expander->Expand("%%hello %%time"), "%%time! 09:05:07");
+  registry.Remove(greeting);
+  EXPECT_EQ(r.expander->Expand("%%hello"), "%%hello");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 
@@ -209,7 +209,7 @@ struct ExpandWithReader {
   FakePrompts prompts;
   FakeRegional regional;
   MbmReader reader{shm, prompts};
-  VariableExpander expander{{.regional = &regional, .sensors = &reader}};
+  BuiltinExpander expander{{.regional = &regional, .sensors = &reader}};
 };
 
 TEST(MbmExpansion, SensorTokensShowTheReaderValues) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 
 namespace pixelune {
@@ -129,7 +129,7 @@ struct WinampRig {
   FakeRegional regional;
   LcdSettings settings;
   WinampLink link{windows, fs, settings, regional};
-  VariableExpander expander{{.regional = &regional, .winamp = &link}};
+  BuiltinExpander expander{{.regional = &regional, .winamp = &link}};
   std::string playlist = "/opt/winamp/winamp.m3u";
 
   WinampRig() {

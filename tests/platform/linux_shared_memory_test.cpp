@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "bridge.h"
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 #include "platform/sensors_process.h"
@@ -148,7 +148,7 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
   EXPECT_EQ(lists.temp[2], "2 : -1");  // eleven blanks
   EXPECT_EQ(lists.fan[1], "1 : Boitier");
 
-  VariableExpander expander({.regional = &regional, .sensors = &reader});
+  BuiltinExpander expander({.regional = &regional, .sensors = &reader});
   EXPECT_EQ(expander.Expand("%%temp10 %%temp1 %%fan10 %%volt8 %%volt1 %%charge"),
             "61 45 %%fan10 %%volt8 1,12 12,5");
 

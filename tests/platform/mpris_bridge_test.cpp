@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bus_peers.h"
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
@@ -330,7 +330,7 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   LinuxFileSystem files;
   testing::FakeRegional regional;
   WinampLink link(messages_, files, settings, regional);
-  VariableExpander expander({.regional = &regional, .winamp = &link});
+  BuiltinExpander expander({.regional = &regional, .winamp = &link});
   const std::string lines[] = {
       "%%winamp_titre|%%winamp_artiste|%%winamp_album|%%winamp_annee|%%winamp_genre",
       "%%winamp_sample Hz %%winamp_bit kb/s %%winamp_position/%%winamp_total",

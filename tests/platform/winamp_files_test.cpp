@@ -10,7 +10,7 @@
 #include <fstream>
 #include <future>
 
-#include "engine/variable_expander.h"
+#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
 #include "linux_file_system.h"

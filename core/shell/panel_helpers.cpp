@@ -1,4 +1,4 @@
-#include "sources/panel_helpers.h"
+#include "shell/panel_helpers.h"
 
 namespace pixelune {
 
