@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "common/controllers.h"
+#include "lcdproc/listen_address.h"
 #include "output/lcdd_display.h"
 #include "output/pcf8574.h"
 #include "widget_kit.h"
@@ -114,8 +115,15 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   lcdprocPort_->setAccessibleName(lcdprocPort_->toolTip());
   lcdprocPort_->setEnabled(false);
   connect(lcdprocServer_, &QCheckBox::toggled, lcdprocPort_, &QWidget::setEnabled);
+  lcdprocExposed_ = new QLabel(FromCp1252(lcdproc::kListensEverywhere), server);
+  lcdprocExposed_->setObjectName(QStringLiteral("LcdprocExposed"));
+  lcdprocExposed_->setWordWrap(true);
+  lcdprocExposed_->setVisible(false);
+  connect(lcdprocServer_, &QCheckBox::toggled, this,
+          [this](bool on) { lcdprocExposed_->setVisible(on && lcdprocEverywhere_); });
   serverRow->addWidget(lcdprocServer_);
   serverRow->addWidget(lcdprocPort_);
+  serverRow->addWidget(lcdprocExposed_, 1);
   serverRow->addStretch(1);
   grid_->addWidget(server, 4, 0, 1, 2);
 
@@ -173,7 +181,9 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
   charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
   for (std::size_t i = 0; i < kControllerRows.size(); ++i)
     if (kControllerRows[i].type == s.TypeLCD) types_[i]->setChecked(true);
+  lcdprocEverywhere_ = lcdproc::ListensEverywhere(lcdproc::ListenAddress(s));
   lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
+  lcdprocExposed_->setVisible(s.lcdproc_serveur == 1 && lcdprocEverywhere_);
   lcdprocPort_->setValue(s.lcdproc_port);
   lcdprocPort_->setEnabled(s.lcdproc_serveur == 1);
   if (port == PortKind::kParallel) {

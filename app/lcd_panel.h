@@ -75,6 +75,9 @@ class LcdPanel : public QWidget {
   QPushButton* apply_ = nullptr;        // Appliquer
   QCheckBox* lcdprocServer_ = nullptr;  // lcdproc_serveur
   QSpinBox* lcdprocPort_ = nullptr;     // lcdproc_port
+  // Shown while the server is on and lcdproc_adresse names every interface.
+  QLabel* lcdprocExposed_ = nullptr;
+  bool lcdprocEverywhere_ = false;
 };
 
 }  // namespace pixelune

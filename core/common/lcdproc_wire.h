@@ -20,6 +20,10 @@ inline constexpr std::uint16_t kDefaultPort = 13666;
 inline constexpr std::size_t kMaxLine = 8192;
 // LCDd refuses a command with more arguments than this.
 inline constexpr std::size_t kMaxArguments = 39;
+// The largest character display there is, with room to spare: a greeting beyond it is a
+// hostile or broken server, whose lines would otherwise be allocated at its word.
+inline constexpr int kMaxWidth = 256;
+inline constexpr int kMaxHeight = 64;
 
 inline constexpr std::string_view kSuccess = "success";
 inline constexpr std::string_view kServerVersion = "0.5.9";

@@ -235,6 +235,13 @@ void LcddDisplay::Answer(const std::string& line) {
       Fail("r\xE9ponse inattendue \xE0 hello");
       return;
     }
+    if (g->width > wire::kMaxWidth || g->height > wire::kMaxHeight) {
+      Fail("LCDd annonce " + std::to_string(g->width) + " \xD7 " + std::to_string(g->height) +
+           " caract\xE8res, hors des tailles d'un afficheur (1 \xE0 " +
+           std::to_string(wire::kMaxWidth) + " colonnes, 1 \xE0 " +
+           std::to_string(wire::kMaxHeight) + " lignes)");
+      return;
+    }
     unanswered_ = 0;
     link_ = Link::kReady;
     told_ = false;

@@ -121,7 +121,10 @@ void Pcf8574Bus::Flush() {
   }
   const std::string why = i2c_.Write(out_);
   out_.clear();
-  if (!why.empty()) Lose(why);
+  if (!why.empty()) return Lose(why);
+  // Back for good only once the module answered: a link that opens and then fails again
+  // belongs to the same loss.
+  if (lossTold_ && i2c_.Acknowledged()) lossTold_ = false;
 }
 
 bool Pcf8574Bus::TakeRestart() {
@@ -176,7 +179,7 @@ bool Pcf8574Bus::OpenLink(bool tell) {
     return false;
   }
   link_ = Link::kOpen;
-  lossTold_ = false;
+  if (i2c_.Acknowledged()) lossTold_ = false;
   // A module first reached on this link may be in any mode: it is set up before any frame.
   restart_ = true;
   return true;

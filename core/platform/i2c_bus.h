@@ -17,9 +17,12 @@ class I2cBus {
   virtual std::string Open(const std::string& path, int address) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // One transfer of all the bytes, returning once the bus has carried them. Empty when the
-  // slave took every byte, else why not.
+  // One transfer of all the bytes. Empty when the slave took every byte (or, on a bus that
+  // sends from its own thread, nothing has failed yet), else why not.
   virtual std::string Write(std::span<const std::uint8_t> bytes) = 0;
+  // Whether the slave has taken a transfer since Open. A bus whose writes return before the
+  // slave answers (a virtual module's) knows only once an answer came back.
+  virtual bool Acknowledged() const { return true; }
   // The addresses among `candidates` where a slave answers on the bus at `path`, in their
   // order; `error` is set when the bus itself cannot be used.
   virtual std::vector<int> Probe(const std::string& path, std::span<const int> candidates,

@@ -1,6 +1,7 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
 #include "engine/display_lines.h"
+#include "lcdproc/listen_address.h"
 #include "lcdproc/server.h"
 #include "output/display_driver.h"
 #include "output/hd44780.h"
@@ -145,11 +146,11 @@ struct AppContext {
     if (!services.tcpListener) return {};
     const bool on = settings.lcdproc_serveur == 1;
     const auto port = static_cast<std::uint16_t>(settings.lcdproc_port);
-    const std::string reason =
-        lcdproc.Apply(*services.tcpListener, on, settings.lcdproc_adresse, port);
+    const std::string address = lcdproc::ListenAddress(settings);
+    const std::string reason = lcdproc.Apply(*services.tcpListener, on, address, port);
     if (reason.empty()) return {};
-    return "Impossible d'accepter les clients LCDproc sur " + settings.lcdproc_adresse + ":" +
-           std::to_string(port) + " : " + reason + ".";
+    return "Impossible d'accepter les clients LCDproc sur " + address + ":" + std::to_string(port) +
+           " : " + reason + ".";
   }
 
   Services services;

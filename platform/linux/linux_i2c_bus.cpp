@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,8 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "common/cp1252.h"
 #include "i2c_socket_wire.h"
@@ -63,46 +69,169 @@ int ConnectVirtual(const std::string& native) {
 
 constexpr const char* kModuleGone = "le module virtuel ne r\xE9pond plus";
 
-// One message to a virtual module and its answer, within kVirtualReplyMs: empty when the
-// slave took it, else why not.
-std::string Exchange(int fd, const std::string& message) {
-  const std::int64_t deadline = NowMs() + LinuxI2cBus::kVirtualReplyMs;
+// One message to a virtual module and its answer, before `deadlineMs`: empty when the slave
+// took it, else why not. A readable `wakeFd` (when there is one) gives up at once.
+std::string Exchange(int fd, const std::string& message, std::int64_t deadlineMs, int wakeFd = -1) {
+  // Waits for `events` on the socket; false when the time is up or the wait was cut short.
+  auto await = [&](short events) {
+    const std::int64_t left = deadlineMs - NowMs();
+    if (left <= 0) return false;
+    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(p, wakeFd >= 0 ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    return (p[1].revents & POLLIN) == 0;
+  };
   std::size_t sent = 0;
   while (sent < message.size()) {
-    const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kModuleGone;
-    const std::int64_t left = deadline - NowMs();
-    if (left <= 0) return kModuleGone;
-    pollfd p{fd, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(left));
+    if (!await(POLLOUT)) return kModuleGone;
   }
   for (;;) {
     char answer = 0;
-    const ssize_t n = ::recv(fd, &answer, 1, 0);
+    const ssize_t n = ::recv(fd, &answer, 1, MSG_DONTWAIT);
     if (n == 1) return answer == i2c_wire::kAck ? "" : Utf8ToCp1252(SystemErrorText(ENXIO));
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return kModuleGone;
-    const std::int64_t left = deadline - NowMs();
-    if (left <= 0) return kModuleGone;
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, static_cast<int>(left));
+    if (!await(POLLIN)) return kModuleGone;
   }
 }
 
 }  // namespace
+
+// A virtual module's connection with a thread of its own: each message waits for its answer
+// there, so that a module stopped (Ctrl-Z) or slow costs the caller's loop nothing. The first
+// failure ends the link; what was queued after it is dropped, and the caller hears of it at
+// its next write.
+class LinuxI2cBus::VirtualLink {
+ public:
+  VirtualLink(int fd) : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    sender_ = std::thread([this] { Run(); });
+  }
+  ~VirtualLink() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // A retired link ends by itself within its deadline; any other stops now.
+      if (!retiring_) Stop();
+    }
+    more_.notify_one();
+    sender_.join();
+    ::close(wake_);
+    ::close(fd_);
+  }
+  VirtualLink(const VirtualLink&) = delete;
+  VirtualLink& operator=(const VirtualLink&) = delete;
+
+  // Queues one message; false when the link has failed (Fault() says why).
+  bool Post(std::string message) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!fault_.empty()) return false;
+      // A module this far behind is as good as gone.
+      if (queued_ + message.size() > kMaxQueued) {
+        fault_ = kModuleGone;
+        Stop();
+        return false;
+      }
+      queued_ += message.size();
+      queue_.push_back(std::move(message));
+    }
+    more_.notify_one();
+    return true;
+  }
+  std::string Fault() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fault_;
+  }
+  bool Acknowledged() const { return acknowledged_; }
+  // What is queued still goes, within one answer's time; then the thread ends.
+  void Retire() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      retiring_ = true;
+      retireByMs_ = NowMs() + kVirtualReplyMs;
+    }
+    more_.notify_one();
+  }
+  bool Done() const { return done_; }
+
+ private:
+  static constexpr std::size_t kMaxQueued = 256 * 1024;
+
+  // Called with the lock held.
+  void Stop() {
+    stop_ = true;
+    queue_.clear();
+    queued_ = 0;
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      more_.wait(lock, [this] { return stop_ || retiring_ || !queue_.empty(); });
+      if (stop_ || queue_.empty()) break;
+      std::string message = std::move(queue_.front());
+      queue_.pop_front();
+      queued_ -= message.size();
+      const std::int64_t deadline =
+          retiring_ ? retireByMs_ : NowMs() + LinuxI2cBus::kVirtualReplyMs;
+      lock.unlock();
+      std::string why = Exchange(fd_, message, deadline, wake_);
+      lock.lock();
+      if (stop_) break;
+      if (!why.empty()) {
+        fault_ = std::move(why);
+        Stop();
+        break;
+      }
+      acknowledged_ = true;
+    }
+    done_ = true;
+  }
+
+  const int fd_;
+  const int wake_;
+  mutable std::mutex mutex_;
+  std::condition_variable more_;
+  std::deque<std::string> queue_;
+  std::size_t queued_ = 0;
+  std::string fault_;
+  bool stop_ = false;
+  bool retiring_ = false;
+  std::int64_t retireByMs_ = 0;
+  std::atomic<bool> acknowledged_ = false;
+  std::atomic<bool> done_ = false;
+  std::thread sender_;
+};
+
+LinuxI2cBus::LinuxI2cBus() = default;
+
+LinuxI2cBus::~LinuxI2cBus() {
+  Close();
+}
+
+bool LinuxI2cBus::IsOpen() const {
+  return fd_ >= 0 || link_ != nullptr;
+}
+
+bool LinuxI2cBus::Acknowledged() const {
+  return link_ ? link_->Acknowledged() : true;
+}
 
 std::string LinuxI2cBus::Open(const std::string& path, int address) {
   Close();
   const std::string native = Cp1252ToUtf8(path);
   address_ = address & 0x7F;
   if (IsSocket(native)) {
-    fd_ = ConnectVirtual(native);
-    if (fd_ < 0) return Why(errno, native);
-    virtual_ = true;
+    const int fd = ConnectVirtual(native);
+    if (fd < 0) return Why(errno, native);
+    link_ = std::make_unique<VirtualLink>(fd);
     return {};
   }
   fd_ = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -113,24 +242,27 @@ std::string LinuxI2cBus::Open(const std::string& path, int address) {
     Close();
     return Why(err, native);
   }
-  virtual_ = false;
   return {};
 }
 
 void LinuxI2cBus::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // Links closed earlier whose threads have ended go; this one finishes in the background.
+  std::erase_if(retired_, [](const std::unique_ptr<VirtualLink>& l) { return l->Done(); });
+  if (link_) {
+    link_->Retire();
+    retired_.push_back(std::move(link_));
+  }
 }
 
 std::string LinuxI2cBus::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return Utf8ToCp1252(SystemErrorText(EBADF));
+  if (fd_ < 0 && !link_) return Utf8ToCp1252(SystemErrorText(EBADF));
   while (!bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), i2c_wire::kMaxLength);
-    if (virtual_) {
-      if (std::string why =
-              Exchange(fd_, i2c_wire::Encode(i2c_wire::kWrite, address_, bytes.first(n)));
-          !why.empty())
-        return why;
+    if (link_) {
+      if (!link_->Post(i2c_wire::Encode(i2c_wire::kWrite, address_, bytes.first(n))))
+        return link_->Fault();
     } else {
       const ssize_t written = ::write(fd_, bytes.data(), n);
       if (written < 0 && errno == EINTR) continue;
@@ -157,7 +289,9 @@ std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int
       return found;
     }
     for (int address : candidates) {
-      const std::string why = Exchange(fd, i2c_wire::Encode(i2c_wire::kProbe, address, {}));
+      // A user's search, not the tick: it may wait for each answer.
+      const std::string why =
+          Exchange(fd, i2c_wire::Encode(i2c_wire::kProbe, address, {}), NowMs() + kVirtualReplyMs);
       if (why.empty()) found.push_back(address);
       if (why == kModuleGone) break;
     }

@@ -21,6 +21,12 @@ LinuxTcpListener::~LinuxTcpListener() {
 
 std::string LinuxTcpListener::Listen(const std::string& address, std::uint16_t port) {
   Stop();
+  // An address spelt out in full: "" or "0" would quietly mean every interface, and "127.1"
+  // is rarely what was meant. IPv6 goes through getaddrinfo for its scope ("fe80::1%eth0").
+  in_addr v4{};
+  if (address.empty() ||
+      (address.find(':') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &v4) != 1))
+    return "adresse " + address + " invalide";
   // A numeric address only: a name to resolve could hold up the loop.
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

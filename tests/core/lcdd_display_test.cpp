@@ -207,6 +207,14 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
        "r\xE9ponse inattendue \xE0 hello"},
       {"a line without end", [](Rig& r) { r.socket.incoming = std::string(9000, 'x'); },
        "une r\xE9ponse d\xE9passe 8192 octets"},
+      {"a greeting wider than any display",
+       [](Rig& r) { r.socket.incoming = "connect LCDproc 0.5.9 protocol 0.3 lcd wid 257 hgt 4\n"; },
+       "LCDd annonce 257 \xD7 4 caract\xE8res, hors des tailles d'un afficheur (1 \xE0 256 "
+       "colonnes, 1 \xE0 64 lignes)"},
+      {"a greeting taller than any display",
+       [](Rig& r) { r.socket.incoming = "connect LCDproc 0.5.9 lcd wid 20 hgt 65\n"; },
+       "LCDd annonce 20 \xD7 65 caract\xE8res, hors des tailles d'un afficheur (1 \xE0 256 "
+       "colonnes, 1 \xE0 64 lignes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,6 +252,16 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
     ASSERT_EQ(r.prompts.messages.size(), 2u);
     EXPECT_NE(r.prompts.messages[1].text.find("LCDd a ferm\xE9 la connexion"), std::string::npos);
   }
+}
+
+TEST(LcddDisplay, TheLargestDisplayIsServed) {
+  Rig r;
+  r.Ready("connect LCDproc 0.5.9 protocol 0.3 lcd wid 256 hgt 64 cellwid 5 cellhgt 8\n");
+  EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+  EXPECT_TRUE(r.prompts.messages.empty());
+  const std::vector<std::string> sent = r.SentLines();
+  ASSERT_GE(sent.size(), 9u);
+  EXPECT_EQ(sent[8], "widget_set pixelune l1 1 1 \"" + std::string(256, ' ') + "\"");
 }
 
 TEST(LcddDisplay, AServerThatStopsAnsweringIsDroppedAfterTheDeadline) {

@@ -83,6 +83,27 @@ TEST(LcdprocGui, TheCheckBoxServesClientsAndTheStatusBarCountsThem) {
   if (refused >= 0) ::close(refused);
 }
 
+TEST(LcdprocGui, EveryInterfaceIsSaidBesideThePortOnlyWhenAskedFor) {
+  const struct Case {
+    const char* address;
+    bool said;
+  } cases[] = {{"", false}, {"127.0.0.1", false}, {"0.0.0.0", true}, {"::", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    GuiRig r(
+        ParamFields{.keyed = "lcdproc_serveur=1\r\nlcdproc_port=" + std::to_string(FreePort()) +
+                             "\r\nlcdproc_adresse=" + c.address + "\r\n"});
+    LinuxTcpListener listener;
+    r.ctx->services.tcpListener = &listener;
+    ASSERT_TRUE(r.Open());
+    auto* note = r.Find<QLabel>("LcdprocExposed");
+    EXPECT_EQ(!note->isHidden(), c.said);
+    // The server off, nothing is open.
+    r.Find<QCheckBox>("lcdproc_serveur")->setChecked(false);
+    EXPECT_TRUE(note->isHidden());
+  }
+}
+
 TEST(LcdprocGui, APortTakenIsToldAndTheRunGoesOn) {
   LinuxTcpListener other;
   const int taken = FreePort();

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fakes/fakes.h"
 #include "i2c_socket_wire.h"
+#include "linux_clock.h"
 #include "linux_i2c_bus.h"
 #include "output/hd44780_display.h"
 #include "output/pcf8574_bus.h"
@@ -178,6 +181,61 @@ TEST(I2cModule, SearchThroughTheSocketListsTheModuleOrSaysWhyNot) {
   EXPECT_EQ(prompts.messages[1].text, "Impossible d'ouvrir le bus I2C " +
                                           (tmp.path / "absent").string() +
                                           " : fichier ou dossier absent.");
+}
+
+TEST(I2cModule, AStoppedModuleCostsTheRefreshNothingAndIsToldOnce) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "i2c-virtuel";
+  Vlcd vlcd(tmp.path, I2cModule(link, 16, 2));
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+  LcdSettings s{.TypeLCD = kHd44780I2c, .C = 16, .L = 2, .backlight = 1};
+  s.i2c_bus = link.string();
+  LinuxI2cBus bus;
+  LinuxClock clock;
+  FakePrompts prompts;
+  Pcf8574Bus expander(bus, s, clock, prompts);
+  Hd44780Display display(expander, clock, s);
+  display.Open(DisplayDriver::OpenKind::kStart);
+  int n = 0;
+  auto tick = [&] {
+    const std::string text = "Tick " + std::to_string(++n);
+    display.WriteFrame({.count = 2, .text = {text, "I2C"}, .written = {true, true}});
+    return Padded(text, 16) + "\n" + Padded("I2C", 16);
+  };
+  // Frames every 50 ms for `ms`, as a loop would run them; returns how many were done.
+  auto run = [&](int ms) {
+    int frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto next = start; next - start < std::chrono::milliseconds(ms);
+         next += std::chrono::milliseconds(50)) {
+      std::this_thread::sleep_until(next);
+      tick();
+      ++frames;
+    }
+    return frames;
+  };
+  const std::string first = tick();
+  ASSERT_TRUE(WaitFor([&] { return Showed(vlcd, first); })) << vlcd.Out();
+
+  vlcd.Signal(SIGSTOP);  // as Ctrl-Z does: connected, silent
+  // Each frame used to wait for an answer that never came.
+  EXPECT_GE(run(3000), 45);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_NE(prompts.messages[0].text.find("ne r\xE9pond pas"), std::string::npos)
+      << prompts.messages[0].text;
+
+  vlcd.Signal(SIGCONT);
+  std::string latest;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        latest = tick();
+        return Showed(vlcd, latest);
+      },
+      10000))
+      << vlcd.Out();
+  EXPECT_EQ(prompts.messages.size(), 1u);
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
 }
 
 TEST(I2cModule, ReplayDecodesTheBusForItsWiringAndAddress) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -212,6 +213,14 @@ TEST(LcddFaults, ASilentOrBabblingServerNeverStallsTheFrames) {
          (void)!::write(fd, junk, sizeof junk - 1);
        },
        "r\xE9ponse inattendue \xE0 hello"},
+      // Anyone who takes LCDd's port while it is down can say this.
+      {"announces a billion columns",
+       [](int fd) {
+         const char greeting[] =
+             "connect LCDproc 0.5.9 protocol 0.3 lcd wid 1000000000 hgt 4 cellwid 5 cellhgt 8\n";
+         (void)!::write(fd, greeting, sizeof greeting - 1);
+       },
+       "LCDd annonce 1000000000 \xD7 4 caract\xE8res"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +234,10 @@ TEST(LcddFaults, ASilentOrBabblingServerNeverStallsTheFrames) {
         << client.prompts.messages[0].text;
     EXPECT_GE(server.Connections(), 2);  // tried again, without another message
   }
+  // No line was ever made as wide as the server said.
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "KiB at the peak";
 }
 
 TEST_F(LcddTest, HeadlessShowsItsLinesFollowsAMarqueeAndAClock) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/cp1252.h"
+#include "lcdproc/listen_address.h"
 #include "shell/shell.h"
 #include "shell/start.h"
 #include "system_error.h"
@@ -163,6 +164,12 @@ bool HeadlessRun::Start() {
 void HeadlessRun::ApplyLcdproc() {
   const std::string error = ctx_.ApplyLcdprocServer();
   if (!error.empty()) prompts_.Line(error);
+  const std::string address = lcdproc::ListenAddress(ctx_.settings);
+  const std::string exposure = ctx_.lcdproc.Listening() && lcdproc::ListensEverywhere(address)
+                                   ? address + ":" + std::to_string(ctx_.settings.lcdproc_port)
+                                   : std::string();
+  if (!exposure.empty() && exposure != exposureTold_) prompts_.Line(lcdproc::kListensEverywhere);
+  exposureTold_ = exposure;
 }
 
 std::optional<Profile> HeadlessRun::ReadProfile() {

@@ -39,7 +39,8 @@ class HeadlessRun {
   std::optional<LcdSettings> ReadSettings();
   void OpenDisplay();
   void ApplyProfile();
-  // Listens for LCDproc clients as the settings say; a failure is told on stderr.
+  // Listens for LCDproc clients as the settings say; a failure is told on stderr, and so is
+  // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
   void AddLcdprocWaits();
   int IntervalMs() const;
@@ -59,6 +60,7 @@ class HeadlessRun {
   std::int64_t nextTickNs_ = 0;
   std::vector<pollfd> fds_;  // reused from wait to wait
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
+  std::string exposureTold_;  // the address:port last said to be open to every machine
 };
 
 }  // namespace pixelune
