@@ -87,10 +87,12 @@ constexpr Glyph kGlyphs[] = {
 
 // Plain forms of the other characters a ROM may lack.
 constexpr Pair kPlainForms[] = {
-    {0x80, 'E'},  {0x82, '\''}, {0x84, '"'}, {0x8A, 'S'},  {0x8B, '<'}, {0x8E, 'Z'},
-    {0x91, '\''}, {0x92, '\''}, {0x93, '"'}, {0x94, '"'},  {0x96, '-'}, {0x97, '-'},
-    {0x9A, 's'},  {0x9B, '>'},  {0x9E, 'z'}, {0x9F, 'Y'},  {0xA0, ' '}, {0xAB, '<'},
-    {0xAD, '-'},  {0xB2, '2'},  {0xB3, '3'}, {0xB4, '\''}, {0xB9, '1'}, {0xBB, '>'},
+    {0x80, 'E'}, {0x82, '\''}, {0x84, '"'}, {0x85, '.'},  {0x86, '+'},  {0x88, '^'},  {0x89, '%'},
+    {0x8A, 'S'}, {0x8B, '<'},  {0x8E, 'Z'}, {0x91, '\''}, {0x92, '\''}, {0x93, '"'},  {0x94, '"'},
+    {0x95, '.'}, {0x96, '-'},  {0x97, '-'}, {0x98, '~'},  {0x99, 'T'},  {0x9A, 's'},  {0x9B, '>'},
+    {0x9E, 'z'}, {0x9F, 'Y'},  {0xA0, ' '}, {0xA6, '|'},  {0xA8, '"'},  {0xAA, 'a'},  {0xAB, '<'},
+    {0xAD, '-'}, {0xAF, '-'},  {0xB0, 'o'}, {0xB2, '2'},  {0xB3, '3'},  {0xB4, '\''}, {0xB5, 'u'},
+    {0xB7, '.'}, {0xB8, ','},  {0xB9, '1'}, {0xBA, 'o'},  {0xBB, '>'},
 };
 
 // Base letters of Latin-1's 0xC0 to 0xFF, for the letters without a glyph of their own.
@@ -146,19 +148,31 @@ std::uint8_t LetterOfGlyph(std::span<const std::uint8_t, 8> rows) {
   return 0;
 }
 
+namespace {
+
+// The plain form of a character beyond ASCII, '?' when it has none.
+std::uint8_t PlainForm(std::uint8_t c) {
+  if (const Glyph* g = FindGlyph(c)) return g->base;
+  if (c >= 0xC0) return static_cast<std::uint8_t>(kLatinBase[c - 0xC0]);
+  for (const Pair& p : kPlainForms)
+    if (p.c == c) return p.to;
+  return '?';
+}
+
+}  // namespace
+
 std::uint8_t StandIn(CharacterRom rom, std::uint8_t c) {
   if (c < 0x20 || c == 0x7F) return ' ';
-  std::uint8_t s = '?';
-  if (const Glyph* g = FindGlyph(c)) {
-    s = g->base;
-  } else if (c >= 0xC0) {
-    s = static_cast<std::uint8_t>(kLatinBase[c - 0xC0]);
-  } else {
-    for (const Pair& p : kPlainForms)
-      if (p.c == c) s = p.to;
-  }
+  const std::uint8_t s = PlainForm(c);
   // A stand-in the ROM lacks in turn (the ROM's own '?' is always there).
   return RomCode(rom, s) >= 0 ? s : '?';
+}
+
+std::uint8_t AsciiStandIn(std::uint8_t c) {
+  if (c < 0x20 || c == 0x7F) return ' ';
+  if (c < 0x7F) return c;
+  const std::uint8_t s = PlainForm(c);
+  return s < 0x7F ? s : '?';
 }
 
 void GlyphSlots::Assign(std::string_view letters) {
