@@ -37,7 +37,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
     typeBox->addWidget(o);
     connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) UpdatePortControls(i);
-      charsetFrame_->setVisible(Hd44780Checked());
+      UpdateCharsetChoices();
     });
   }
   grid_->addWidget(typeFrame_, 0, 0, 1, 2);
@@ -90,7 +90,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(linesFrame_, 2, 0);
   grid_->addWidget(columnsFrame_, 2, 1);
 
-  charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_);
+  charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_, kRomCharsets);
   charsetFrame_->setVisible(false);
   grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
   // LCDd takes no contrast from its clients: the slider cannot reach it.
@@ -178,10 +178,11 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
     serialPorts_[s.COM == 1 ? 0 : 1]->setChecked(true);
   columns_[s.C == 16 ? 0 : 1]->setChecked(true);
   lines_[s.L == 2 ? 0 : 1]->setChecked(true);
-  charset_->setCurrentIndex(s.jeu_caracteres >= 0 && s.jeu_caracteres <= 2 ? s.jeu_caracteres : 0);
   for (std::size_t i = 0; i < kControllerRows.size(); ++i)
     if (kControllerRows[i].type == s.TypeLCD) types_[i]->setChecked(true);
   lcdprocEverywhere_ = lcdproc::ListensEverywhere(lcdproc::ListenAddress(s));
+  UpdateCharsetChoices();
+  charset_->setCurrentIndex(CharsetIndexOf(s.TypeLCD, s.jeu_caracteres));
   lcdprocServer_->setChecked(s.lcdproc_serveur == 1);
   lcdprocExposed_->setVisible(s.lcdproc_serveur == 1 && lcdprocEverywhere_);
   lcdprocPort_->setValue(s.lcdproc_port);
@@ -226,10 +227,14 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
   }
 }
 
-bool LcdPanel::Hd44780Checked() const {
-  const int i = CheckedIndex(types_);
-  const ControllerRow* row = ControllerFor(i + 1);
-  return row && row->hd44780Rom;
+void LcdPanel::UpdateCharsetChoices() {
+  const auto choices = CharsetsOf(CheckedIndex(types_) + 1);
+  if (!choices.empty()) SetCharsetChoices(charset_, choices);
+  charsetFrame_->setVisible(!choices.empty());
+}
+
+bool LcdPanel::CharsetOffered() const {
+  return !CharsetsOf(CheckedIndex(types_) + 1).empty();
 }
 
 DisplayTabChoice LcdPanel::Choice() const {
@@ -244,7 +249,7 @@ DisplayTabChoice LcdPanel::Choice() const {
   choice.i2cAddress = i2cAddress_->currentData().toInt();
   choice.i2cWiring = i2cWiring_->currentIndex();
   choice.i2cInverted = i2cInverted_->isChecked();
-  if (Hd44780Checked()) choice.charset = charset_->currentIndex();
+  if (CharsetOffered()) choice.charset = charset_->currentIndex();
   choice.lcdprocServer = lcdprocServer_->isChecked();
   choice.lcdprocPort = lcdprocPort_->value();
   return choice;

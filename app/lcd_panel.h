@@ -45,7 +45,9 @@ class LcdPanel : public QWidget {
  private:
   void UpdatePortControls(int typeIndex);
   // The character set is offered for the HD44780 rows only.
-  bool Hd44780Checked() const;
+  // Shows the character-set frame with the checked type's choices, or hides it.
+  void UpdateCharsetChoices();
+  bool CharsetOffered() const;
   void SetKeyboardOrder();
 
   QGridLayout* grid_ = nullptr;
@@ -70,7 +72,7 @@ class LcdPanel : public QWidget {
   std::array<QRadioButton*, 2> lines_{};    // Ligne_0 "2", Ligne_1 "4"
   QGroupBox* columnsFrame_ = nullptr;       // Frame9_2
   std::array<QRadioButton*, 2> columns_{};  // Colonne_0 "16", Colonne_1 "20"
-  QGroupBox* charsetFrame_ = nullptr;       // jeu_caracteres: for the HD44780 types
+  QGroupBox* charsetFrame_ = nullptr;       // jeu_caracteres: for the types with choices
   QComboBox* charset_ = nullptr;
   QPushButton* apply_ = nullptr;        // Appliquer
   QCheckBox* lcdprocServer_ = nullptr;  // lcdproc_serveur

@@ -8,7 +8,9 @@
 #include <QList>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/cp1252.h"
 #include "shell/shell.h"
@@ -52,17 +54,30 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
   return f;
 }
 
-QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo) {
+QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo,
+                        std::span<const char* const> choices) {
   const QString title = FromCp1252(kCharsetTitle);
   QGroupBox* frame = Frame(parent, frameName, title);
   auto* box = new QVBoxLayout(frame);
   combo = Combo(frame, "jeu_caracteres", title, false);
-  for (const char* choice : kCharsetChoices) combo->addItem(FromCp1252(choice));
+  SetCharsetChoices(combo, choices);
   combo->setCurrentIndex(0);
-  // The wizard's page is narrower than the choices: the open list shows them whole.
-  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
   box->addWidget(combo);
   return frame;
+}
+
+void SetCharsetChoices(QComboBox* combo, std::span<const char* const> choices) {
+  QStringList texts;
+  for (const char* choice : choices) texts << FromCp1252(choice);
+  QStringList now;
+  for (int i = 0; i < combo->count(); ++i) now << combo->itemText(i);
+  if (now == texts) return;
+  const int kept = std::min(combo->currentIndex(), static_cast<int>(texts.size()) - 1);
+  combo->clear();
+  combo->addItems(texts);
+  combo->setCurrentIndex(kept < 0 ? 0 : kept);
+  // The wizard's page is narrower than the choices: the open list shows them whole.
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
 }
 
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {

@@ -25,8 +25,12 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption);
 QGroupBox* Frame(QWidget* parent, const char* name, const QString& title);
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable);
-// "Jeu de caractères du module" in its frame, its first choice selected.
-QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo);
+// "Jeu de caractères du module" in its frame with these choices (Windows-1252), the first
+// selected.
+QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo,
+                        std::span<const char* const> choices);
+// Gives the box these choices, unless it has them already; the choice stays where it can.
+void SetCharsetChoices(QComboBox* combo, std::span<const char* const> choices);
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible);
 
 // An option cannot be unchecked while its group is exclusive.

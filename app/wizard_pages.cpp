@@ -257,9 +257,7 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
   structure->addWidget(frame3);
   col->addWidget(frame1);
   QComboBox* charset = nullptr;
-  if (view.charset) {
-    col->addWidget(CharsetFrame(page, "Frame4", charset));
-  }
+  if (!view.charsets.empty()) col->addWidget(CharsetFrame(page, "Frame4", charset, view.charsets));
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
   QPushButton* finish = Button(page, "Command2", QStringLiteral("&Terminer"));

@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tag.substr(3, 30).find(title) != std::string::npos);
     for (int i : {TrackTags::kArtist, TrackTags::kAlbum, TrackTags::kYear, TrackTags::kComment})
       FUZZ_CHECK(t[static_cast<std::size_t>(i)].find(' ') == std::string::npos);
+    for (const std::string& text : t) FUZZ_CHECK(text.find('\0') == std::string::npos);
   }
 
   // The same tag behind more audio reads alike.

@@ -3,6 +3,7 @@
 // ask for each type. Only the composition root (shell/app_context.h) turns a type into a driver.
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "common/lcd_settings.h"
 
@@ -16,6 +17,15 @@ enum class PortKind {
   kNetwork,   // lcdd_hote and lcdd_port
 };
 
+// The character-set choices a controller offers, in the order of jeu_caracteres's values.
+// An HD44780's ROM, and LCDd, whose drivers may drop or garble what is not ASCII.
+inline constexpr const char* kRomCharsets[] = {"Tel quel (page de code Windows)",
+                                               "A00 (japonais, le plus courant)",
+                                               // \351 is é: \xE9 would take the e.
+                                               "A02 (europ\351en)"};
+inline constexpr const char* kAsciiCharsets[] = {"Tel quel (page de code Windows)",
+                                                 "ASCII seul (\351 devient e, \260 devient o)"};
+
 // Texts are Windows-1252.
 struct ControllerRow {
   LcdType type;
@@ -24,20 +34,27 @@ struct ControllerRow {
   const char* name;     // the wizard's later pages
   const char* status;   // the status bar, after "Type : "
   PortKind port;
-  bool hd44780Rom;  // an HD44780's character ROM: the character-set choice applies
+  // What "Jeu de caractères du module" offers; empty: not offered.
+  std::span<const char* const> charsets;
 };
 
 // In the order of their TypeLCD numbers, from 1.
 inline constexpr std::array<ControllerRow, 5> kControllerRows = {{
-    {kZarvik, "Zarvik (interface serie)", "Zarvik", "Zarvik", "Zarvik", PortKind::kSerial, false},
-    {kCrystalfontz, "Crystalfontz (serie)", "Crystalfontz", "CrystalFontz", "Crystalfontz",
-     PortKind::kSerial, false},
+    // The serial controllers do their own character mapping.
+    {kZarvik, "Zarvik (interface serie)", "Zarvik", "Zarvik", "Zarvik", PortKind::kSerial, {}},
+    {kCrystalfontz,
+     "Crystalfontz (serie)",
+     "Crystalfontz",
+     "CrystalFontz",
+     "Crystalfontz",
+     PortKind::kSerial,
+     {}},
     {kHd44780, "HD44780 (parralelle)", "HD 44780", "HD 44780", "HD44780", PortKind::kParallel,
-     true},
+     kRomCharsets},
     {kHd44780I2c, "HD 44780 (I2C)", "HD 44780 (I2C)", "HD 44780 (I2C)", "HD44780 (I2C)",
-     PortKind::kI2c, true},
+     PortKind::kI2c, kRomCharsets},
     {kLcdd, "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd", PortKind::kNetwork,
-     false},
+     kAsciiCharsets},
 }};
 
 constexpr bool RowsFollowTypeNumbers() {
@@ -58,6 +75,20 @@ constexpr const ControllerRow* ControllerFor(int typeLcd) {
 constexpr PortKind PortKindOf(int typeLcd) {
   const ControllerRow* row = ControllerFor(typeLcd);
   return row ? row->port : PortKind::kSerial;
+}
+
+// The character-set choices of a type; none for a number no controller has.
+constexpr std::span<const char* const> CharsetsOf(int typeLcd) {
+  const ControllerRow* row = ControllerFor(typeLcd);
+  return row ? row->charsets : std::span<const char* const>();
+}
+
+// The choice a saved jeu_caracteres stands for among a type's: a value it does not offer is
+// the narrowest set it has (A02 kept for LCDd is its plain ASCII).
+constexpr int CharsetIndexOf(int typeLcd, int saved) {
+  const int count = static_cast<int>(CharsetsOf(typeLcd).size());
+  if (count == 0 || saved <= 0) return 0;
+  return saved < count ? saved : count - 1;
 }
 
 }  // namespace pixelune

@@ -44,6 +44,8 @@ std::uint8_t LetterOfGlyph(std::span<const std::uint8_t, 8> rows);
 // The nearest character the ROM has for one it lacks and no slot holds: the base letter, a
 // plain quote or dash, else '?'. Controls show as blanks.
 std::uint8_t StandIn(CharacterRom rom, std::uint8_t c);
+// The same stand-in for a display that has printable ASCII alone (0x20 to 0x7E).
+std::uint8_t AsciiStandIn(std::uint8_t c);
 
 // The module's eight user-defined characters, handed out frame by frame to the letters the
 // ROM lacks. A letter keeps its slot while it stays on screen; a new letter takes a slot never

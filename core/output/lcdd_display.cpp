@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/cp1252.h"
+#include "output/hd44780_charset.h"
 
 namespace pixelune {
 namespace wire = lcdproc_wire;
@@ -13,10 +14,14 @@ namespace {
 constexpr char kScreen[] = "pixelune";
 constexpr char kWidgets[4][3] = {"l1", "l2", "l3", "l4"};
 
-// A line made exactly as wide as LCDd's display.
-std::string Fit(const std::string& text, int width) {
+// A line made exactly as wide as LCDd's display, so that a shorter one leaves nothing behind.
+// A driver may drop bytes beyond ASCII (curses in a UTF-8 locale), shortening the line on
+// screen: with plain ASCII chosen each character goes out as one it draws.
+std::string Fit(const std::string& text, int width, bool ascii) {
   std::string out = text.substr(0, static_cast<std::size_t>(width));
   out.resize(static_cast<std::size_t>(width), ' ');
+  if (ascii)
+    for (char& c : out) c = static_cast<char>(AsciiStandIn(static_cast<std::uint8_t>(c)));
   return out;
 }
 
@@ -266,7 +271,8 @@ void LcddDisplay::Answer(const std::string& line) {
 void LcddDisplay::SendChanges() {
   const int width = size_.width;
   for (int i = 0; i < rows_; ++i) {
-    const std::string text = Fit(i < wantedCount_ ? wanted_[i] : std::string(), width);
+    const std::string text =
+        Fit(i < wantedCount_ ? wanted_[i] : std::string(), width, settings_.jeu_caracteres != 0);
     if (!whole_ && text == sent_[i]) continue;
     Send(wire::WidgetSetString(kScreen, kWidgets[i], 1, i + 1, text));
     sent_[i] = text;
@@ -276,6 +282,11 @@ void LcddDisplay::SendChanges() {
     sentBacklight_ = backlight_ > 0 ? 1 : 0;
     Send(wire::Backlight(backlight_ > 0));
   }
+}
+
+void LcddDisplay::ToShown(int, std::span<char> text) const {
+  if (settings_.jeu_caracteres == 0) return;
+  for (char& c : text) c = static_cast<char>(AsciiStandIn(static_cast<std::uint8_t>(c)));
 }
 
 void LcddDisplay::WriteFrame(const DisplayFrame& frame) {

@@ -69,6 +69,8 @@ class LcddDisplay : public DisplayDriver {
   void SetContrast(int) override {}
   void SetBacklight(int level) override;
   bool ControlsAsBlanks() const override { return true; }
+  // With plain ASCII chosen (jeu_caracteres not 0), the letters LCDd's drivers could drop.
+  void ToShown(int line, std::span<char> text) const override;
 
   void Pump();
   Wait NextWait() const;

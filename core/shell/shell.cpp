@@ -173,7 +173,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   }
   s.L = choice.lines == 0 ? 2 : 4;
   s.C = choice.columns == 0 ? 16 : 20;
-  if (choice.charset >= 0 && choice.charset <= 2)
+  if (row && choice.charset >= 0 && static_cast<std::size_t>(choice.charset) < row->charsets.size())
     s.jeu_caracteres = static_cast<std::int16_t>(choice.charset);
   if (layoutPreview) layoutPreview();
   if (row) s.TypeLCD = row->type;

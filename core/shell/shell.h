@@ -108,13 +108,9 @@ class MainShell {
 };
 
 // The choices of the display tab; -1 where no option of a frame is checked.
-// "Jeu de caractères du module", offered for the HD44780 types on the LCD tab and on the
-// wizard's last page; its choices in the order of jeu_caracteres.
+// "Jeu de caractères du module", on the LCD tab and on the wizard's last page for the types
+// whose row has character-set choices.
 inline constexpr const char* kCharsetTitle = "Jeu de caract\xE8res du module";
-inline constexpr const char* kCharsetChoices[] = {"Tel quel (page de code Windows)",
-                                                  "A00 (japonais, le plus courant)",
-                                                  // \351 is é: \xE9 would take the e.
-                                                  "A02 (europ\351en)"};
 
 struct DisplayTabChoice {
   int type = -1;        // Type_A index

@@ -50,8 +50,7 @@ PortView SetupWizard::Port() {
 GeometryView SetupWizard::Geometry() const {
   GeometryView v;
   v.controller = WizardControllerName(settings_.TypeLCD);
-  const ControllerRow* row = ControllerFor(settings_.TypeLCD);
-  v.charset = row && row->hd44780Rom;
+  v.charsets = CharsetsOf(settings_.TypeLCD);
   switch (PortKindOf(settings_.TypeLCD)) {
     case PortKind::kParallel:
       v.portLabel = "Adresse :";
@@ -156,7 +155,8 @@ void SetupWizard::Finish(int lineIndex, int columnIndex, int charset) {
   if (page_ != WizardPage::Geometry) return;
   settings_.L = lineIndex == 0 ? 2 : 4;
   settings_.C = columnIndex == 0 ? 16 : 20;
-  if (charset >= 0 && charset <= 2) settings_.jeu_caracteres = static_cast<std::int16_t>(charset);
+  if (charset >= 0 && static_cast<std::size_t>(charset) < CharsetsOf(settings_.TypeLCD).size())
+    settings_.jeu_caracteres = static_cast<std::int16_t>(charset);
   const GeometryView g = Geometry();
   const std::string text =
       "Vos param\xE8tres de fonctionnements sont : \n\r"

@@ -1,9 +1,11 @@
 #pragma once
 // The first-run setup wizard as a state machine: three pages, their contents and transitions.
 // The windows only show a page's view and report its events.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/controllers.h"
 #include "platform/prompts.h"
 #include "shell/settings.h"
 
@@ -34,7 +36,8 @@ struct GeometryView {
   std::string controller;  // Label3
   std::string portLabel;   // Label2
   std::string port;        // Label4
-  bool charset = false;    // an HD44780's ROM: the page offers the character set
+  // The character-set choices the page offers; empty for none.
+  std::span<const char* const> charsets;
 };
 
 class SetupWizard {

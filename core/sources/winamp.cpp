@@ -35,6 +35,12 @@ constexpr std::size_t kGenreCount = 148;
 constexpr std::size_t kUntaggedMaxSize = 1024;
 constexpr std::size_t kTagSize = 128;
 
+// A NUL ends a field: what follows is the format's padding (or, in a comment, the track number
+// of the 1.1 layout), never text.
+std::string_view UpToNul(std::string_view field) {
+  return field.substr(0, field.find('\0'));
+}
+
 std::string TrimBlanks(std::string_view field) {
   const std::size_t first = field.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -108,11 +114,11 @@ TagRead ReadId3v1TagStatus(FileSystem& fs, const std::string& path) {
   if (tag.substr(0, 3) != "TAG") return out;
   out.status = TagStatus::Tagged;
   auto& t = out.tags.texts;
-  t[TrackTags::kTitle] = TrimBlanks(tag.substr(3, 30));
-  t[TrackTags::kArtist] = WithoutBlanks(tag.substr(33, 30));
-  t[TrackTags::kAlbum] = WithoutBlanks(tag.substr(63, 30));
-  t[TrackTags::kYear] = WithoutBlanks(tag.substr(93, 4));
-  t[TrackTags::kComment] = WithoutBlanks(tag.substr(97, 30));
+  t[TrackTags::kTitle] = TrimBlanks(UpToNul(tag.substr(3, 30)));
+  t[TrackTags::kArtist] = WithoutBlanks(UpToNul(tag.substr(33, 30)));
+  t[TrackTags::kAlbum] = WithoutBlanks(UpToNul(tag.substr(63, 30)));
+  t[TrackTags::kYear] = WithoutBlanks(UpToNul(tag.substr(93, 4)));
+  t[TrackTags::kComment] = WithoutBlanks(UpToNul(tag.substr(97, 30)));
   t[TrackTags::kGenre] = Id3v1GenreName(static_cast<unsigned char>(tag[127]));
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/display_lines.h"
@@ -81,24 +82,42 @@ TEST(CharacterRom, EachCodeReadsBackAsTheCharacterSentForIt) {
   EXPECT_EQ(RomCharacter(CharacterRom::kA00, 0x03, noGlyphs), kNoCharacter);
 }
 
-TEST(CharacterRom, TheFontHasEveryLetterOnceAndNoneTheRomsShare) {
-  const std::string letters =
-      "\xE9\xE8\xEA\xEB\xE0\xE2\xE4\xE7\xF9\xFB\xFC\xF4\xF6\xEE\xEF\x9C"  // é è ê ë à â ä ç ù û ü ô
-                                                                          // ö î ï œ
-      "\xC9\xC8\xCA\xCB\xC0\xC2\xC4\xC7\xD9\xDB\xDC\xD4\xD6\xCE\xCF\x8C"  // and their capitals
-      "\\~";
-  EXPECT_EQ(AccentGlyphs().size(), letters.size());
+// Every letter of Windows-1252 beyond ASCII (the modifier circumflex 0x88 is an accent).
+constexpr char kLetters[] =
+    "\x83\x8A\x8C\x8E\x9A\x9C\x9E\x9F\xAA\xB5\xBA"
+    "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+    "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF"
+    "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+    "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF";
+
+TEST(CharacterRom, EveryLetterEitherRomLacksHasAGlyph) {
+  for (CharacterRom rom : {CharacterRom::kA00, CharacterRom::kA02})
+    for (char ch : std::string_view(kLetters)) {
+      const auto letter = static_cast<std::uint8_t>(ch);
+      EXPECT_TRUE(RomCode(rom, letter) >= 0 || FindGlyph(letter))
+          << static_cast<int>(rom) << " lacks 0x" << std::hex << static_cast<int>(letter);
+    }
+}
+
+TEST(CharacterRom, EachGlyphDrawsOneLetterAlone) {
   std::set<std::array<std::uint8_t, 8>> drawings;
-  for (char ch : letters) {
-    const auto letter = static_cast<std::uint8_t>(ch);
-    const Glyph* g = FindGlyph(letter);
-    ASSERT_NE(g, nullptr) << std::hex << static_cast<int>(letter);
-    EXPECT_TRUE(drawings.insert(g->rows).second) << "two letters drawn alike";
-    for (std::uint8_t row : g->rows) EXPECT_LT(row, 0x20);
-    EXPECT_EQ(LetterOfGlyph(g->rows), letter);
-    // The base letter stands in for it: it must be a character both ROMs draw.
-    EXPECT_GE(RomCode(CharacterRom::kA00, g->base), 0);
+  std::set<std::uint8_t> letters;
+  for (const Glyph& g : AccentGlyphs()) {
+    const std::uint8_t letter = g.letter;
+    EXPECT_TRUE(letters.insert(letter).second) << "0x" << std::hex << int{letter} << " twice";
+    EXPECT_TRUE(drawings.insert(g.rows).second)
+        << "0x" << std::hex << int{letter} << " drawn as another letter";
+    for (std::uint8_t row : g.rows) EXPECT_LT(row, 0x20);
+    // The module gives the rows back as the letter: the glass reads it.
+    EXPECT_EQ(LetterOfGlyph(g.rows), letter);
+    EXPECT_EQ(FindGlyph(letter), &g);
+    // The base letter stands in for it when no slot is free: both ROMs must draw it.
+    EXPECT_GE(RomCode(CharacterRom::kA00, g.base), 0) << std::hex << int{letter};
+    EXPECT_GE(RomCode(CharacterRom::kA02, g.base), 0) << std::hex << int{letter};
   }
+  // Letters beside the accented ones: the backslash and tilde A00 draws as yen and arrow.
+  EXPECT_NE(FindGlyph('\\'), nullptr);
+  EXPECT_NE(FindGlyph('~'), nullptr);
 }
 
 TEST(CharacterRom, StandInsAreCharactersTheRomDraws) {
@@ -270,6 +289,18 @@ TEST(GlyphSlots, ScreensAndTheSlotsTheyLoad) {
          2,
          "\x9C\x8C......",
          {"\xC9t\xE9 \\~ \xB0", "c\x9Cur \x8C"}}}},
+      {"A02 draws the slashed O and the carons from slots",
+       CharacterRom::kA02,
+       {{{"\xD8re \x8A\x9A", "\x9F\xF8"},
+         4,
+         "\xD8\x8A\x9A\x9F....",
+         {"\xD8re \x8A\x9A", "\x9F\xF8"}}}},
+      {"A00 draws the tilde, ring and acute letters from slots",
+       CharacterRom::kA00,
+       {{{"S\xE3o Jo\xE3o", "\xC5r\xF8 \xED\xF1"},
+         4,
+         "\xE3\xC5\xF8\xED....",
+         {"S\xE3o Jo\xE3o", "\xC5r\xF8 \xED\xF1"}}}},
   };
   for (const Case& c : cases) {
     RomRig r(c.rom);

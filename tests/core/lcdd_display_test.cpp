@@ -174,6 +174,69 @@ TEST(LcddDisplay, TextCannotBreakOutOfItsCommand) {
   EXPECT_EQ(lines[1], "widget_set pixelune l2 1 2 \"\x80\xE9                  \"");
 }
 
+TEST(LcddDisplay, PlainAsciiGivesEveryCharacterOneItDrawsAndThePreviewAgrees) {
+  const struct {
+    const char* name;
+    std::int16_t charset;
+    std::string line, sent;
+  } cases[] = {
+      {"as sent", 0,
+       "M\xE9moire \xE0 45 \xB0"
+       "C",
+       "M\xE9moire \xE0 45 \xB0"
+       "C     "},
+      {"accents and degree", 1,
+       "M\xE9moire \xE0 45 \xB0"
+       "C",
+       "Memoire a 45 oC     "},
+      {"capitals, ligature, sharp s", 1, "\xC9t\xE9 \x8Cuvre \xDF\xC7", "Ete Ouvre sC        "},
+      {"quotes, dashes, euro, micro", 1, "\x93\x80\x94 \x96 \xB5s \x85",
+       "\\\"E\\\" - us .          "},
+      {"nothing plain: a question mark", 1, "\xA4\xBC\x81x", "???x                "},
+      {"A02 kept from an HD44780 is plain ASCII too", 2, "\xE9", "e                   "},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.settings.jeu_caracteres = c.charset;
+    r.Ready();
+    r.AnswerAll();
+    r.lcdd.WriteFrame(Frame({c.line, "", "", ""}));
+    ASSERT_EQ(r.SentLines().size(), 1u) << c.name;
+    EXPECT_EQ(r.SentLines()[0], "widget_set pixelune l1 1 1 \"" + c.sent + "\"") << c.name;
+    // The preview shows what LCDd got, character for character.
+    std::string shown = c.line;
+    r.lcdd.ToShown(0, shown);
+    std::string unquoted = c.sent;
+    for (std::size_t at = 0; (at = unquoted.find('\\', at)) != std::string::npos; ++at)
+      unquoted.erase(at, 1);
+    EXPECT_EQ(shown, unquoted.substr(0, c.line.size())) << c.name;
+  }
+}
+
+TEST(LcddDisplay, ChangingTheCharacterSetSendsTheLinesAgainAndShortLinesCoverTheOldCells) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  r.lcdd.WriteFrame(
+      Frame({"45 \xB0"
+             "C \xE9t\xE9",
+             "", "", ""}));
+  r.AnswerAll();
+  r.settings.jeu_caracteres = 1;
+  r.lcdd.Open(DisplayDriver::OpenKind::kSettings);
+  r.lcdd.WriteFrame(
+      Frame({"45 \xB0"
+             "C \xE9t\xE9",
+             "", "", ""}));
+  const std::vector<std::string> lines = r.SentLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "widget_set pixelune l1 1 1 \"45 oC ete           \"");
+  r.AnswerAll();
+  r.lcdd.WriteFrame(Frame({"ok", "", "", ""}));
+  EXPECT_EQ(r.SentLines(),
+            std::vector<std::string>{"widget_set pixelune l1 1 1 \"ok                  \""});
+}
+
 TEST(LcddDisplay, EveryAnswerIsConsumedAndRefusalsCounted) {
   Rig r;
   r.Ready();

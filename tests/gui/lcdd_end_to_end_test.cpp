@@ -2,6 +2,7 @@
 // display shows.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "common/cp1252.h"
@@ -33,59 +34,101 @@ std::vector<std::string> PreviewRows(const LcdPreview* lcd, int width) {
   return rows;
 }
 
-TEST(LcddEndToEnd, ThePreviewAndLcddAgree) {
-  if (!LcddInstalled()) GTEST_SKIP() << "LCDd (paquet lcdproc) absent";
-  App();
-  TempDir tmp;
-  LcddPeer peer(tmp.path, 20, 4);
-  ASSERT_TRUE(peer.Started()) << peer.Err();
-  const std::string dir = tmp.Folder();
-  {
+// The window started on the LCDd type against a real LCDd of 20 x 4.
+struct LcddWindow {
+  LcddWindow() : peer(tmp.path, 20, 4) {
+    App();
+    if (!peer.Started()) return;
     LinuxFileSystem writer(dir);
-    ASSERT_EQ(
-        writer.WriteFile(dir + "param.ini",
-                         ParamIni({.type = kLcdd,
-                                   .c = 20,
-                                   .l = 4,
-                                   .scrolling = 10,
-                                   .keyed = "lcdd_port=" + std::to_string(peer.Port()) + "\r\n"})),
-        "");
+    if (writer.WriteFile(
+            dir + "param.ini",
+            ParamIni({.type = kLcdd,
+                      .c = 20,
+                      .l = 4,
+                      .scrolling = 10,
+                      .keyed = "lcdd_port=" + std::to_string(peer.Port()) + "\r\n"})) != "")
+      return;
+    if (startup.Begin()) w = startup.Main();
   }
-  LinuxFileSystem fs(dir);
-  LinuxSerialPort port;
-  LinuxTcpSocket tcp;
-  FakeRest rest;
-  Services services = rest.With(fs, port);
-  services.tcp = &tcp;
-  AppContext ctx(services);
-  Startup startup(ctx);
-  ASSERT_TRUE(startup.Begin());
-  MainWindow* w = startup.Main();
-  ASSERT_TRUE(w);
-  EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Panel1"))->text(), QStringLiteral("Type : LCDd"));
-
-  const char* texts[] = {"Pixelune", "\xC3\xA9t\xC3\xA9 \"cit\xC3\xA9\"", "a\\b", "fin"};
-  for (int i = 0; i < 4; ++i)
-    w->findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))
-        ->setText(QString::fromUtf8(texts[i]));
-  w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
-  auto* lcd = w->findChild<LcdPreview*>(QStringLiteral("LCDText"));
-  auto padded = [](std::string row) {
-    row.resize(20, ' ');
-    return row;
-  };
-  const std::vector<std::string> expected = {padded("Pixelune"), padded("\xE9t\xE9 \"cit\xE9\""),
-                                             padded("a\\b"), padded("fin")};
-  auto shown = [&] {
+  // Applies these lines (UTF-8) and waits for LCDd to show the rows (Windows-1252).
+  bool Shows(const std::vector<const char*>& texts, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      w->findChild<QLineEdit*>(QStringLiteral("Text5_%1").arg(i))
+          ->setText(QString::fromUtf8(texts[i]));
+    w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+    return SpinUntil([&] { return peer.LastFrame() == rows; }, 5000);
+  }
+  std::string LcddShows() const {
     std::string out;
     for (const std::string& row : peer.LastFrame()) out += "|" + row + "|\n";
     return out;
-  };
-  EXPECT_TRUE(SpinUntil([&] { return peer.LastFrame() == expected; }, 5000)) << shown();
-  EXPECT_EQ(PreviewRows(lcd, 20), peer.LastFrame());
-  EXPECT_TRUE(rest.prompts.messages.empty());
-  EXPECT_EQ(peer.Err().find("huh?"), std::string::npos);
-  EXPECT_EQ(ctx.drivers.lcdd.Refused(), 0u);
+  }
+
+  TempDir tmp;
+  const std::string dir = tmp.Folder();
+  LcddPeer peer;
+  LinuxFileSystem fs{dir};
+  LinuxSerialPort port;
+  LinuxTcpSocket tcp;
+  FakeRest rest;
+  Services services = [this] {
+    Services s = rest.With(fs, port);
+    s.tcp = &tcp;
+    return s;
+  }();
+  AppContext ctx{services};
+  Startup startup{ctx};
+  MainWindow* w = nullptr;
+};
+
+std::string Padded(std::string row) {
+  row.resize(20, ' ');
+  return row;
+}
+
+TEST(LcddEndToEnd, ThePreviewAndLcddAgree) {
+  if (!LcddInstalled()) GTEST_SKIP() << "LCDd (paquet lcdproc) absent";
+  LcddWindow r;
+  ASSERT_TRUE(r.w) << r.peer.Err();
+  EXPECT_EQ(r.w->findChild<QLabel*>(QStringLiteral("Panel1"))->text(),
+            QStringLiteral("Type : LCDd"));
+  const std::vector<std::string> expected = {Padded("Pixelune"), Padded("\xE9t\xE9 \"cit\xE9\""),
+                                             Padded("a\\b"), Padded("fin")};
+  EXPECT_TRUE(r.Shows({"Pixelune", "\xC3\xA9t\xC3\xA9 \"cit\xC3\xA9\"", "a\\b", "fin"}, expected))
+      << r.LcddShows();
+  EXPECT_EQ(PreviewRows(r.w->findChild<LcdPreview*>(QStringLiteral("LCDText")), 20),
+            r.peer.LastFrame());
+  EXPECT_TRUE(r.rest.prompts.messages.empty());
+  EXPECT_EQ(r.peer.Err().find("huh?"), std::string::npos);
+  EXPECT_EQ(r.ctx.drivers.lcdd.Refused(), 0u);
+}
+
+TEST(LcddEndToEnd, TheLcdTabOffersPlainAsciiAndThePreviewShowsWhatLcddGot) {
+  if (!LcddInstalled()) GTEST_SKIP() << "LCDd (paquet lcdproc) absent";
+  LcddWindow r;
+  ASSERT_TRUE(r.w) << r.peer.Err();
+  auto* charset = r.w->findChild<QComboBox*>(QStringLiteral("jeu_caracteres"));
+  ASSERT_TRUE(charset);
+  EXPECT_TRUE(charset->isVisibleTo(r.w->findChild<QWidget*>(QStringLiteral("Ze_LCD"))));
+  ASSERT_EQ(charset->count(), 2);
+  EXPECT_EQ(charset->itemText(0), QStringLiteral("Tel quel (page de code Windows)"));
+  EXPECT_EQ(charset->itemText(1), QStringLiteral("ASCII seul (é devient e, ° devient o)"));
+  EXPECT_EQ(charset->currentIndex(), 0);
+  // The HD44780's ROMs come back with its type, and go again with LCDd's.
+  r.w->findChild<QAbstractButton*>(QStringLiteral("Type_A_2"))->click();
+  EXPECT_EQ(charset->count(), 3);
+  r.w->findChild<QAbstractButton*>(QStringLiteral("Type_A_4"))->click();
+  ASSERT_EQ(charset->count(), 2);
+
+  charset->setCurrentIndex(1);
+  r.w->findChild<QAbstractButton*>(QStringLiteral("Appliquer"))->click();
+  EXPECT_EQ(r.ctx.settings.jeu_caracteres, 1);
+  EXPECT_TRUE(r.Shows({"Mémoire à 45 °C", "Œuvre “€”", "", ""},
+                      {Padded("Memoire a 45 oC"), Padded("Ouvre \"E\""), Padded(""), Padded("")}))
+      << r.LcddShows();
+  EXPECT_EQ(PreviewRows(r.w->findChild<LcdPreview*>(QStringLiteral("LCDText")), 20),
+            r.peer.LastFrame());
+  EXPECT_EQ(r.peer.Err().find("huh?"), std::string::npos);
 }
 
 }  // namespace

@@ -121,6 +121,21 @@ TEST_F(LcddTest, ASmallerDisplayShowsTheCutLinesWithOneNotice) {
   EXPECT_EQ(peer.Err().find("huh?"), std::string::npos) << peer.Err();
 }
 
+TEST_F(LcddTest, PlainAsciiReachesLcddAndAShorterLineLeavesNothingBehind) {
+  LcddPeer peer(tmp.path, 20, 2);
+  ASSERT_TRUE(peer.Started()) << peer.Err();
+  Client c(peer.Port(), 20, 2);
+  c.settings.jeu_caracteres = 1;
+  EXPECT_TRUE(c.RunUntil(peer, {"Memoire a 45 oC     ", "Ete                 "},
+                         Frame({"M\xE9moire \xE0 45 \xB0"
+                                "C",
+                                "\xC9t\xE9"})))
+      << peer.Err();
+  EXPECT_TRUE(c.RunUntil(peer, {"ok                  ", "Ete                 "},
+                         Frame({"ok", "\xC9t\xE9"})));
+  EXPECT_EQ(peer.Err().find("huh?"), std::string::npos) << peer.Err();
+}
+
 TEST_F(LcddTest, ComesBackWithinASecondAfterLcddRestarts) {
   LcddPeer peer(tmp.path, 20, 4);
   ASSERT_TRUE(peer.Started()) << peer.Err();
