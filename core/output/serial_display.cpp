@@ -7,6 +7,9 @@ void SerialDisplay::Open(OpenKind kind) {
     whole_ = true;
     return;
   }
+  // Applied or reread settings name the port now chosen, and its com<n> link may lead
+  // elsewhere by now (a virtual LCD started after Pixelune): the one held before lets go.
+  if (kind != OpenKind::kStart) channel_.CloseSerialChannel();
   channel_.OpenSerialChannel(settings_);
   opens_ = channel_.Opens();
   whole_ = true;

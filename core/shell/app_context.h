@@ -62,11 +62,12 @@ struct Services {
 // One driver per display type over the channels the run holds. The only place that reaches
 // the display by its type: everything else asks Current().
 struct DisplayDrivers {
-  DisplayDrivers(const LcdSettings& s, SerialChannel& serial, Hd44780Bus& bus, Hd44780Bus& i2cBus,
+  DisplayDrivers(const LcdSettings& s, SerialChannel& channel, Hd44780Bus& bus, Hd44780Bus& i2cBus,
                  Clock& clock, TcpSocket& tcp, Prompts& prompts)
       : settings(s),
-        zarvik(kZarvikController, serial, s, clock),
-        crystalfontz(kCrystalfontzController, serial, s, clock),
+        serial(channel),
+        zarvik(kZarvikController, channel, s, clock),
+        crystalfontz(kCrystalfontzController, channel, s, clock),
         hd44780(bus, clock, s),
         hd44780I2c(i2cBus, clock, s),
         lcdd(tcp, s, prompts, clock) {}
@@ -74,6 +75,9 @@ struct DisplayDrivers {
   DisplayDriver* Current() {
     // Another type chosen: LCDd is let go, or its screen would stay frozen in front.
     if (settings.TypeLCD != kLcdd && lcdd.State() != LcddDisplay::Link::kClosed) lcdd.Close();
+    // Likewise a serial port held for a serial type no longer chosen.
+    const bool serialType = settings.TypeLCD == kZarvik || settings.TypeLCD == kCrystalfontz;
+    if (!serialType && serial.State() != SerialChannel::Link::kClosed) serial.CloseSerialChannel();
     switch (settings.TypeLCD) {
       case kZarvik:
         return &zarvik;
@@ -94,6 +98,7 @@ struct DisplayDrivers {
   }
 
   const LcdSettings& settings;
+  SerialChannel& serial;
   SerialDisplay zarvik;
   SerialDisplay crystalfontz;
   Hd44780Display hd44780;

@@ -233,12 +233,27 @@ TEST(DisplayTab, OnlyNonEmptyBoxesUpToLRestart) {
   EXPECT_EQ(r.engine.LineTemplates()[0], "one");
 }
 
-TEST(DisplayTab, OpenPortKeepsItsNumber) {
-  ShellRig r;  // COM 1 open
-  r.port.opened.clear();
-  ASSERT_EQ(r.Apply({.type = 1, .port = 1}), DisplayTabOutcome::Applied);
-  EXPECT_EQ(r.settings.COM, 2);
-  EXPECT_TRUE(r.port.opened.empty());
+// "Appliquer" lets go of the port held since the start and opens the one chosen now, even the
+// same number: its device may be another by now.
+TEST(DisplayTab, AppliedPortReplacesTheOneHeld) {
+  const struct Case {
+    const char* what;
+    DisplayTabChoice choice;
+    std::vector<std::string> opened;
+    bool open;
+  } cases[] = {
+      {"another number", {.type = 0, .port = 1}, {"/dev/ttyS1"}, true},
+      {"the same number", {.type = 1, .port = 0}, {"/dev/ttyS0"}, true},
+      {"a type of no serial port", {.type = 2, .port = -1, .address = "888"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    ShellRig r;  // COM 1 open
+    r.port.opened.clear();
+    ASSERT_EQ(r.Apply(c.choice), DisplayTabOutcome::Applied) << c.what;
+    EXPECT_EQ(r.port.opened, c.opened) << c.what;
+    EXPECT_EQ(r.port.closes, 1) << c.what;
+    EXPECT_EQ(r.port.open, c.open) << c.what;
+  }
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
   EXPECT_FALSE(r.fs.files[r.param].find("TypeLCD=1") != std::string::npos);  // nothing saved
 }
 
+// A virtual LCD started after Pixelune makes its com1 link then: "Appliquer" takes it, without
+// a restart, in place of the port held since the start.
+TEST(DisplayTabGui, AppliedSerialPortTakesTheLinkMadeSinceTheStart) {
+  GuiRig r({.type = 1, .com = 1});
+  ASSERT_TRUE(r.Open());
+  ASSERT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS0"}));
+  r.fs.files[r.fs.exeDir + "com1"] = "";
+  r.Find<QLineEdit>("Text5_0")->setText(QStringLiteral("Lien"));
+  r.port.written.clear();
+  r.Click("Appliquer");
+  EXPECT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS0", r.fs.exeDir + "com1"}));
+  EXPECT_EQ(r.port.closes, 1);
+  EXPECT_TRUE(r.port.open);
+  EXPECT_FALSE(r.port.written.empty());  // the redraw went to the new link
+}
+
 TEST(DisplayTabGui, ParallelAddressFromCombo3) {
   struct Case {
     const char* text;

@@ -69,5 +69,47 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   close(master);
 }
 
+// The user starts on COM1, then picks COM2 on the LCD tab: "Appliquer" moves the stream to
+// what com2 leads to and lets go of com1's.
+TEST(SerialEndToEnd, AppliedPortChangeMovesTheStreamToTheOtherPort) {
+  App();
+  testing::TempDir tmp;
+  const std::string dir = tmp.Folder();
+  for (const char* n : {"1", "2"}) {
+    tmp.Write(std::string("ecran") + n, "");
+    std::filesystem::create_symlink(dir + "ecran" + n, dir + "com" + n);
+  }
+  {
+    LinuxFileSystem writer(dir);
+    ASSERT_EQ(writer.WriteFile(dir + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
+              "");
+  }
+  LinuxFileSystem fs(dir);
+  LinuxSerialPort port;
+  FakeRest rest;
+  AppContext ctx(rest.With(fs, port));
+  Startup startup(ctx);
+  ASSERT_TRUE(startup.Begin());
+  ASSERT_TRUE(startup.Main());
+  QWidget* w = startup.Main();
+  auto size = [&](const char* name) { return std::filesystem::file_size(tmp / name); };
+  w->findChild<QLineEdit*>(QStringLiteral("Text5_0"))->setText(QStringLiteral("Deux"));
+  w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+  ASSERT_TRUE(SpinUntil([&] { return size("ecran1") > 0; }));
+
+  w->findChild<QAbstractButton*>(QStringLiteral("Port_1"))->click();
+  w->findChild<QAbstractButton*>(QStringLiteral("Appliquer"))->click();
+  const auto first = size("ecran1");
+  EXPECT_TRUE(SpinUntil([&] { return size("ecran2") > 0; }));
+  EXPECT_EQ(size("ecran1"), first);
+  EXPECT_EQ(ctx.serial.Device(), dir + "com2");
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+    EXPECT_NE(std::filesystem::read_symlink(fd, ec), tmp / "ecran1");
+  EXPECT_EQ(rest.prompts.messages.size(), 1u);  // the reminder to save alone
+  w->close();
+}
+
 }  // namespace
 }  // namespace pixelune
