@@ -244,7 +244,7 @@ void LcddDisplay::Answer(const std::string& line) {
     }
     unanswered_ = 0;
     link_ = Link::kReady;
-    told_ = false;
+    readySinceNs_ = clock_.MonotonicNs();
     rows_ = std::min(g->height, 4);
     Send(wire::ClientSetName("Pixelune"));
     Send(wire::ScreenAdd(kScreen));
@@ -289,6 +289,10 @@ void LcddDisplay::WriteFrame(const DisplayFrame& frame) {
 
 void LcddDisplay::Housekeep() {
   const std::int64_t now = clock_.MonotonicNs();
+  if (link_ == Link::kReady && told_ && now - readySinceNs_ >= kSettledNs) {
+    told_ = false;
+    prompts_.Notice("LCDd (" + Utf8ToCp1252(address_) + ") r\xE9pond de nouveau.");
+  }
   if (link_ == Link::kLost && now >= retryNs_) {
     Connect();
     return;
