@@ -366,17 +366,30 @@ TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
   }
 }
 
-TEST(HostileTerminals, ConsolesAreRefusedAsSerialPorts) {
+TEST(HostileTerminals, ConsolesAndThePseudoTerminalMultiplexerAreRefusedAsSerialPorts) {
   TempDir tmp;
   fs::create_symlink("/dev/tty1", tmp.path / "com1");
-  const std::string paths[] = {"/dev/tty0",    "/dev/tty1", "/dev/tty63",
-                               "/dev/console", "/dev/tty",  (tmp.path / "com1").string()};
-  for (const std::string& path : paths) {
+  fs::create_symlink("/dev/ptmx", tmp.path / "com2");
+  const struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"/dev/tty0", kConsoleRefused},
+      {"/dev/tty1", kConsoleRefused},
+      {"/dev/tty63", kConsoleRefused},
+      {"/dev/console", kConsoleRefused},
+      {"/dev/tty", kConsoleRefused},
+      {(tmp.path / "com1").string(), kConsoleRefused},
+      {"/dev/ptmx", kPtmxRefused},
+      {"/dev/pts/ptmx", kPtmxRefused},
+      {(tmp.path / "com2").string(), kPtmxRefused},
+  };
+  for (const Case& c : cases) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not on this machine
+    if (::stat(c.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not here
     LinuxSerialPort port;
-    EXPECT_EQ(port.Open(path), kConsoleRefused) << path;
-    EXPECT_FALSE(port.IsOpen()) << path;
+    EXPECT_EQ(port.Open(c.path), c.reason) << c.path;
+    EXPECT_FALSE(port.IsOpen()) << c.path;
   }
   // The serial ports beside them on the same major stay open to use.
   struct stat st {};
