@@ -106,8 +106,9 @@ class LcddDisplay : public DisplayDriver {
   Link link_ = Link::kClosed;
   std::string host_;
   std::uint16_t port_ = 0;
-  std::string address_;  // as the messages name it
+  std::string address_;  // as the messages name it (Windows-1252, cut)
   bool told_ = false;    // the loss has had its message
+  bool refusalTold_ = false;
   std::int64_t readySinceNs_ = 0;
   std::int64_t deadlineNs_ = 0;
   std::int64_t retryNs_ = 0;

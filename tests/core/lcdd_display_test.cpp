@@ -185,6 +185,34 @@ TEST(LcddDisplay, EveryAnswerIsConsumedAndRefusalsCounted) {
   EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
 }
 
+TEST(LcddDisplay, AServerRefusingEverythingIsToldOnceWithItsFirstReasonCut) {
+  Rig r;
+  r.Ready();
+  const std::string reason = "huh? " + std::string(5000, 'z');
+  for (int i = 0; i < 20; ++i) {
+    for (char c : r.socket.sent)
+      if (c == '\n') r.socket.incoming += (i == 0 ? reason : "huh? Invalid command") + "\n";
+    r.socket.sent.clear();
+    r.clock.now += 100 * kMs;
+    r.lcdd.WriteFrame(Frame({std::to_string(i), "", "", ""}));
+  }
+  // The loss and return of the connection does not tell it again.
+  r.socket.peerClosed = true;
+  r.lcdd.Pump();
+  r.socket.peerClosed = false;
+  for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
+    r.clock.now += 100 * kMs;
+    if (r.lcdd.State() == LcddDisplay::Link::kGreeting)
+      r.socket.incoming = std::string(kConnect20x4) + "huh? Invalid command\n";
+    r.lcdd.Pump();
+  }
+  EXPECT_GT(r.lcdd.Refused(), 20u);
+  ASSERT_EQ(r.prompts.notices.size(), 1u);
+  EXPECT_EQ(r.prompts.notices[0],
+            "LCDd (127.0.0.1:13666) refuse les commandes de Pixelune : \xAB " +
+                reason.substr(0, 64) + "\x85 \xBB ; l'afficheur peut ne rien montrer.");
+}
+
 // A fault, then the time that passes before the client looks again.
 TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
   struct Case {
