@@ -29,4 +29,13 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string Excerpt(std::string_view text, std::size_t max) {
+  const bool cut = text.size() > max;
+  std::string out(text.substr(0, max));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  if (cut) out += '\x85';
+  return out;
+}
+
 }  // namespace pixelune

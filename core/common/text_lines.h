@@ -12,4 +12,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Joins lines, each followed by CR LF, as the files the system writes.
 std::string JoinCrLf(const std::vector<std::string>& lines);
 
+// A value quoted in a message, short enough to read: control bytes as blanks, and past
+// `max` bytes cut with an ellipsis (Windows-1252), so that a huge setting or answer cannot
+// make a huge message.
+inline constexpr std::size_t kExcerptBytes = 64;
+std::string Excerpt(std::string_view text, std::size_t max = kExcerptBytes);
+
 }  // namespace pixelune

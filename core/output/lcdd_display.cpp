@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/cp1252.h"
+#include "common/text_lines.h"
 #include "output/hd44780_charset.h"
 
 namespace pixelune {
@@ -84,6 +85,7 @@ void LcddDisplay::Open(OpenKind kind) {
     if (link_ != Link::kLost || kind == OpenKind::kReload) return;
   }
   told_ = false;  // asked anew: a failure is told again
+  refusalTold_ = false;
   Connect();
 }
 
@@ -110,7 +112,7 @@ void LcddDisplay::Connect() {
   socket_.Close();
   host_ = settings_.lcdd_hote;
   port_ = LcddPort(settings_);
-  address_ = LcddAddressText(settings_);
+  address_ = Excerpt(Utf8ToCp1252(LcddAddressText(settings_)));
   outbox_.clear();
   outboxSent_ = 0;
   unanswered_ = 0;
@@ -119,7 +121,7 @@ void LcddDisplay::Connect() {
     link_ = Link::kClosed;
     Changed();
     prompts_.Message("LCDd",
-                     "Impossible de joindre LCDd (" + Utf8ToCp1252(address_) +
+                     "Impossible de joindre LCDd (" + address_ +
                          ") : le port doit \xEAtre un nombre de 1 \xE0 65535.\n\r" +
                          GoesOnWithoutDisplay(prompts_, true),
                      PromptIcon::Critical, PromptButtons::Ok);
@@ -154,8 +156,8 @@ void LcddDisplay::Fail(const std::string& reason) {
   if (told_) return;
   told_ = true;
   prompts_.Message("LCDd",
-                   "Impossible de joindre LCDd (" + Utf8ToCp1252(address_) + ") : " + reason +
-                       ".\n\r" + GoesOnWithoutDisplay(prompts_, false),
+                   "Impossible de joindre LCDd (" + address_ + ") : " + reason + ".\n\r" +
+                       GoesOnWithoutDisplay(prompts_, false),
                    PromptIcon::Critical, PromptButtons::Ok);
 }
 
@@ -172,7 +174,7 @@ void LcddDisplay::Greeted(const wire::Geometry& g) {
   const std::string mismatch =
       g.width == settings_.C && g.height == settings_.L
           ? std::string()
-          : "LCDd (" + Utf8ToCp1252(address_) + ") affiche " + std::to_string(g.width) + " \xD7 " +
+          : "LCDd (" + address_ + ") affiche " + std::to_string(g.width) + " \xD7 " +
                 std::to_string(g.height) + " caract\xE8res : les lignes de " +
                 std::to_string(settings_.C) + " \xD7 " + std::to_string(settings_.L) +
                 " y sont coup\xE9"
@@ -249,7 +251,7 @@ void LcddDisplay::Answer(const std::string& line) {
     }
     unanswered_ = 0;
     link_ = Link::kReady;
-    told_ = false;
+    readySinceNs_ = clock_.MonotonicNs();
     rows_ = std::min(g->height, 4);
     Send(wire::ClientSetName("Pixelune"));
     Send(wire::ScreenAdd(kScreen));
@@ -264,7 +266,16 @@ void LcddDisplay::Answer(const std::string& line) {
   // Unasked news about our screen; anything else unknown is read and let go.
   if (line.starts_with("listen") || line.starts_with("ignore")) return;
   const bool refused = line.starts_with("huh?");
-  if (refused) ++refused_;
+  if (refused) {
+    ++refused_;
+    // None is expected, so a server that refuses one likely refuses them all and shows
+    // nothing; said once, with its first reason.
+    if (!refusalTold_) {
+      refusalTold_ = true;
+      prompts_.Notice("LCDd (" + address_ + ") refuse les commandes de Pixelune : \xAB " +
+                      Excerpt(line) + " \xBB ; l'afficheur peut ne rien montrer.");
+    }
+  }
   if ((refused || line == wire::kSuccess) && unanswered_ > 0) --unanswered_;
 }
 
@@ -300,6 +311,10 @@ void LcddDisplay::WriteFrame(const DisplayFrame& frame) {
 
 void LcddDisplay::Housekeep() {
   const std::int64_t now = clock_.MonotonicNs();
+  if (link_ == Link::kReady && told_ && now - readySinceNs_ >= kSettledNs) {
+    told_ = false;
+    prompts_.Notice("LCDd (" + address_ + ") r\xE9pond de nouveau.");
+  }
   if (link_ == Link::kLost && now >= retryNs_) {
     Connect();
     return;

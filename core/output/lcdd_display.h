@@ -7,7 +7,9 @@
 // and Pump() goes on from there. The refresh tick does the same work, so a loop that wakes
 // late only delays it. A server that stays silent past kAnswerTimeoutNs, talks garbage or
 // closes is dropped with one message and tried again every kRetryIntervalNs; once it answers,
-// the whole screen is sent again. Every answer is read and counted, so neither end's buffer
+// the whole screen is sent again. A server that greets and fails again belongs to the same
+// loss: only a connection that has held for kSettledNs ends it, with a notice that LCDd is
+// back. Every answer is read and counted, so neither end's buffer
 // fills: a frame goes out only when the last one has left.
 #include <array>
 #include <cstddef>
@@ -47,6 +49,7 @@ class LcddDisplay : public DisplayDriver {
   };
   static constexpr std::int64_t kRetryIntervalNs = 500'000'000;
   static constexpr std::int64_t kAnswerTimeoutNs = 2'000'000'000;
+  static constexpr std::int64_t kSettledNs = 10'000'000'000;
   // Read at most this much per Pump, so a flooding server cannot hold the loop.
   static constexpr std::size_t kReadBudget = 65536;
 
@@ -105,8 +108,10 @@ class LcddDisplay : public DisplayDriver {
   Link link_ = Link::kClosed;
   std::string host_;
   std::uint16_t port_ = 0;
-  std::string address_;  // as the messages name it
+  std::string address_;  // as the messages name it (Windows-1252, cut)
   bool told_ = false;    // the loss has had its message
+  bool refusalTold_ = false;
+  std::int64_t readySinceNs_ = 0;
   std::int64_t deadlineNs_ = 0;
   std::int64_t retryNs_ = 0;
   lcdproc_wire::LineSplitter answers_;

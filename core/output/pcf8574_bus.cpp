@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/cp1252.h"
+#include "common/text_lines.h"
 
 namespace pixelune {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::array<std::uint8_t, 3> kModes4Bit = {0x28, 0x0C, 0x06};
 }  // namespace
 
 std::string I2cOpenFailureText(const std::string& path, const std::string& why) {
-  return "Impossible d'ouvrir le bus I2C " + path + " : " + why + ".";
+  return "Impossible d'ouvrir le bus I2C " + Excerpt(path) + " : " + why + ".";
 }
 
 I2cSearch SearchI2cModules(I2cBus& bus, const std::string& path) {
@@ -186,8 +187,8 @@ bool Pcf8574Bus::OpenLink(bool tell) {
 }
 
 std::string Pcf8574Bus::NotAnswering(const std::string& why) const {
-  return "Le module I2C " + I2cAddressText(address_) + " ne r\xE9pond pas sur " + path_ + " : " +
-         why + ".\n\rL'afficheur reprendra de lui-m\xEAme d\xE8s qu'il r\xE9pondra.";
+  return "Le module I2C " + I2cAddressText(address_) + " ne r\xE9pond pas sur " + Excerpt(path_) +
+         " : " + why + ".\n\rL'afficheur reprendra de lui-m\xEAme d\xE8s qu'il r\xE9pondra.";
 }
 
 void Pcf8574Bus::Lose(const std::string& why) {

@@ -16,6 +16,10 @@ inline constexpr char kConsoleRefused[] =
     "c'est une console de la machine, pas un afficheur ; elle est laiss\xC3\xA9"
     "e intacte";
 
+// The reason for /dev/ptmx, where each open makes a new pseudo-terminal (UTF-8).
+inline constexpr char kPtmxRefused[] =
+    "c'est le multiplexeur des pseudo-terminaux, pas un afficheur ; il est laiss\xC3\xA9 intact";
+
 // One serial device, written one way. Writes never block.
 class SerialPort {
  public:

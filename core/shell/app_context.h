@@ -1,5 +1,6 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
+#include "common/text_lines.h"
 #include "engine/display_lines.h"
 #include "lcdproc/listen_address.h"
 #include "lcdproc/server.h"
@@ -154,8 +155,8 @@ struct AppContext {
     const std::string address = lcdproc::ListenAddress(settings);
     const std::string reason = lcdproc.Apply(*services.tcpListener, on, address, port);
     if (reason.empty()) return {};
-    return "Impossible d'accepter les clients LCDproc sur " + address + ":" + std::to_string(port) +
-           " : " + reason + ".";
+    return "Impossible d'accepter les clients LCDproc sur " + Excerpt(address) + ":" +
+           std::to_string(port) + " : " + reason + ".";
   }
 
   Services services;

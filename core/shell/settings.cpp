@@ -39,23 +39,35 @@ const KeyedSetting* FindKey(std::string_view key) {
   return nullptr;
 }
 
-// Reads one keyed value into s; a value that cannot be read leaves the default.
-void ReadKeyed(const KeyedSetting& k, std::string_view value, LcdSettings& s) {
+// Reads one keyed value into s; a value that cannot be read leaves the default, and false is
+// returned.
+bool ReadKeyed(const KeyedSetting& k, std::string_view value, LcdSettings& s) {
   if (k.text) {
     s.*k.text = std::string(value);
-    return;
+    return true;
   }
   if (k.wide) {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     std::int32_t n = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (error == std::errc{} && end == value.data() + value.size() && n >= k.min && n <= k.max)
-      s.*k.wide = n;
-    return;
+    if (error != std::errc{} || end != value.data() + value.size() || n < k.min || n > k.max)
+      return false;
+    s.*k.wide = n;
+    return true;
   }
   const auto n = ParseInt16(value);
-  if (n && *n >= k.min && *n <= k.max) s.*k.number = *n;
+  if (!n || *n < k.min || *n > k.max) return false;
+  s.*k.number = *n;
+  return true;
+}
+
+std::string RefusedText(const KeyedSetting& k, std::string_view value) {
+  const LcdSettings defaults;
+  const std::int32_t fallback = k.wide ? defaults.*k.wide : defaults.*k.number;
+  return std::string(kSettingsFileName) + " : " + k.key + "=\xAB" + Excerpt(value) +
+         "\xBB n'est pas une valeur possible (de " + std::to_string(k.min) + " \xE0 " +
+         std::to_string(k.max) + ") ; " + std::to_string(fallback) + " est pris \xE0 la place.";
 }
 
 }  // namespace
@@ -86,7 +98,8 @@ std::string SettingsFileText(const LcdSettings& s) {
   return JoinCrLf(lines);
 }
 
-std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
+std::optional<LcdSettings> ParseSettings(const std::string& bytes,
+                                         std::vector<std::string>* refused) {
   const auto lines = SplitLines(bytes);
   if (lines.size() < 11) return std::nullopt;
 
@@ -134,7 +147,8 @@ std::optional<LcdSettings> ParseSettings(const std::string& bytes) {
     }
     if (std::find(seen.begin(), seen.end(), known) != seen.end()) continue;
     seen.push_back(known);
-    ReadKeyed(*known, std::string_view(line).substr(eq + 1), s);
+    const std::string_view value = std::string_view(line).substr(eq + 1);
+    if (!ReadKeyed(*known, value, s) && refused) refused->push_back(RefusedText(*known, value));
   }
   return s;
 }
@@ -151,7 +165,8 @@ bool SettingsStore::SettingsFilePresent() {
 
 bool SettingsStore::LoadSettings(LcdSettings& s) {
   const auto bytes = fs_.ReadFile(SettingsPath(), kMaxTextFileBytes);
-  const auto parsed = bytes ? ParseSettings(*bytes) : std::nullopt;
+  std::vector<std::string> refused;
+  const auto parsed = bytes ? ParseSettings(*bytes, &refused) : std::nullopt;
   if (!parsed) {
     prompts_.Message("Erreur lecture param\xE8tres.",
                      "Le fichier de param\xE8tres comporte une erreur.\n\r"
@@ -164,6 +179,7 @@ bool SettingsStore::LoadSettings(LcdSettings& s) {
   s = *parsed;
   s.barFill = fill;
   s.barEmpty = empty;
+  for (const std::string& text : refused) prompts_.Notice(text);
   return true;
 }
 

@@ -29,8 +29,10 @@ std::string SettingsFileText(const LcdSettings& s);
 // a line shorter than its key, a value that is not a 16-bit number, or a type or geometry
 // the program cannot drive. Slider levels are clamped into their ranges. After the fourteen
 // positional lines come keyed settings (kKeyedSettings), read by key: a missing or unreadable
-// one keeps its default, and a line of an unknown key is kept in otherLines.
-std::optional<LcdSettings> ParseSettings(const std::string& bytes);
+// one keeps its default, and a line of an unknown key is kept in otherLines. For each value
+// out of its range, `refused` gets the text that says so, naming the key.
+std::optional<LcdSettings> ParseSettings(const std::string& bytes,
+                                         std::vector<std::string>* refused = nullptr);
 
 class SettingsStore {
  public:

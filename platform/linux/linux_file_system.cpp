@@ -180,10 +180,17 @@ std::optional<FileStamp> LinuxFileSystem::Stamp(const std::string& path) {
 }
 
 std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
-  // Temporary file beside the target, flushed, then renamed over it: a crash or a full
-  // disk leaves the old file or the new one, never a truncated one.
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  // The new content goes whole, flushed, into a file without a name; only then is it linked
+  // in beside the target and renamed over it. A crash or a full disk leaves the old file or
+  // the new one, never a truncated one, and a kill leaves no temporary file but, between the
+  // link and the rename, the one fixed name that the next save replaces.
+  const std::string temp = path + ".new";
+  int fd = ::open(DirOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {  // a file system without unnamed files
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
   if (fd < 0) return ErrnoText();
   std::string error = WriteAll(fd, bytes);
   if (error.empty() && ::fsync(fd) != 0) error = ErrnoText();
@@ -192,10 +199,16 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
     ::fchmod(fd, old.st_mode & 07777);
   else if (error.empty())
     ::fchmod(fd, 0644);
+  if (error.empty() && unnamed) {
+    ::unlink(temp.c_str());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      error = ErrnoText();
+  }
   if (::close(fd) != 0 && error.empty()) error = ErrnoText();
-  if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = ErrnoText();
+  if (error.empty() && ::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText();
   if (!error.empty()) {
-    ::unlink(tmp.c_str());
+    ::unlink(temp.c_str());
     return error;
   }
   // Make the rename itself durable.

@@ -47,21 +47,30 @@ bool IsSocket(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// A connection to a virtual module's socket, or -1 with errno set.
-int ConnectVirtual(const std::string& native) {
+// A connection to a virtual module's socket, or -1 with the reason in `why`. Only a module
+// run by this user or by root is believed: another user's socket, however open its mode,
+// would read the display's traffic and acknowledge whatever it likes.
+int ConnectVirtual(const std::string& native, std::string& why) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (native.size() >= sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
+    why = Why(ENAMETOOLONG, native);
     return -1;
   }
   std::memcpy(addr.sun_path, native.c_str(), native.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int err = errno;
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    why = Why(errno, native);
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+      (cred.uid != ::geteuid() && cred.uid != 0)) {
+    why = "le module virtuel qui y r\xE9pond est celui d'un autre utilisateur (uid " +
+          std::to_string(cred.uid) + ")";
     ::close(fd);
-    errno = err;
     return -1;
   }
   return fd;
@@ -229,8 +238,9 @@ std::string LinuxI2cBus::Open(const std::string& path, int address) {
   const std::string native = Cp1252ToUtf8(path);
   address_ = address & 0x7F;
   if (IsSocket(native)) {
-    const int fd = ConnectVirtual(native);
-    if (fd < 0) return Why(errno, native);
+    std::string why;
+    const int fd = ConnectVirtual(native, why);
+    if (fd < 0) return why;
     link_ = std::make_unique<VirtualLink>(fd);
     return {};
   }
@@ -283,11 +293,8 @@ std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int
   std::vector<int> found;
   const std::string native = Cp1252ToUtf8(path);
   if (IsSocket(native)) {
-    const int fd = ConnectVirtual(native);
-    if (fd < 0) {
-      error = Why(errno, native);
-      return found;
-    }
+    const int fd = ConnectVirtual(native, error);
+    if (fd < 0) return found;
     for (int address : candidates) {
       // A user's search, not the tick: it may wait for each answer.
       const std::string why =

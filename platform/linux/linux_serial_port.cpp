@@ -46,6 +46,8 @@ bool SessionTerminal(dev_t rdev) {
 // Whether what stands at the path (or the descriptor's device) may not be written to.
 std::string Refused(dev_t rdev) {
   if (IsConsole(rdev)) return kConsoleRefused;
+  // Each open of the multiplexer makes a new pseudo-terminal pair: there is no display there.
+  if (major(rdev) == 5 && minor(rdev) == 2) return kPtmxRefused;
   if (SessionTerminal(rdev)) return kSessionTerminalRefused;
   return {};
 }

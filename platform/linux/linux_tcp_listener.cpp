@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "common/cp1252.h"
+#include "common/text_lines.h"
 #include "system_error.h"
 
 namespace pixelune {
@@ -26,7 +27,7 @@ std::string LinuxTcpListener::Listen(const std::string& address, std::uint16_t p
   in_addr v4{};
   if (address.empty() ||
       (address.find(':') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &v4) != 1))
-    return "adresse " + address + " invalide";
+    return "adresse " + Excerpt(address) + " invalide";
   // A numeric address only: a name to resolve could hold up the loop.
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -37,7 +38,7 @@ std::string LinuxTcpListener::Listen(const std::string& address, std::uint16_t p
   if (::getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) !=
           0 ||
       !found)
-    return "adresse " + address + " invalide";
+    return "adresse " + Excerpt(address) + " invalide";
   const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     const int err = errno;

@@ -248,6 +248,34 @@ TEST(LcddDisplay, EveryAnswerIsConsumedAndRefusalsCounted) {
   EXPECT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
 }
 
+TEST(LcddDisplay, AServerRefusingEverythingIsToldOnceWithItsFirstReasonCut) {
+  Rig r;
+  r.Ready();
+  const std::string reason = "huh? " + std::string(5000, 'z');
+  for (int i = 0; i < 20; ++i) {
+    for (char c : r.socket.sent)
+      if (c == '\n') r.socket.incoming += (i == 0 ? reason : "huh? Invalid command") + "\n";
+    r.socket.sent.clear();
+    r.clock.now += 100 * kMs;
+    r.lcdd.WriteFrame(Frame({std::to_string(i), "", "", ""}));
+  }
+  // The loss and return of the connection does not tell it again.
+  r.socket.peerClosed = true;
+  r.lcdd.Pump();
+  r.socket.peerClosed = false;
+  for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
+    r.clock.now += 100 * kMs;
+    if (r.lcdd.State() == LcddDisplay::Link::kGreeting)
+      r.socket.incoming = std::string(kConnect20x4) + "huh? Invalid command\n";
+    r.lcdd.Pump();
+  }
+  EXPECT_GT(r.lcdd.Refused(), 20u);
+  ASSERT_EQ(r.prompts.notices.size(), 1u);
+  EXPECT_EQ(r.prompts.notices[0],
+            "LCDd (127.0.0.1:13666) refuse les commandes de Pixelune : \xAB " +
+                reason.substr(0, 64) + "\x85 \xBB ; l'afficheur peut ne rien montrer.");
+}
+
 // A fault, then the time that passes before the client looks again.
 TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
   struct Case {
@@ -309,11 +337,68 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
     ASSERT_EQ(sent.size(), 13u);  // hello, the set-up, four lines, the backlight
     EXPECT_EQ(sent[0], "hello");
     EXPECT_EQ(sent[8], "widget_set pixelune l1 1 1 \"a                   \"");
-    // A later loss has its own message.
+    // Back for good once the connection has held; a later loss has its own message.
+    for (std::int64_t t = 0; t <= LcddDisplay::kSettledNs; t += 100 * kMs) {
+      r.clock.now += 100 * kMs;
+      r.AnswerAll();
+    }
+    EXPECT_EQ(r.prompts.notices,
+              std::vector<std::string>{"LCDd (127.0.0.1:13666) r\xE9pond de nouveau."});
     r.socket.peerClosed = true;
     r.lcdd.Pump();
     ASSERT_EQ(r.prompts.messages.size(), 2u);
     EXPECT_NE(r.prompts.messages[1].text.find("LCDd a ferm\xE9 la connexion"), std::string::npos);
+  }
+}
+
+// A server that greets and then fails, again and again, is one loss until a connection holds.
+TEST(LcddDisplay, AServerThatFailsAfterEachGreetingIsToldOnceAndOnceWhenItHolds) {
+  const struct Case {
+    const char* name;
+    std::string afterGreeting;
+    bool closes;
+  } cases[] = {
+      {"closes", "", true},
+      {"sends an endless line", std::string(9000, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.lcdd.Open(DisplayDriver::OpenKind::kStart);
+    int greetings = 0;
+    for (int i = 0; i < 300; ++i) {  // 30 s
+      r.clock.now += 100 * kMs;
+      if (r.lcdd.State() == LcddDisplay::Link::kLost) r.socket.peerClosed = false;
+      if (r.lcdd.State() == LcddDisplay::Link::kGreeting) {
+        r.socket.incoming = kConnect20x4 + c.afterGreeting;
+        r.socket.peerClosed = c.closes;
+        ++greetings;
+      }
+      r.lcdd.WriteFrame(Frame({"a", "b", "c", "d"}));
+    }
+    EXPECT_GE(greetings, 10);
+    ASSERT_EQ(r.prompts.messages.size(), 1u);
+    EXPECT_TRUE(r.prompts.notices.empty());
+    // Now it holds: said once it has held long enough, and only then.
+    for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
+      r.clock.now += 100 * kMs;
+      r.socket.peerClosed = false;
+      if (r.lcdd.State() == LcddDisplay::Link::kGreeting) r.socket.incoming = kConnect20x4;
+      r.lcdd.Pump();
+    }
+    ASSERT_EQ(r.lcdd.State(), LcddDisplay::Link::kReady);
+    for (std::int64_t t = 0; t < LcddDisplay::kSettledNs - 200 * kMs; t += 100 * kMs) {
+      r.clock.now += 100 * kMs;
+      r.AnswerAll();
+    }
+    EXPECT_TRUE(r.prompts.notices.empty());
+    for (int i = 0; i < 5; ++i) {
+      r.clock.now += 100 * kMs;
+      r.AnswerAll();
+    }
+    EXPECT_EQ(r.prompts.notices,
+              std::vector<std::string>{"LCDd (127.0.0.1:13666) r\xE9pond de nouveau."});
+    EXPECT_EQ(r.prompts.messages.size(), 1u);
   }
 }
 

@@ -171,6 +171,56 @@ TEST(Settings, I2cModuleKeys) {
   EXPECT_TRUE(ParseSettings(WithLine(1, "TypeLCD=4") + " \r\n#\r\n \r\n"));
 }
 
+TEST(Settings, AnImpossibleNumberIsToldOnceNamingItsKeyAndTheDefaultTaken) {
+  const struct Case {
+    std::string line;
+    const char* told;  // nullptr: nothing to say
+  } cases[] = {
+      {"lcdproc_port=13667", nullptr},
+      {"lcdproc_port=0",
+       "param.ini : lcdproc_port=\xAB"
+       "0\xBB n'est pas une valeur possible (de 1 "
+       "\xE0 65535) ; 13666 est pris \xE0 la place."},
+      {"lcdproc_port=70000",
+       "lcdproc_port=\xAB"
+       "70000\xBB"},
+      {"lcdproc_port=-1", "lcdproc_port=\xAB-1\xBB"},
+      {"lcdproc_port=abc",
+       "lcdproc_port=\xAB"
+       "abc\xBB"},
+      {"i2c_adresse=39", nullptr},
+      {"i2c_adresse=200",
+       "param.ini : i2c_adresse=\xAB"
+       "200\xBB n'est pas une valeur possible (de "
+       "3 \xE0 119) ; 39 est pris \xE0 la place."},
+      {"i2c_adresse=0",
+       "i2c_adresse=\xAB"
+       "0\xBB"},
+      {"i2c_adresse=120",
+       "i2c_adresse=\xAB"
+       "120\xBB"},
+      // A huge value is quoted in part.
+      {"i2c_adresse=" + std::string(900'000, '9'),
+       "i2c_adresse=\xAB"
+       "9999999999999999999999999999999999999999999999999999999999999999\x85\xBB "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    Fixture f;
+    f.fs.files[f.path] = kFourteen + c.line + "\r\n";
+    LcdSettings s;
+    ASSERT_TRUE(f.store.LoadSettings(s));
+    if (!c.told) {
+      EXPECT_TRUE(f.prompts.notices.empty());
+      continue;
+    }
+    ASSERT_EQ(f.prompts.notices.size(), 1u);
+    EXPECT_NE(f.prompts.notices[0].find(c.told), std::string::npos) << f.prompts.notices[0];
+    EXPECT_LT(f.prompts.notices[0].size(), 200u);
+    EXPECT_TRUE(f.prompts.messages.empty());
+  }
+}
+
 TEST(Settings, TheModulesCharacterSet) {
   const struct Case {
     std::string after;

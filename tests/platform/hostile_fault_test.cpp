@@ -17,15 +17,20 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "bridge.h"
 #include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
+#include "i2c_socket_wire.h"
 #include "linux_file_system.h"
+#include "linux_i2c_bus.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
 #include "linux_window_messages.h"
+#include "output/hd44780_display.h"
+#include "output/pcf8574_bus.h"
 #include "platform/headless_process.h"
 #include "platform/pty.h"
 #include "platform/sensors_process.h"
@@ -361,23 +366,98 @@ TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
   }
 }
 
-TEST(HostileTerminals, ConsolesAreRefusedAsSerialPorts) {
+TEST(HostileTerminals, ConsolesAndThePseudoTerminalMultiplexerAreRefusedAsSerialPorts) {
   TempDir tmp;
   fs::create_symlink("/dev/tty1", tmp.path / "com1");
-  const std::string paths[] = {"/dev/tty0",    "/dev/tty1", "/dev/tty63",
-                               "/dev/console", "/dev/tty",  (tmp.path / "com1").string()};
-  for (const std::string& path : paths) {
+  fs::create_symlink("/dev/ptmx", tmp.path / "com2");
+  const struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"/dev/tty0", kConsoleRefused},
+      {"/dev/tty1", kConsoleRefused},
+      {"/dev/tty63", kConsoleRefused},
+      {"/dev/console", kConsoleRefused},
+      {"/dev/tty", kConsoleRefused},
+      {(tmp.path / "com1").string(), kConsoleRefused},
+      {"/dev/ptmx", kPtmxRefused},
+      {"/dev/pts/ptmx", kPtmxRefused},
+      {(tmp.path / "com2").string(), kPtmxRefused},
+  };
+  for (const Case& c : cases) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not on this machine
+    if (::stat(c.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not here
     LinuxSerialPort port;
-    EXPECT_EQ(port.Open(path), kConsoleRefused) << path;
-    EXPECT_FALSE(port.IsOpen()) << path;
+    EXPECT_EQ(port.Open(c.path), c.reason) << c.path;
+    EXPECT_FALSE(port.IsOpen()) << c.path;
   }
   // The serial ports beside them on the same major stay open to use.
   struct stat st {};
   if (::stat("/dev/ttyS0", &st) == 0) {
     EXPECT_FALSE(IsConsole(st.st_rdev));
   }
+}
+
+// --- another user's socket named as the I2C bus ---
+
+TEST(HostileSockets, AnotherUsersSocketNamedAsTheI2cBusGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  TempDir tmp;
+  // A folder both users reach, as /tmp is.
+  const fs::path shared = tmp / "shared";
+  fs::create_directory(shared);
+  fs::permissions(tmp.path, fs::perms(0711));
+  fs::permissions(shared, fs::perms(0777));
+  const std::string path = (shared / "i2c").string();
+  const std::string count = (shared / "count").string();
+  // As nobody: a socket anyone may connect to, acknowledging whatever comes and counting it.
+  ChildProcess other([&](const std::function<void()>& ready) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return ready();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ready();
+    ::chmod(path.c_str(), 0777);
+    ::listen(listener, 4);
+    ready();
+    long total = 0;
+    for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0;) {
+      char buf[4096];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        total += n;
+        (void)!::write(fd, std::string(static_cast<std::size_t>(n), i2c_wire::kAck).data(),
+                       static_cast<std::size_t>(n));
+        std::ofstream(count, std::ios::trunc) << total;
+      }
+      ::close(fd);
+    }
+  });
+  ASSERT_TRUE(other.Ready());
+  if (!fs::is_socket(path)) GTEST_SKIP() << "cannot act as nobody";
+
+  LinuxI2cBus bus;
+  const std::string refused =
+      "le module virtuel qui y r\xE9pond est celui d'un autre utilisateur (uid 65534)";
+  EXPECT_EQ(bus.Open(path, 0x27), refused);
+  const std::uint8_t byte = 0x08;
+  EXPECT_NE(bus.Write({&byte, 1}), "");
+  std::string error;
+  EXPECT_EQ(bus.Probe(path, kPcf8574Addresses, error), std::vector<int>{});
+  EXPECT_EQ(error, refused);
+  // Through the driver too: one message, and no byte reached the socket.
+  LcdSettings s{.TypeLCD = kHd44780I2c, .C = 16, .L = 2};
+  s.i2c_bus = path;
+  FakeClock clock;
+  FakePrompts prompts;
+  Pcf8574Bus expander(bus, s, clock, prompts);
+  Hd44780Display display(expander, clock, s);
+  display.Open(DisplayDriver::OpenKind::kStart);
+  display.WriteFrame({.count = 2, .text = {"secret", "I2C"}, .written = {true, true}});
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_NE(prompts.messages[0].text.find(refused), std::string::npos) << prompts.messages[0].text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(count));
 }
 
 // --- a slow or crowded window-message peer ---

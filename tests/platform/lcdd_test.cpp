@@ -255,6 +255,26 @@ TEST(LcddFaults, ASilentOrBabblingServerNeverStallsTheFrames) {
   EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "KiB at the peak";
 }
 
+TEST(LcddFaults, HeadlessTellsAServerThatClosesAfterEachGreetingOnce) {
+  FakeServer server([](int fd) {
+    const char greeting[] = "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4\n";
+    (void)!::write(fd, greeting, sizeof greeting - 1);
+    ::shutdown(fd, SHUT_RDWR);
+  });
+  TempDir tmp;
+  Write(tmp.path / "param.ini",
+        "[parametres]\r\nTypeLCD=5\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\nbacklight=10\r\n"
+        "refresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n"
+        "lcdd_port=" +
+            std::to_string(server.Port()) + "\r\n");
+  Write(tmp.path / "lines.txt", Profile({"a", "0", "b", "0", "c", "0", "d", "0"}));
+  Headless run(tmp.path, {});
+  EXPECT_TRUE(WaitFor([&] { return server.Connections() >= 6; }, 10000)) << run.Err();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(LinesWith(run.Err(), "Impossible de joindre LCDd"), 1) << run.Err();
+}
+
 TEST_F(LcddTest, HeadlessShowsItsLinesFollowsAMarqueeAndAClock) {
   LcddPeer peer(tmp.path, 20, 4);
   ASSERT_TRUE(peer.Started()) << peer.Err();

@@ -161,13 +161,22 @@ TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {
     const std::string now = Slurp(file);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     (now == a ? sawA : sawB)++;
-    // Temporary files a kill left behind are the program's to ignore, not ours to keep.
-    for (const auto& e : fs::directory_iterator(tmp.path))
-      if (e.path().filename() != kSettingsFileName) fs::remove(e.path());
+    // No temporary file piles up: at most the one name a kill between link and rename left,
+    // which the next save takes over.
+    for (const auto& e : fs::directory_iterator(tmp.path)) {
+      const std::string name = e.path().filename().string();
+      ASSERT_TRUE(name == kSettingsFileName || name == std::string(kSettingsFileName) + ".new")
+          << "round " << round << ": " << name;
+    }
   }
   // Both versions were seen, so the kills did land between and during saves.
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
+  LinuxFileSystem files(tmp.Folder());
+  ASSERT_EQ(files.WriteFileAtomic(file.string(), a), "");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp.path)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{kSettingsFileName});
 }
 
 }  // namespace

@@ -201,9 +201,12 @@ std::optional<LcdSettings> HeadlessRun::ReadSettings() {
     prompts_.Line("Impossible de lire " + Native(path) + ".");
     return std::nullopt;
   }
-  auto parsed = ParseSettings(*bytes);
+  std::vector<std::string> refused;
+  auto parsed = ParseSettings(*bytes, &refused);
   if (!parsed)
     prompts_.Line("Le fichier de param\xE8tres " + Native(path) + " comporte une erreur.");
+  else
+    for (const std::string& text : refused) prompts_.Line(text);
   return parsed;
 }
 
