@@ -67,7 +67,11 @@ for p in /usr/share/applications/org.pixelune.Pixelune.desktop \
          /usr/lib/systemd/user/pixelune-mpris.service \
          /usr/share/man/man1/pixelune-sensors.1.gz \
          /usr/share/man/man1/pixelune-mpris.1.gz \
-         /usr/share/doc/pixelune/examples/param.ini; do
+         /usr/share/doc/pixelune/examples/param.ini \
+         /usr/share/doc/pixelune/examples/param-hd44780.ini \
+         /usr/share/doc/pixelune/examples/param-i2c.ini \
+         /usr/share/doc/pixelune/examples/param-lcdd.ini \
+         /usr/share/doc/pixelune/examples/lines.txt; do
   [ -f "$p" ] || fail "$p missing"
 done
 [ "$(od -An -c /etc/pixelune/_port.ini | tr -d ' \n')" = '888\r\n632\r\n956\r\n' ] ||
