@@ -7,8 +7,6 @@
 #   scripts/package-check.sh
 set -eu
 cd "$(dirname "$0")/.."
-root=$(pwd)
-build="$root/build/package"
 jobs="${JOBS:-2}"
 
 say() { printf '== %s\n' "$*"; }
@@ -23,14 +21,7 @@ esac
 wants=/etc/systemd/system/multi-user.target.wants/pixelune-headless.service
 
 say "configure and build (Release, prefix /usr, Debian hardening flags)"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DPIXELUNE_BUILD_TESTS=OFF -DPIXELUNE_BUILD_BENCH=OFF -DPIXELUNE_WERROR=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
-rm -f "$build"/package/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/package/pixelune_*.deb)
+deb=$(JOBS="$jobs" scripts/build-package.sh)
 say "$deb"
 dpkg-deb --info "$deb" | sed -n '/Depends/p'
 dpkg-deb -f "$deb" Depends | grep -q "qt6-translations-l10n" ||
