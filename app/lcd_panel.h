@@ -44,7 +44,6 @@ class LcdPanel : public QWidget {
 
  private:
   void UpdatePortControls(int typeIndex);
-  // The character set is offered for the HD44780 rows only.
   // Shows the character-set frame with the checked type's choices, or hides it.
   void UpdateCharsetChoices();
   bool CharsetOffered() const;

@@ -7,8 +7,6 @@
 #   scripts/package-check.sh
 set -eu
 cd "$(dirname "$0")/.."
-root=$(pwd)
-build="$root/build/package"
 jobs="${JOBS:-2}"
 
 say() { printf '== %s\n' "$*"; }
@@ -23,14 +21,7 @@ esac
 wants=/etc/systemd/system/multi-user.target.wants/pixelune-headless.service
 
 say "configure and build (Release, prefix /usr, Debian hardening flags)"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DPIXELUNE_BUILD_TESTS=OFF -DPIXELUNE_BUILD_BENCH=OFF -DPIXELUNE_WERROR=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
-rm -f "$build"/package/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/package/pixelune_*.deb)
+deb=$(JOBS="$jobs" scripts/build-package.sh)
 say "$deb"
 dpkg-deb --info "$deb" | sed -n '/Depends/p'
 dpkg-deb -f "$deb" Depends | grep -q "qt6-translations-l10n" ||
@@ -67,7 +58,11 @@ for p in /usr/share/applications/org.pixelune.Pixelune.desktop \
          /usr/lib/systemd/user/pixelune-mpris.service \
          /usr/share/man/man1/pixelune-sensors.1.gz \
          /usr/share/man/man1/pixelune-mpris.1.gz \
-         /usr/share/doc/pixelune/examples/param.ini; do
+         /usr/share/doc/pixelune/examples/param.ini \
+         /usr/share/doc/pixelune/examples/param-hd44780.ini \
+         /usr/share/doc/pixelune/examples/param-i2c.ini \
+         /usr/share/doc/pixelune/examples/param-lcdd.ini \
+         /usr/share/doc/pixelune/examples/lines.txt; do
   [ -f "$p" ] || fail "$p missing"
 done
 [ "$(od -An -c /etc/pixelune/_port.ini | tr -d ' \n')" = '888\r\n632\r\n956\r\n' ] ||
