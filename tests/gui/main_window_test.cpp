@@ -644,9 +644,9 @@ TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
   ASSERT_TRUE(spoken);
   EXPECT_EQ(spoken->text(QAccessible::Name), expected);
   EXPECT_EQ(spoken->text(QAccessible::Description), QStringLiteral("Aperçu"));
-  // The line went out as its Windows-1252 bytes.
-  const std::vector<std::uint8_t> head = {0x01, 0x1E, 0x01, 0xC9, 0x1E,
-                                          0x01, 't',  0x1E, 0x01, 0xE9};
+  // After the saved levels of the opening, the line went out as its Windows-1252 bytes.
+  const std::vector<std::uint8_t> head = {0x0F, 10,   0x0E, 10,  0x01, 0x1E, 0x01,
+                                          0xC9, 0x1E, 0x01, 't', 0x1E, 0x01, 0xE9};
   ASSERT_GE(r.port.written.size(), head.size());
   EXPECT_EQ(std::vector<std::uint8_t>(r.port.written.begin(), r.port.written.begin() + head.size()),
             head);
