@@ -19,6 +19,7 @@
 #include "gui_rig.h"
 #include "lcd_preview.h"
 #include "tab_strip.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
@@ -224,7 +225,15 @@ TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
     // Still a readable size: at least three quarters of the line pitch.
     EXPECT_GE(m.height(), 0.75 * room.height() / c.l) << c.c << "x" << c.l;
     EXPECT_TRUE(lcd->font().bold());
-    EXPECT_TRUE(QFontInfo(lcd->font()).fixedPitch());
+    // The columns line up for every character the preview may show, whatever the font's
+    // fixed-pitch flag says.
+    const qreal pitch = m.horizontalAdvance(QStringLiteral("W"));
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      const QString shown = FromCp1252(std::string(1, static_cast<char>(b)));
+      if (shown.size() != 1 || !shown[0].isPrint() || b == 0xAD) continue;
+      EXPECT_NEAR(m.horizontalAdvance(shown), pitch, pitch / 64)
+          << c.c << "x" << c.l << ", byte " << b;
+    }
     // What the label needs for a full screen of descenders, as it lays the text out itself.
     const QString full = QStringList(c.l, QString(c.c, QLatin1Char('g'))).join(QLatin1Char('\n'));
     lcd->setText(full);
