@@ -6,16 +6,44 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "widget_kit.h"
 
 namespace pixelune {
 
+QString PreviewCharacters() {
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b)
+    if (b != 0x7F) bytes += static_cast<char>(b);
+  QString shown;
+  for (const QChar c : FromCp1252(bytes))
+    // The soft hyphen is drawn as nothing in any font.
+    if (c.isPrint() && c != QChar(0x00AD)) shown += c;
+  return shown;
+}
+
+bool EvenAdvances(const QFont& font) {
+  const QFontMetricsF m(font);
+  const qreal pitch = m.horizontalAdvance(QStringLiteral("W"));
+  if (pitch <= 0) return false;
+  // One character at a time, so a glyph taken from a fallback font counts with its own width.
+  for (const QChar c : PreviewCharacters())
+    if (std::abs(m.horizontalAdvance(QString(c)) - pitch) > pitch / 64) return false;
+  return true;
+}
+
 QFont PreviewBaseFont() {
-  QFont font(QStringLiteral("Courier New"));
-  font.setBold(true);
-  if (!QFontInfo(font).fixedPitch()) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont courier(QStringLiteral("Courier New"));
+  QFont monospace(QStringLiteral("monospace"));
+  monospace.setStyleHint(QFont::TypeWriter);
+  for (QFont font : {courier, QFontDatabase::systemFont(QFontDatabase::FixedFont), monospace}) {
     font.setBold(true);
+    font.setStyleHint(QFont::TypeWriter);
+    if (EvenAdvances(font)) return font;
   }
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setBold(true);
   font.setStyleHint(QFont::TypeWriter);
   return font;
 }

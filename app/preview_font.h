@@ -6,7 +6,16 @@
 
 namespace pixelune {
 
-// Bold fixed-pitch: "Courier New" where it is installed, else the system's fixed font.
+// Every character the preview can show: the printable ones of Windows-1252.
+QString PreviewCharacters();
+
+// Whether each of PreviewCharacters() takes the same width in this font, so the columns line
+// up. Asked of the glyphs themselves: a font's fixed-pitch flag is not always set, and a
+// family name may resolve to another font.
+bool EvenAdvances(const QFont& font);
+
+// Bold with even advances: "Courier New" where it resolves to such a font, else the system's
+// fixed font, else the "monospace" family.
 QFont PreviewBaseFont();
 
 // The largest pixel size of PreviewBaseFont() with which `lines` lines, descenders included,

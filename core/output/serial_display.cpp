@@ -13,6 +13,7 @@ void SerialDisplay::Open(OpenKind kind) {
   channel_.OpenSerialChannel(settings_);
   opens_ = channel_.Opens();
   whole_ = true;
+  if (channel_.State() == SerialChannel::Link::kOpen) SendLevels();
 }
 
 void SerialDisplay::Close() {
@@ -23,6 +24,13 @@ void SerialDisplay::Close() {
 void SerialDisplay::SendSetUp() {
   if (!controller_.setUp.empty())
     channel_.SerialSend(controller_.setUp.data(), controller_.setUp.size());
+}
+
+// The module keeps its own levels until told, and forgets them with its power: the saved ones
+// go out with every opening and every return.
+void SerialDisplay::SendLevels() {
+  SetContrast(settings_.contrast);
+  SetBacklight(settings_.backlight);
 }
 
 void SerialDisplay::Reset() {
@@ -40,7 +48,10 @@ void SerialDisplay::WriteFrame(const DisplayFrame& frame) {
   if (channel_.State() == SerialChannel::Link::kLost) channel_.Pump();
   if (channel_.Opens() != opens_) {
     // The device came back after a loss: it may have restarted and lost its set-up.
-    if (opens_ != 0) SendSetUp();
+    if (opens_ != 0) {
+      SendSetUp();
+      SendLevels();
+    }
     opens_ = channel_.Opens();
     whole_ = true;
   }

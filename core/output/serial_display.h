@@ -4,7 +4,8 @@
 //
 // The protocol cannot address a cell, so a frame that differs goes out whole; a frame equal to
 // the last one sent stays home, except once every kFullRefreshNs. A frame always goes out
-// whole after the port opens or comes back, after the controller's set-up bytes.
+// whole after the port opens or comes back, after the controller's set-up bytes and the saved
+// contrast and backlight.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,7 @@ class SerialDisplay : public DisplayDriver {
 
  private:
   void SendSetUp();
+  void SendLevels();
 
   const SerialController& controller_;
   SerialChannel& channel_;

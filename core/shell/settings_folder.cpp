@@ -29,6 +29,9 @@ bool IsSystemProgramDir(const std::string& dir) {
 
 SettingsFolder ChooseSettingsFolder(const FolderFacts& facts) {
   const std::string exeDir = WithSlash(facts.exeDir);
+  if (!facts.buildToolsDir.empty() && !facts.buildWindowDir.empty() &&
+      exeDir == WithSlash(facts.buildToolsDir))
+    return {WithSlash(facts.buildWindowDir), true};
   if (facts.exeDirHoldsSettings || (facts.exeDirWritable && !IsSystemProgramDir(exeDir)))
     return {exeDir, true};
   // A relative XDG_CONFIG_HOME is to be ignored: it would depend on the current folder.

@@ -18,6 +18,10 @@ struct FolderFacts {
   bool exeDirWritable = false;       // the user may create files there
   std::string xdgConfigHome;         // $XDG_CONFIG_HOME as set, or empty
   std::string home;                  // the user's home folder, or empty
+  // Where a build puts the companion programs, and the window whose settings they share;
+  // empty for a program that was not built with them.
+  std::string buildToolsDir;
+  std::string buildWindowDir;
 };
 
 struct SettingsFolder {
@@ -29,7 +33,9 @@ struct SettingsFolder {
 // settings file does not belong beside /usr/bin/pixelune.
 bool IsSystemProgramDir(const std::string& dir);
 
-// Beside the executable when its folder holds "param.ini" or the user may write there (a
+// A companion program in its build folder uses the window's folder of that build, so both read
+// the file the window's wizard wrote. Otherwise beside the executable when its folder holds
+// "param.ini" or the user may write there (a
 // system program folder never counts as writable); otherwise $XDG_CONFIG_HOME/pixelune/ when
 // that variable is an absolute path, else ~/.config/pixelune/. Without any home the
 // executable's folder is all there is.

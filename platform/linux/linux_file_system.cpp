@@ -66,6 +66,10 @@ FolderFacts ReadFolderFacts(const std::string& exeDir) {
   const std::string settings = exeDir + kSettingsFileName;
   facts.exeDirHoldsSettings = ::stat(settings.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   facts.exeDirWritable = ::access(exeDir.c_str(), W_OK | X_OK) == 0;
+#if defined(PIXELUNE_BUILD_TOOLS_DIR) && defined(PIXELUNE_BUILD_WINDOW_DIR)
+  facts.buildToolsDir = PIXELUNE_BUILD_TOOLS_DIR;
+  facts.buildWindowDir = PIXELUNE_BUILD_WINDOW_DIR;
+#endif
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) facts.xdgConfigHome = xdg;
   if (const char* home = std::getenv("HOME"); home && *home) {
     facts.home = home;

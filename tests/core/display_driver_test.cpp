@@ -32,8 +32,9 @@ struct Step {
   enum Event { kNone, kReset, kLoss, kReopen, kOpen } event = kNone;
   std::int64_t afterMs = 100;  // since the previous step
   std::vector<std::string> lines;
-  bool sent;           // the frame went out whole
-  bool setUp = false;  // the controller's set-up bytes went first
+  bool sent;            // the frame went out whole
+  bool setUp = false;   // the controller's set-up bytes went first
+  bool levels = false;  // then the saved contrast and backlight
 };
 
 TEST(SerialDisplay, FrameSequences) {
@@ -66,9 +67,10 @@ TEST(SerialDisplay, FrameSequences) {
        kCrystalfontz,
        {{.lines = {"ab"}, .sent = true},
         {.event = Step::kReset, .lines = {"ab"}, .sent = true, .setUp = true}}},
-      {"opened again by the settings: whole frame",
+      {"opened again by the settings: the saved levels, the whole frame",
        kZarvik,
-       {{.lines = {"ab"}, .sent = true}, {.event = Step::kOpen, .lines = {"ab"}, .sent = true}}},
+       {{.lines = {"ab"}, .sent = true},
+        {.event = Step::kOpen, .lines = {"ab"}, .sent = true, .levels = true}}},
       // Nothing is written while nothing changes: the loss is found all the same.
       {"a device back from a loss gets the set-up and the whole frame",
        kCrystalfontz,
@@ -76,14 +78,15 @@ TEST(SerialDisplay, FrameSequences) {
         {.event = Step::kLoss, .lines = {"ab"}, .sent = false},
         {.event = Step::kReopen, .afterMs = 1000, .lines = {"ab"}, .sent = true, .setUp = true},
         {.lines = {"ab"}, .sent = false}}},
-      {"a Zarvik back from a loss: the whole frame alone",
+      // It may have lost its power, and its levels with it.
+      {"a Zarvik back from a loss: the saved levels, the whole frame",
        kZarvik,
        {{.lines = {"ab"}, .sent = true},
         {.event = Step::kLoss, .lines = {"cd"}, .sent = false},
-        {.event = Step::kReopen, .afterMs = 1000, .lines = {"cd"}, .sent = true}}},
+        {.event = Step::kReopen, .afterMs = 1000, .lines = {"cd"}, .sent = true, .levels = true}}},
   };
   for (const Case& c : cases) {
-    EngineRig r({.TypeLCD = c.type, .COM = 1, .C = 16, .L = 2});
+    EngineRig r({.TypeLCD = c.type, .COM = 1, .C = 16, .L = 2, .contrast = 3, .backlight = 12});
     DisplayDriver& d = *r.drivers.Current();
     d.Open(DisplayDriver::OpenKind::kStart);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
@@ -98,6 +101,8 @@ TEST(SerialDisplay, FrameSequences) {
       d.WriteFrame(f);
       std::vector<std::uint8_t> expected;
       if (s.setUp) expected = {serial_wire::kSetUp1, serial_wire::kSetUp2};
+      if (s.levels)
+        expected.insert(expected.end(), {serial_wire::kContrast, 3, serial_wire::kBacklight, 12});
       if (s.sent) {
         const auto frame = Bytes(f);
         expected.insert(expected.end(), frame.begin(), frame.end());
@@ -113,6 +118,7 @@ TEST(SerialDisplay, UnwrittenLineKeepsItsSeparator) {
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2});
   DisplayDriver& d = *r.drivers.Current();
   d.Open(DisplayDriver::OpenKind::kStart);
+  r.port.written.clear();  // the saved levels
   DisplayFrame f = Frame({"ab", "cd"});
   f.written[1] = false;
   d.WriteFrame(f);
@@ -126,6 +132,7 @@ TEST(SerialDisplay, NewerFrameReplacesOneNotYetStarted) {
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2});
   DisplayDriver& d = *r.drivers.Current();
   d.Open(DisplayDriver::OpenKind::kStart);
+  r.port.written.clear();  // the saved levels
   r.port.capacity = 4;
   r.port.busy = false;
   d.WriteFrame(Frame({"a"}));  // partly taken

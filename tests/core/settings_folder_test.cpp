@@ -51,6 +51,23 @@ TEST(SettingsFolder, ChosenByTheRule) {
       {"no home at all: the executable's folder is all there is",
        {"/usr/bin/", false, false, "", ""},
        {"/usr/bin/", true}},
+      // The window's wizard wrote param.ini beside the window: the companions read that one.
+      {"a companion program in its build folder",
+       {"/home/ana/px/build/dev/tools/", true, true, "", "/home/ana",
+        "/home/ana/px/build/dev/tools", "/home/ana/px/build/dev/app/"},
+       {"/home/ana/px/build/dev/app/", true}},
+      {"the window in its build folder",
+       {"/home/ana/px/build/dev/app/", false, true, "", "/home/ana",
+        "/home/ana/px/build/dev/tools/", "/home/ana/px/build/dev/app/"},
+       {"/home/ana/px/build/dev/app/", true}},
+      {"a companion copied out of its build folder keeps its own",
+       {"/home/ana/kit/", false, true, "", "/home/ana", "/home/ana/px/build/dev/tools/",
+        "/home/ana/px/build/dev/app/"},
+       {"/home/ana/kit/", true}},
+      {"an installed companion is no build's",
+       {"/usr/bin/", false, false, "", "/home/ana", "/home/ana/px/build/dev/tools/",
+        "/home/ana/px/build/dev/app/"},
+       {"/home/ana/.config/pixelune/", false}},
   };
   for (const FolderCase& c : cases) {
     const SettingsFolder got = ChooseSettingsFolder(c.facts);

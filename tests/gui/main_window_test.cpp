@@ -19,6 +19,7 @@
 #include "gui_rig.h"
 #include "lcd_preview.h"
 #include "tab_strip.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
@@ -224,7 +225,15 @@ TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
     // Still a readable size: at least three quarters of the line pitch.
     EXPECT_GE(m.height(), 0.75 * room.height() / c.l) << c.c << "x" << c.l;
     EXPECT_TRUE(lcd->font().bold());
-    EXPECT_TRUE(QFontInfo(lcd->font()).fixedPitch());
+    // The columns line up for every character the preview may show, whatever the font's
+    // fixed-pitch flag says.
+    const qreal pitch = m.horizontalAdvance(QStringLiteral("W"));
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      const QString shown = FromCp1252(std::string(1, static_cast<char>(b)));
+      if (shown.size() != 1 || !shown[0].isPrint() || b == 0xAD) continue;
+      EXPECT_NEAR(m.horizontalAdvance(shown), pitch, pitch / 64)
+          << c.c << "x" << c.l << ", byte " << b;
+    }
     // What the label needs for a full screen of descenders, as it lays the text out itself.
     const QString full = QStringList(c.l, QString(c.c, QLatin1Char('g'))).join(QLatin1Char('\n'));
     lcd->setText(full);
@@ -644,9 +653,9 @@ TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {
   ASSERT_TRUE(spoken);
   EXPECT_EQ(spoken->text(QAccessible::Name), expected);
   EXPECT_EQ(spoken->text(QAccessible::Description), QStringLiteral("Aperçu"));
-  // The line went out as its Windows-1252 bytes.
-  const std::vector<std::uint8_t> head = {0x01, 0x1E, 0x01, 0xC9, 0x1E,
-                                          0x01, 't',  0x1E, 0x01, 0xE9};
+  // After the saved levels of the opening, the line went out as its Windows-1252 bytes.
+  const std::vector<std::uint8_t> head = {0x0F, 10,   0x0E, 10,  0x01, 0x1E, 0x01,
+                                          0xC9, 0x1E, 0x01, 't', 0x1E, 0x01, 0xE9};
   ASSERT_GE(r.port.written.size(), head.size());
   EXPECT_EQ(std::vector<std::uint8_t>(r.port.written.begin(), r.port.written.begin() + head.size()),
             head);

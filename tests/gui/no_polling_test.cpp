@@ -114,6 +114,7 @@ TEST(NoPolling, IdleOrMinimisedTheRefreshTimerIsTheOnlyWakeup) {
   ASSERT_TRUE(w.port.IsOpen()) << (w.prompts.messages.empty() ? "" : w.prompts.messages[0].text);
   w.window->show();
   w.Run(100, true);
+  w.received.clear();  // the saved levels, sent at the opening
 
   // No active line: only Timer1 ticks, and finds nothing to do.
   WakeupCounter count;
@@ -233,7 +234,6 @@ TEST(NoPolling, RetryTimerRunsOnlyWhileTheDeviceIsLost) {
   w.ctx->engine.RefreshTick();
   EXPECT_FALSE(back.Read(4, 1000).empty());
 }
-
 
 // Run in a child of this test program, in a network namespace of its own: the desktop
 // platform takes the kernel's address announcements in the event loop, so a refresh asks

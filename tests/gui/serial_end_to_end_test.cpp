@@ -50,8 +50,9 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   startup.Main()->findChild<QLineEdit*>(QStringLiteral("Text5_0"))->setText(QStringLiteral("Hé"));
   startup.Main()->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
 
-  // One frame: 0x01, the 16 groups of line 1 and its closing pair, then 0x0C for line 2.
-  std::string expected = "\x01";
+  // The saved levels went out at the opening. Then one frame: 0x01, the 16 groups of line 1
+  // and its closing pair, then 0x0C for line 2.
+  std::string expected = "\x0F\x0A\x0E\x0A\x01";
   const std::string line = std::string("H\xE9") + std::string(14, ' ');
   for (char c : line) expected += std::string("\x1E\x01") + c;
   expected += "\x1E\x01\x0C";

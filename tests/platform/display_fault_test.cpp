@@ -78,6 +78,48 @@ TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 
+// The saved contrast and backlight reach the module when the display is opened, and again each
+// time it comes back: a module that lost its power lost its levels too.
+TEST(DisplayFaults, SavedLevelsReachTheModuleAtTheOpeningAndAfterEachReturn) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
+                                         "--lines", "2",      "--link", com1.string()};
+  const std::string linked = "<- " + com1.string();
+  auto vlcd = std::make_unique<Vlcd>(tmp.path, args);
+  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
+      << vlcd->Err();
+
+  BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2, .contrast = 3, .backlight = 2}, tmp.Folder());
+  r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
+  ASSERT_TRUE(r.serial.IsOpen());
+  const std::string levels =
+      "contraste 3  r\xC3\xA9tro\xC3\xA9"
+      "clairage 2";
+  const auto shows = [&](const std::string& text) {
+    return WaitFor([&] {
+      r.engine.RefreshTick();
+      r.serial.Pump();
+      return vlcd->Out().find(text) != std::string::npos;
+    });
+  };
+  r.engine.ApplyLines({"Niveaux", "", "", ""}, {"0", "0", "0", "0"});
+  EXPECT_TRUE(shows(levels)) << vlcd->Out();
+
+  vlcd->Signal(SIGKILL);
+  vlcd->Wait();
+  r.engine.RefreshTick();
+  r.serial.Pump();
+  ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+  vlcd = std::make_unique<Vlcd>(tmp.path, args);
+  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
+      << vlcd->Err();
+  r.clock.now += SerialChannel::kRetryIntervalNs;
+  EXPECT_TRUE(shows(levels)) << vlcd->Out();
+  EXPECT_EQ(r.serial.State(), SerialChannel::Link::kOpen);
+}
+
 }  // namespace
 }  // namespace pixelune
 

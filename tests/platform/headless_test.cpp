@@ -147,9 +147,14 @@ TEST(Headless, FailsWithItsMessageAndStatusTwo) {
     const std::string err = run.Err();
     for (const auto& piece : c.expected)
       EXPECT_NE(err.find(piece), std::string::npos) << c.what << "\n" << err;
-    // The folder is named so the user knows where to put the file.
+    // The folder is named so the user knows where to put the file, and the example to copy
+    // is one that exists.
     if (!c.param) {
       EXPECT_NE(err.find(tmp.Folder()), std::string::npos) << err;
+      const std::string lead = "copiez l'exemple ";
+      const auto from = err.find(lead) + lead.size();
+      ASSERT_NE(from, std::string::npos + lead.size()) << err;
+      EXPECT_TRUE(fs::is_regular_file(err.substr(from, err.find(" dans ", from) - from))) << err;
     }
     EXPECT_EQ(run.Out(), "") << c.what;
   }

@@ -103,7 +103,10 @@ struct Served {
     ready = ready && WaitFor([&] {
               return run->Err().find("Clients LCDproc") != std::string::npos ||
                      !Screens(vlcd.Out()).empty();
-            });
+            });  // The server listens before the first refresh: a port it could not take is said by
+                 // then,
+    // and the test's clients would talk to whoever holds it.
+    ready = ready && run->Err().find("Impossible d'accepter les clients") == std::string::npos;
   }
   Vlcd vlcd;
   std::optional<Headless> run;

@@ -170,6 +170,36 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
   EXPECT_FALSE(BothPublished(prefix));
 }
 
+// Two bridges on the same segments would overwrite each other's values every second: the
+// second says which one runs and stops, and one on other segments runs beside it.
+TEST(SensorsBridge, ASecondOneOnTheSameSegmentsNamesTheFirstAndExitsTwo) {
+  const std::string prefix = UniqueShmPrefix();
+  Bridge first = StartBridge(prefix, {"--set", "temp1=45"});
+  ASSERT_TRUE(WaitFor([&] { return BothPublished(prefix); })) << first.Err();
+  Bridge second = StartBridge(prefix, {"--set", "temp1=99"});
+  EXPECT_EQ(second.Wait(), 2);
+  EXPECT_NE(second.Err().find("(pid " + std::to_string(first.Pid()) + ")"), std::string::npos)
+      << second.Err();
+  LinuxSharedMemory shm(prefix);
+  FakePrompts prompts;
+  MbmReader reader(shm, prompts);
+  ASSERT_TRUE(reader.ProbeMbm());
+  EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 45);
+
+  const std::string other = UniqueShmPrefix();
+  Bridge beside = StartBridge(other, {});
+  EXPECT_TRUE(WaitFor([&] { return BothPublished(other); })) << beside.Err();
+  // Once the first has stopped, a new one takes its place.
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 0);
+  Bridge next = StartBridge(prefix, {"--set", "temp1=50"});
+  EXPECT_TRUE(WaitFor([&] { return reader.MbmSensorValue(1, MbmKind::Temp) == 50; })) << next.Err();
+  for (Bridge* b : {&beside, &next}) {
+    b->Signal(SIGTERM);
+    EXPECT_EQ(b->Wait(), 0) << b->Err();
+  }
+}
+
 TEST(SensorsBridge, WithoutChipsItStillPublishesCpuSpeedAndLoad) {
   Bridge list(PIXELUNE_SENSORS, {"--list"});
   ASSERT_EQ(list.Wait(), 0) << list.Err();

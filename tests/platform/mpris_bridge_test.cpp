@@ -337,7 +337,10 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
       "%%winamp_t_ecoule/%%winamp_t_total -%%winamp_t_restant %%winamp_s_ecoule/%%winamp_s_total"};
   const std::string shown[] = {"My Song|TheWho|Album|2001|Rock", "44100 Hz 128 kb/s 1/1",
                                "00:02/00:10 -00:08 2/10"};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(expander.Expand(lines[i]), shown[i]);
+  // Each tick asks within its budget; a loaded machine may need a few ticks for all answers.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(WaitFor([&] { return expander.Expand(lines[i]) == shown[i]; }))
+        << expander.Expand(lines[i]);
 
   // A bridge that hangs costs the tick one deadline, and the last answers stand in for its
   // values; within the next second it costs nothing.
@@ -348,9 +351,10 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) expander.Expand(lines[2]);
   EXPECT_LT(testing::MillisSince(t0), 100);
+  // Back, it is asked again once its second is over.
   bridge->Signal(SIGCONT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  EXPECT_EQ(expander.Expand(lines[0]), "My Song|TheWho|Album|2001|Rock");
+  EXPECT_TRUE(WaitFor([&] { return expander.Expand(lines[0]) == shown[0]; }))
+      << expander.Expand(lines[0]);
 }
 
 TEST(BridgeCommandLine, BadUseAndFailedRunsHaveTheirExitCodes) {

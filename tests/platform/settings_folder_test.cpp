@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
 #include "linux_file_system.h"
+#include "shell/settings.h"
 
 namespace pixelune {
 namespace {
@@ -77,6 +79,21 @@ TEST(SettingsFolderOnDisk, WritableFolderStaysPortable) {
   EXPECT_TRUE(lfs.PortableSettings());
   EXPECT_FALSE(fs::exists(t.path / "conf"));  // nothing made for nothing
 }
+
+#if defined(PIXELUNE_APP) && defined(PIXELUNE_HEADLESS)
+// Run from this build, the window and pixelune-headless read one param.ini, and the wizard
+// offers the parallel ports an installed program offers.
+TEST(BuildFolder, OneSettingsFolderForEveryProgramWithTheInstalledPortList) {
+  const std::string window = fs::path(PIXELUNE_APP).parent_path().string() + "/";
+  const std::string tools = fs::path(PIXELUNE_HEADLESS).parent_path().string() + "/";
+  EXPECT_EQ(RunningSettingsFolder(tools).dir, window);
+  EXPECT_EQ(RunningSettingsFolder(window).dir, window);
+  LinuxFileSystem files(window);
+  testing::FakePrompts prompts;
+  SettingsStore store(files, prompts);
+  EXPECT_EQ(store.LoadPortList(), (std::vector<std::string>{"888", "632", "956"}));
+}
+#endif
 
 }  // namespace
 }  // namespace pixelune

@@ -17,6 +17,9 @@
 #ifndef PIXELUNE_EXAMPLES_DIR
 #define PIXELUNE_EXAMPLES_DIR "/usr/share/doc/pixelune/examples"
 #endif
+#ifndef PIXELUNE_SOURCE_EXAMPLES_DIR
+#define PIXELUNE_SOURCE_EXAMPLES_DIR PIXELUNE_EXAMPLES_DIR
+#endif
 
 namespace pixelune {
 namespace {
@@ -99,13 +102,20 @@ bool HeadlessRun::Start() {
   FileSystem& fs = ctx_.services.fs;
   const std::string dir = fs.SettingsDir();
   if (!ctx_.store.SettingsFilePresent()) {
+    // The installed example, or in a build the source tree's: only one that is there is named.
+    std::string copy;
+    for (const char* examples : {PIXELUNE_EXAMPLES_DIR, PIXELUNE_SOURCE_EXAMPLES_DIR}) {
+      const std::string example = std::string(examples) + "/" + kSettingsFileName;
+      if (!fs.IsFile(example)) continue;
+      copy = ", ou copiez l'exemple " + Native(example) + " dans " + Native(dir) + " et adaptez-le";
+      break;
+    }
     prompts_.Message("Param\xE8tres absents",
                      "Le fichier de param\xE8tres " + Native(ctx_.store.SettingsPath()) +
                          " est introuvable.\n\rPour le cr\xE9"
-                         "er, lancez une fois pixelune (son assistant "
-                         "l'\xE9"
-                         "crit), ou copiez l'exemple " PIXELUNE_EXAMPLES_DIR "/param.ini dans " +
-                         Native(dir) + " et adaptez-le.",
+                         "er, lancez une fois pixelune (son assistant l'\xE9"
+                         "crit)" +
+                         copy + ".",
                      PromptIcon::Critical, PromptButtons::Ok);
     return false;
   }

@@ -12,6 +12,7 @@
 #include "bridge.h"
 #include "chips.h"
 #include "command_line.h"
+#include "run_lock.h"
 #include "segments.h"
 #include "system_error.h"
 
@@ -78,6 +79,8 @@ int Run(const Options& o) {
     std::fputs(ListText(readings, slots, cpu.Mhz(), cpu.Load()).c_str(), stdout);
     return 0;
   }
+  RunLock lock;
+  if (const std::string why = lock.Take(o.prefix); !why.empty()) return cli::Failed(kProgram, why);
   if (readings.empty())
     cli::Say(kProgram, std::string(kNoChips) +
                            " (lancez sensors-detect en root) ; seules la fr\xC3\xA9quence et la "
