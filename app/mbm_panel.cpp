@@ -36,9 +36,8 @@ MbmPanel::MbmPanel(QWidget* parent) : QWidget(parent) {
     s.kind = d.kind;
     s.frame = Frame(this, d.frame, QString::fromUtf8(d.title));
     auto* row = new QHBoxLayout(s.frame);
-    s.list = Combo(s.frame, d.list, QString::fromUtf8(d.title), false);
     // A sensor number may also be typed into the list's field.
-    s.list->setEditable(true);
+    s.list = Combo(s.frame, d.list, QString::fromUtf8(d.title), true);
     s.list->setInsertPolicy(QComboBox::NoInsert);
     row->addWidget(s.list, 1);
     s.insert = Button(s.frame, d.button, QStringLiteral("Inserer"));

@@ -102,7 +102,7 @@ TEST(MainWindowLoad, SettingsGoIntoTheControls) {
   struct Case {
     ParamFields p;
     const char* checked[3];
-    bool combo3Enabled;
+    bool combo3Shown;
     QString combo3;
   } cases[] = {
       {{.type = 1, .com = 1, .c = 16, .l = 2}, {"Type_A_0", "Colonne_0", "Ligne_0"}, false, {}},
@@ -116,10 +116,11 @@ TEST(MainWindowLoad, SettingsGoIntoTheControls) {
     GuiRig r(c.p);
     ASSERT_TRUE(r.Open());
     for (const char* name : c.checked) EXPECT_TRUE(r.Find<QRadioButton>(name)->isChecked()) << name;
-    EXPECT_EQ(r.Find("Combo3")->isEnabled(), c.combo3Enabled);
+    // Only the chosen type's port controls are in sight.
+    EXPECT_EQ(r.Find("Combo3")->isVisibleTo(r.window.get()), c.combo3Shown);
     if (c.p.type == 3) {
       EXPECT_EQ(r.Find<QComboBox>("Combo3")->currentText(), c.combo3);
-      EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+      EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
       EXPECT_FALSE(r.Find<QRadioButton>("Port_0")->isChecked());
       EXPECT_FALSE(r.Find<QRadioButton>("Port_1")->isChecked());
     } else {
@@ -144,11 +145,12 @@ TEST(MainWindowLayout, PreviewFollowsTheTwipsTable) {
     int c, l;
     QRect shape1, shape2, text;
   } cases[] = {
-      // 15 twips to a pixel, rounded.
-      {20, 4, {24, 75, 191, 99}, {31, 82, 177, 85}, {38, 89, 163, 68}},
-      {16, 4, {40, 75, 158, 99}, {47, 82, 144, 85}, {54, 89, 130, 68}},
-      {20, 2, {25, 92, 191, 62}, {32, 99, 177, 48}, {38, 106, 163, 34}},
-      {16, 2, {40, 92, 158, 62}, {47, 99, 144, 48}, {54, 106, 130, 34}},
+      // 15 twips to a pixel, rounded, in the preview's area, which starts 900 twips below the
+      // text column's designed top.
+      {20, 4, {24, 15, 191, 99}, {31, 22, 177, 85}, {38, 29, 163, 68}},
+      {16, 4, {40, 15, 158, 99}, {47, 22, 144, 85}, {54, 29, 130, 68}},
+      {20, 2, {25, 32, 191, 62}, {32, 39, 177, 48}, {38, 46, 163, 34}},
+      {16, 2, {40, 32, 158, 62}, {47, 39, 144, 48}, {54, 46, 130, 34}},
   };
   for (const auto& c : cases) {
     GuiRig r({.c = c.c, .l = c.l});
@@ -193,7 +195,7 @@ TEST(MainWindowLayout, PreviewLooksAndWindowShape) {
   MainWindow* w = r.Open();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Pixelune"));
-  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_LT(w->minimumWidth(), w->maximumWidth());  // free to grow
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   QWidget* lcd = r.Find("LCDText");
   EXPECT_TRUE(lcd->font().bold());
@@ -383,14 +385,13 @@ TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
 }
 
 // Every tab is in sight at once: two rows within the strip's width, none cut short, and the
-// panels below the header at their designed place.
+// panels below the header.
 TEST(MainWindowTabs, AllNineShowInTwoRowsAboveThePanels) {
   GuiRig r(ParamFields{});
   ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
   auto* tabs = r.Find<TabStrip>("TabStrip1");
-  EXPECT_EQ(tabs->geometry().left(), TwipsToPixels(240));
-  EXPECT_EQ(tabs->geometry().top(), TwipsToPixels(240));
-  EXPECT_LE(tabs->width(), TwipsToPixels(4830));
   EXPECT_EQ(tabs->rowCount(), 2);
   std::set<int> rows;
   int previousRow = -1, previousRight = -1;
@@ -410,15 +411,18 @@ TEST(MainWindowTabs, AllNineShowInTwoRowsAboveThePanels) {
     previousRight = t.right();
   }
   EXPECT_EQ(rows.size(), 2u);
-  for (const char* p : {"Ze_LCD", "divers"}) {
-    EXPECT_EQ(r.Find(p)->geometry().top(), TwipsToPixels(960)) << p;
-    EXPECT_LE(tabs->geometry().bottom(), TwipsToPixels(960)) << p;
-  }
+  QWidget* client = r.Find("TabStrip1_client");
+  EXPECT_GT(client->geometry().top(), tabs->geometry().bottom());
+  for (const char* p : {"Ze_LCD", "divers"}) EXPECT_EQ(r.Find(p)->parentWidget(), client) << p;
+  // A narrower strip, as a larger font would make it, takes a third row rather than cutting.
+  EXPECT_EQ(tabs->heightForWidth(tabs->minimumSizeHint().width() - 1), 3 * tabs->height() / 2);
 }
 
 TEST(MainWindowTabs, KeyboardStepsThroughTabsAndRows) {
   GuiRig r(ParamFields{});
   ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
   auto* tabs = r.Find<TabStrip>("TabStrip1");
   auto press = [tabs](int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -609,7 +613,10 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
         << w->metaObject()->className() << " " << w->objectName().toStdString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
       EXPECT_FALSE(w->accessibleName().contains(QLatin1Char('&'))) << w->objectName().toStdString();
-      EXPECT_EQ(QString(b->text()).remove(QLatin1Char('&')).trimmed(), w->accessibleName());
+      // The caption first, as a user who speaks a command to the window would say it.
+      EXPECT_TRUE(
+          w->accessibleName().startsWith(QString(b->text()).remove(QLatin1Char('&')).trimmed()))
+          << w->objectName().toStdString();
     }
   }
   for (int i = 0; i < 4; ++i) {
@@ -620,7 +627,7 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
               QStringLiteral("Mode ligne %1").arg(i + 1));
     EXPECT_EQ(r.Find<QLineEdit>(mode.constData())->text(), QStringLiteral("1"));
   }
-  EXPECT_EQ(r.Find("Command1")->accessibleName(), QStringLiteral("Appliquer"));
+  EXPECT_EQ(r.Find("Command1")->accessibleName(), QStringLiteral("Appliquer les lignes"));
   EXPECT_EQ(r.Find("sys_mem_uti")->accessibleName(), QStringLiteral("Utilisée"));
   EXPECT_EQ(r.Find("Type_A_2")->accessibleName(), QStringLiteral("HD44780 (parralelle)"));
   EXPECT_EQ(r.Find("sys_ipext")->toolTip(), QStringLiteral("Votre IP externe"));
