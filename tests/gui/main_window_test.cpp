@@ -13,12 +13,15 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <set>
 
 #include "about_box.h"
 #include "gui_rig.h"
 #include "lcd_preview.h"
+#include "qt_prompts.h"
 #include "tab_strip.h"
+#include "widget_kit.h"
 
 namespace pixelune {
 namespace {
@@ -235,8 +238,7 @@ TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
   }
 }
 
-// The status bar uses the system's small font, but never so large that a panel's longest text
-// is cut at the window's designed width.
+// The status bar uses the system's small font; each panel is as wide as the longest text it holds.
 TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
   GuiRig r({.type = 2, .scrolling = 1000});
   ASSERT_TRUE(r.Open());
@@ -250,6 +252,31 @@ TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
     EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
     EXPECT_GE(panel->font().pointSizeF(), 6.5);
   }
+}
+
+// A notice (LCDd's size differs from the settings') has a line of its own: the eight panels stay
+// in sight and whole while it shows, and it goes when its time is up.
+TEST(MainWindowStatusBar, NoticeLeavesTheEightPanelsInSight) {
+  GuiRig r({.type = 2});
+  ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
+  const QString text = QStringLiteral("LCDd a 4 lignes de 20 caractères : l'aperçu les suit.");
+  QtPrompts().Notice(ToCp1252(text));
+  auto* notice = r.Find<QLabel>("StatusNotice");
+  ASSERT_TRUE(SpinUntil([&] {
+    return notice->isVisible() && r.window->height() >= r.window->minimumSizeHint().height();
+  }));
+  EXPECT_EQ(notice->text(), text);
+  for (int i = 1; i <= 8; ++i) {
+    auto* panel = r.window->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    EXPECT_TRUE(panel->isVisible()) << i;
+    EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
+    EXPECT_FALSE(panel->geometry().intersects(notice->geometry())) << i;
+  }
+  EXPECT_TRUE(r.window->statusBar()->currentMessage().isEmpty());
+  r.window->ShowNotice(text, 1);
+  EXPECT_TRUE(SpinUntil([&] { return !notice->isVisible(); }));
 }
 
 TEST(MainWindowStatusBar, TextsAfterLoad) {
