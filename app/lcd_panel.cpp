@@ -45,8 +45,12 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   portFrame_ = Frame(this, "Frame9_0", QStringLiteral("Port :"));
   auto* portBox = new QHBoxLayout(portFrame_);
   portAddress_ = Combo(portFrame_, "Combo3", QStringLiteral("Adresse du port parallèle"), true);
-  portAddress_->setMinimumWidth(90);
-  portBox->addWidget(portAddress_);
+  // The longest address either use holds, LCDd's with its port.
+  FitWidthTo(portAddress_, QStringLiteral("127.0.0.1:13666"));
+  addressLabel_ = BuddyLabel(portFrame_, "Label_adresse", QStringLiteral("Adresse :"),
+                             portAddress_->accessibleName(), portAddress_);
+  portBox->addWidget(addressLabel_);
+  portBox->addWidget(portAddress_, 1);
   for (int i = 0; i < 2; ++i) {
     serialPorts_[i] = Option(portFrame_, QStringLiteral("Port_%1").arg(i), QString::number(i + 1));
     portBox->addWidget(serialPorts_[i]);
@@ -55,6 +59,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   auto* i2cGrid = new QGridLayout(i2cBox_);
   i2cGrid->setContentsMargins(0, 0, 0, 0);
   i2cBus_ = Edit(i2cBox_, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
+  FitWidthTo(i2cBus_, QStringLiteral("/dev/i2c-10"));
   i2cSearch_ = Button(i2cBox_, "Chercher", QStringLiteral("Chercher"));
   connect(i2cSearch_, &QPushButton::clicked, this, &LcdPanel::searchClicked);
   i2cAddress_ = Combo(i2cBox_, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
@@ -66,12 +71,22 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   i2cInverted_ = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), i2cBox_);
   i2cInverted_->setObjectName(QStringLiteral("i2c_retro_inverse"));
   i2cInverted_->setAccessibleName(i2cInverted_->text());
-  i2cGrid->addWidget(i2cBus_, 0, 0, 1, 2);
+  i2cGrid->addWidget(
+      BuddyLabel(i2cBox_, "Label_bus", QStringLiteral("Bus :"), i2cBus_->accessibleName(), i2cBus_),
+      0, 0);
+  i2cGrid->addWidget(i2cBus_, 0, 1);
   i2cGrid->addWidget(i2cSearch_, 0, 2);
-  i2cGrid->addWidget(i2cAddress_, 1, 0);
-  i2cGrid->addWidget(i2cWiring_, 1, 1, 1, 2);
-  i2cGrid->addWidget(i2cInverted_, 2, 0, 1, 3);
-  portBox->addWidget(i2cBox_);
+  i2cGrid->addWidget(BuddyLabel(i2cBox_, "Label_i2c_adresse", QStringLiteral("Adresse :"),
+                                i2cAddress_->accessibleName(), i2cAddress_),
+                     1, 0);
+  i2cGrid->addWidget(i2cAddress_, 1, 1, 1, 2);
+  i2cGrid->addWidget(BuddyLabel(i2cBox_, "Label_i2c_cablage", QStringLiteral("Câblage :"),
+                                i2cWiring_->accessibleName(), i2cWiring_),
+                     2, 0);
+  i2cGrid->addWidget(i2cWiring_, 2, 1, 1, 2);
+  i2cGrid->addWidget(i2cInverted_, 3, 0, 1, 3);
+  i2cGrid->setColumnStretch(1, 1);
+  portBox->addWidget(i2cBox_, 1);
   i2cBox_->hide();
   grid_->addWidget(portFrame_, 1, 0, 1, 2);
 
@@ -112,6 +127,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   lcdprocPort_->setRange(1, 65535);
   lcdprocPort_->setValue(13666);
   lcdprocPort_->setToolTip(QStringLiteral("Port des clients LCDproc"));
+  lcdprocPort_->setMinimumWidth(lcdprocPort_->sizeHint().width());  // five digits whole
   lcdprocPort_->setAccessibleName(lcdprocPort_->toolTip());
   lcdprocPort_->setEnabled(false);
   connect(lcdprocServer_, &QCheckBox::toggled, lcdprocPort_, &QWidget::setEnabled);
@@ -128,6 +144,9 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   grid_->addWidget(server, 4, 0, 1, 2);
 
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
+  apply_->setAccessibleName(QStringLiteral("Appliquer le type et le port"));
+  apply_->setAccessibleDescription(
+      QStringLiteral("Prend le type d'afficheur, son port, ses lignes et ses colonnes"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
   grid_->addWidget(apply_, 5, 1, Qt::AlignRight);
   grid_->setRowStretch(6, 1);
@@ -187,13 +206,8 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
   lcdprocExposed_->setVisible(s.lcdproc_serveur == 1 && lcdprocEverywhere_);
   lcdprocPort_->setValue(s.lcdproc_port);
   lcdprocPort_->setEnabled(s.lcdproc_serveur == 1);
-  if (port == PortKind::kParallel) {
-    portFrame_->setEnabled(true);
-    for (QRadioButton* p : serialPorts_) {
-      p->setEnabled(false);
-      ClearOption(p);
-    }
-  }
+  if (port == PortKind::kParallel)
+    for (QRadioButton* p : serialPorts_) ClearOption(p);
 }
 
 void LcdPanel::UpdatePortControls(int typeIndex) {
@@ -206,24 +220,20 @@ void LcdPanel::UpdatePortControls(int typeIndex) {
     portAddress_->setEditText(lcdd ? lcddAddress_ : parallelAddress_);
   }
   showsLcdd_ = lcdd;
-  portAddress_->setAccessibleName(lcdd ? QStringLiteral("Adresse de LCDd")
-                                       : QStringLiteral("Adresse du port parallèle"));
-  // The I2C module has its own choices in place of the port's.
+  const QString name =
+      lcdd ? QStringLiteral("Adresse de LCDd") : QStringLiteral("Adresse du port parallèle");
+  NameCombo(portAddress_, name);
+  addressLabel_->setAccessibleName(name);
+  // Only the controls of the chosen type's port are shown: the address box for the parallel
+  // port and LCDd, COM1 and COM2 for a serial interface, the module's choices for I2C.
+  const bool serial = port == PortKind::kSerial;
   const bool i2c = port == PortKind::kI2c;
   i2cBox_->setVisible(i2c);
-  portAddress_->setVisible(!i2c);
-  for (QRadioButton* p : serialPorts_) p->setVisible(!i2c);
-  if (port == PortKind::kSerial) {
-    portAddress_->setEnabled(false);
-    portFrame_->setEnabled(true);
-    for (QRadioButton* p : serialPorts_) p->setEnabled(true);
-  } else {
-    portAddress_->setEnabled(true);
-    portFrame_->setEnabled(true);
-    for (QRadioButton* p : serialPorts_) {
-      p->setEnabled(false);
-      ClearOption(p);
-    }
+  addressLabel_->setVisible(!i2c && !serial);
+  portAddress_->setVisible(!i2c && !serial);
+  for (QRadioButton* p : serialPorts_) {
+    p->setVisible(serial);
+    if (!serial) ClearOption(p);
   }
 }
 

@@ -59,6 +59,7 @@ class LcdPanel : public QWidget {
   bool showsLcdd_ = false;                      // the address box holds LCDd's address
   QGroupBox* portFrame_ = nullptr;              // Frame9_0
   QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
+  QLabel* addressLabel_ = nullptr;              // its caption, LCDd's or the port's
   std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2
   // The I2C module's bus, address, wiring and polarity, in the port frame instead of a port.
   QWidget* i2cBox_ = nullptr;

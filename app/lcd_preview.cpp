@@ -13,7 +13,11 @@ class PreviewAccessible : public QAccessibleWidget {
       : QAccessibleWidget(preview, QAccessible::StaticText) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return static_cast<const LcdPreview*>(widget())->text();
+    // The lines shown; before any, what the control is.
+    if (t == QAccessible::Name) {
+      const QString shown = static_cast<const LcdPreview*>(widget())->text();
+      return shown.isEmpty() ? widget()->accessibleDescription() : shown;
+    }
     return QAccessibleWidget::text(t);
   }
 };

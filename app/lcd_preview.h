@@ -24,8 +24,8 @@ class LcdPreview : public QFrame {
   QString text_;
 };
 
-// Registers the preview's accessible interface (role static text, its name the lines shown,
-// its description "Aperçu"); called once before the first preview is made.
+// Registers the preview's accessible interface (role static text, its name the lines shown or,
+// before any, its description "Aperçu"); called once before the first preview is made.
 void InstallPreviewAccessibility();
 
 }  // namespace pixelune

@@ -10,11 +10,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "about_box.h"
 #include "adjustments_panel.h"
+#include "common/controllers.h"
 #include "common/numbers.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
@@ -22,6 +25,7 @@
 #include "lcdproc_pump.h"
 #include "mbm_panel.h"
 #include "misc_panel.h"
+#include "output/pcf8574.h"
 #include "preview_font.h"
 #include "serial_pump.h"
 #include "shell/start.h"
@@ -39,9 +43,15 @@ QColor ToColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
+// The preview's area in the text column starts this far below the column's designed top and
+// ends where the template boxes begin.
+constexpr int kPreviewOriginTwips = 900;
+constexpr int kPreviewAreaTwips = 2700 - kPreviewOriginTwips;
+
+// A preview part at its designed place, which is given from the column's top.
 void Place(QWidget* w, const TwipsRect& r) {
-  w->setGeometry(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
-                 TwipsToPixels(r.height));
+  w->setGeometry(TwipsToPixels(r.left), TwipsToPixels(r.top - kPreviewOriginTwips),
+                 TwipsToPixels(r.width), TwipsToPixels(r.height));
 }
 
 void Fill(QWidget* w, QColor c) {
@@ -65,16 +75,13 @@ QPixmap LogoPixmap() {
   return pix;
 }
 
-// The status bar's layout: its own margins around the row of panels, the gap between two
-// panels and the blank before a panel's text.
-constexpr int kStatusBarMargins = 8;
+// The gap between two status panels and the blank before a panel's text.
 constexpr int kStatusPanelGap = 2;
 constexpr int kStatusTextMargin = 2;
 
-// The status bar's font: the system's small font (the platform theme's or, when the theme names
-// none, the general font made a little smaller), reduced further only as far as the longest
-// text of every panel, with `chrome` pixels of frame and gap each, needs to fit `width`.
-QFont StatusBarFont(const QStringList& longest, int width, int chrome) {
+// The status bar's font: the system's small font, or, when the theme names none, the general
+// font made a little smaller.
+QFont StatusBarFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
   const QFont general = QApplication::font();
   // A theme without a small font of its own answers with one no smaller than the general font.
@@ -85,20 +92,56 @@ QFont StatusBarFont(const QStringList& longest, int width, int chrome) {
     else
       font.setPixelSize(std::max(font.pixelSize() * 85 / 100, 8));
   }
-  auto needed = [&longest, chrome](const QFont& f) {
-    const QFontMetrics fm(f);
-    int total = 0;
-    for (const QString& t : longest) total += fm.horizontalAdvance(t) + chrome;
-    return total;
-  };
-  while (needed(font) > width && font.pointSizeF() > 6.5)
-    font.setPointSizeF(font.pointSizeF() - 0.5);
   return font;
 }
 
-// Twips of the window's regions.
-constexpr int kClientWidth = 9315 / kTwipsPerPixel;
-constexpr int kClientHeight = 385;
+// Every text each status panel can hold, in panel order: the widths follow the longest.
+std::array<QStringList, 8> StatusPanelTexts() {
+  std::array<QStringList, 8> texts;
+  for (const ControllerRow& row : kControllerRows)
+    texts[0] << QStringLiteral("Type : ") + FromCp1252(row.status);
+  texts[1] = {QStringLiteral("Port : 2"), QStringLiteral("@ : 32767"),
+              QStringLiteral("@ : ") + QString::fromStdString(I2cAddressText(0x7F)),
+              QStringLiteral("Port : 65535")};
+  auto most = [](const char* caption, int value, const char* unit = "") {
+    return QStringLiteral("%1 : %2%3")
+        .arg(QLatin1String(caption))
+        .arg(value)
+        .arg(QLatin1String(unit));
+  };
+  texts[2] = {most("Colonnes", 20)};
+  texts[3] = {most("Lignes", 4)};
+  texts[4] = {most("Refresh", std::max(kScrollingSlider.max, kRefreshSlider.max * 10), " ms")};
+  texts[5] = {most("Contrast", kContrastSlider.max)};
+  texts[6] = {most("Backlight", kBacklightSlider.max)};
+  texts[7] = {most("Scrolling", kScrollingSlider.max)};
+  return texts;
+}
+
+// A status panel as wide as the longest text it can hold, at whatever font it is given.
+class StatusPanel : public QLabel {
+ public:
+  StatusPanel(QWidget* parent, const QString& name, QStringList longest)
+      : QLabel(parent), longest_(std::move(longest)) {
+    setObjectName(name);
+    setContentsMargins(kStatusTextMargin, 0, 0, 0);
+    setIndent(0);  // a framed label would indent by half an "x" besides the margin
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override {
+    const QSize now = QLabel::minimumSizeHint();
+    int widest = 0;
+    for (const QString& t : longest_) widest = std::max(widest, fontMetrics().horizontalAdvance(t));
+    const QMargins m = contentsMargins();
+    return {std::max(now.width(), widest + m.left() + m.right() + 1), now.height()};
+  }
+  QSize sizeHint() const override { return minimumSizeHint().expandedTo(QLabel::sizeHint()); }
+
+ private:
+  QStringList longest_;
+};
 
 }  // namespace
 
@@ -108,15 +151,18 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
+  // Minimised, the window keeps its name for the task bar and screen readers.
+  setWindowIconText(windowTitle());
   setWindowIcon(QIcon(LogoPixmap()));
-  QFont small = font();
-  small.setPointSize(8);
-  setFont(small);
 
+  // Tabs and panels at the left, the text column at the right, each as large as its content.
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("frmMain_client"));
-  central->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(central);
+  auto* columns = new QHBoxLayout(central);
+  const int margin = TwipsToPixels(240);
+  columns->setContentsMargins(margin, margin, margin, margin / 2);
+  columns->setSpacing(TwipsToPixels(330));
 
   BuildMenus();
   BuildTabs(central);
@@ -138,8 +184,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   // LCDd's answers are read as they come, its deadlines and next tries kept.
   lcddPump_ = new LcddPump(ctx_.drivers.lcdd, this);
 
+  centralWidget()->installEventFilter(this);
+  statusArea_->installEventFilter(this);
+  noticeTimer_ = new QTimer(this);
+  noticeTimer_->setSingleShot(true);
+  connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
   adjustSize();
-  setFixedSize(sizeHint());
 }
 
 MainWindow::~MainWindow() {
@@ -203,20 +253,18 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildTabs(QWidget* central) {
-  // The tab header takes two rows between the strip's top and the panels; below it, the
-  // strip's client area is a sunken box the panels sit on.
-  const int headerTop = TwipsToPixels(240);
-  const int headerHeight = TwipsToPixels(960) - headerTop - 4;
-  auto* client = new QFrame(central);
-  client->setObjectName(QStringLiteral("TabStrip1_client"));
-  client->setFrameShape(QFrame::StyledPanel);
-  client->setGeometry(TwipsToPixels(240), headerTop + headerHeight, TwipsToPixels(4830),
-                      TwipsToPixels(4905) - headerHeight);
-
+  // The tab header, as many rows tall as its tabs need, above the sunken box the panels sit on.
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
   tabs_ = new TabStrip(central);
   tabs_->setObjectName(QStringLiteral("TabStrip1"));
   tabs_->setAccessibleName(QStringLiteral("Onglets"));
-  tabs_->setGeometry(TwipsToPixels(240), headerTop, TwipsToPixels(4830), headerHeight);
+  column->addWidget(tabs_);
+  auto* client = new QFrame(central);
+  client->setObjectName(QStringLiteral("TabStrip1_client"));
+  client->setFrameShape(QFrame::StyledPanel);
+  column->addWidget(client, 1);
+  static_cast<QBoxLayout*>(central->layout())->addLayout(column, 3);
   const struct {
     const char* caption;
     const char* tip;
@@ -236,20 +284,26 @@ void MainWindow::BuildTabs(QWidget* central) {
     if (t.tip) tabs_->setTabToolTip(i, QString::fromUtf8(t.tip));
   }
 
-  lcdPanel_ = new LcdPanel(central);
-  adjustmentsPanel_ = new AdjustmentsPanel(central);
-  systemPanel_ = new SystemPanel(central);
-  mbmPanel_ = new MbmPanel(central);
-  winampPanel_ = new WinampPanel(central);
-  miscPanel_ = new MiscPanel(central);
+  lcdPanel_ = new LcdPanel(client);
+  adjustmentsPanel_ = new AdjustmentsPanel(client);
+  systemPanel_ = new SystemPanel(client);
+  mbmPanel_ = new MbmPanel(client);
+  winampPanel_ = new WinampPanel(client);
+  miscPanel_ = new MiscPanel(client);
   tabPanels_ = {lcdPanel_, adjustmentsPanel_, systemPanel_, mbmPanel_, winampPanel_,
                 nullptr,   nullptr,           nullptr,      miscPanel_};
+  // The box is as large as the largest panel, so that changing tabs never moves the window.
+  panelStack_ = new QStackedLayout(client);
+  panelStack_->setContentsMargins(TwipsToPixels(90), TwipsToPixels(45), TwipsToPixels(90),
+                                  TwipsToPixels(45));
   for (QWidget* p : tabPanels_) {
     if (!p) continue;
-    p->setGeometry(TwipsToPixels(360), TwipsToPixels(960), TwipsToPixels(4600),
-                   TwipsToPixels(4050));
     Compact(p);
+    panelStack_->addWidget(p);
   }
+  noPanel_ = new QWidget(client);  // the tabs without a panel show the empty box
+  noPanel_->setObjectName(QStringLiteral("TabStrip1_empty"));
+  panelStack_->addWidget(noPanel_);
   ConnectPanels();
   connect(tabs_, &TabStrip::currentChanged, this, &MainWindow::ShowTab);
 }
@@ -314,16 +368,24 @@ void MainWindow::ConnectPanels() {
 void MainWindow::BuildTextColumn(QWidget* central) {
   frame3_ = new QWidget(central);
   frame3_->setObjectName(QStringLiteral("Frame3"));
-  frame3_->setGeometry(TwipsToPixels(5400), TwipsToPixels(-600), TwipsToPixels(3600),
-                       TwipsToPixels(6345));
+  auto* column = new QVBoxLayout(frame3_);
+  column->setContentsMargins(0, 0, 0, 0);
+  static_cast<QBoxLayout*>(central->layout())->addWidget(frame3_, 2);
 
-  shape1_ = new QFrame(frame3_);
+  // The preview keeps its designed size and place, whatever the font.
+  auto* previewArea = new QWidget(frame3_);
+  previewArea->setObjectName(QStringLiteral("Frame3_apercu"));
+  previewArea->setFixedSize(TwipsToPixels(3600), TwipsToPixels(kPreviewAreaTwips));
+  column->addWidget(previewArea, 0, Qt::AlignHCenter);
+  shape1_ = new QFrame(previewArea);
   shape1_->setObjectName(QStringLiteral("Shape1"));
+  shape1_->setAccessibleName(QStringLiteral("Bordure de l'aperçu"));
   Fill(shape1_, Qt::black);
-  shape2_ = new QFrame(frame3_);
+  shape2_ = new QFrame(previewArea);
   shape2_->setObjectName(QStringLiteral("Shape2"));
+  shape2_->setAccessibleName(QStringLiteral("Cadre de l'aperçu"));
   Fill(shape2_, QColor(0, 64, 0));
-  lcdText_ = new LcdPreview(frame3_);
+  lcdText_ = new LcdPreview(previewArea);
   lcdText_->setObjectName(QStringLiteral("LCDText"));
   lcdText_->setAccessibleDescription(QStringLiteral("Aperçu"));
   QPalette p = lcdText_->palette();
@@ -337,21 +399,23 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Place(lcdText_, design.lcdText);
   lcdText_->setFont(PreviewFontFor(lcdText_->size(), 20, 4));
 
-  const int top = TwipsToPixels(2700);
+  auto* templates = new QGridLayout;
+  templates->setColumnStretch(0, 1);
   for (int i = 0; i < 4; ++i) {
     text5_[i] =
         Edit(frame3_, QStringLiteral("Text5_%1").arg(i), QStringLiteral("Ligne %1").arg(i + 1));
-    text5_[i]->setGeometry(6, top + i * 26, 186, 22);
     text5_[i]->installEventFilter(this);
     text1_[i] = Edit(frame3_, QStringLiteral("Text1_%1").arg(i),
                      QStringLiteral("Mode ligne %1").arg(i + 1));
     text1_[i]->setText(QStringLiteral("1"));
-    text1_[i]->setGeometry(198, top + i * 26, 32, 22);
+    FitWidthTo(text1_[i], QStringLiteral("44"));
+    text1_[i]->setMaximumWidth(text1_[i]->minimumWidth());
+    templates->addWidget(text5_[i], i, 0);
+    templates->addWidget(text1_[i], i, 1);
   }
-  QPushButton* apply = Button(frame3_, "Command1", QStringLiteral("&Appliquer"));
-  apply->setGeometry(130, top + 4 * 26 + 2, 100, 26);
-  connect(apply, &QPushButton::clicked, this, &MainWindow::ApplyLinesClicked);
+  column->addLayout(templates);
 
+  auto* row = new QHBoxLayout;
   auto* label5 = new QLabel(QStringLiteral("Alpha 2.0"), frame3_);
   label5->setObjectName(QStringLiteral("Label5"));
   QFont bold = label5->font();
@@ -360,13 +424,22 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   QPalette red = label5->palette();
   red.setColor(QPalette::WindowText, Qt::red);
   label5->setPalette(red);
-  label5->setGeometry(6, top + 4 * 26 + 6, 100, 20);
+  row->addWidget(label5);
+  row->addStretch(1);
+  QPushButton* apply = Button(frame3_, "Command1", QStringLiteral("&Appliquer"));
+  apply->setAccessibleName(QStringLiteral("Appliquer les lignes"));
+  apply->setAccessibleDescription(
+      QStringLiteral("Envoie les quatre lignes et leurs modes à l'afficheur"));
+  row->addWidget(apply);
+  column->addLayout(row);
+  connect(apply, &QPushButton::clicked, this, &MainWindow::ApplyLinesClicked);
 
   auto* image1 = new QLabel(frame3_);
   image1->setObjectName(QStringLiteral("Image1"));
   image1->setAccessibleName(QStringLiteral("Pixelune"));
   image1->setPixmap(LogoPixmap());
-  image1->setGeometry(72, top + 5 * 26 + 12, 96, 40);
+  column->addWidget(image1, 0, Qt::AlignHCenter);
+  column->addStretch(1);
 
   // Keyboard order down the column: each template, its mode, then "Appliquer".
   QWidget* previous = text5_[0];
@@ -383,44 +456,42 @@ void MainWindow::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   bar->setSizeGripEnabled(false);
   const auto& texts = ctx_.shell.StatusTexts();
-  // The longest text each panel can hold; the widths follow them.
-  const QStringList longest = {
-      QStringLiteral("Type : Crystalfontz"), QStringLiteral("@ : 32767"),
-      QStringLiteral("Colonnes : 20"),       QStringLiteral("Lignes : 4"),
-      QStringLiteral("Refresh : 1000 ms"),   QStringLiteral("Contrast : 15"),
-      QStringLiteral("Backlight : 15"),      QStringLiteral("Scrolling : 1000")};
-  // The panels sit side by side with narrow gaps, like the design's, so that a larger font
-  // fits than the status bar's own wide spacing would allow.
-  auto* row = new QWidget(bar);
-  row->setObjectName(QStringLiteral("StatusPanels"));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kStatusPanelGap);
+  const QFont small = StatusBarFont();
+  // A notice has a line of its own above the panels, which stay in sight.
+  auto* area = statusArea_ = new QWidget(bar);
+  area->setObjectName(QStringLiteral("StatusArea"));
+  area->setFont(small);
+  auto* lines = new QVBoxLayout(area);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(kStatusPanelGap);
+  notice_ = new QLabel(area);
+  notice_->setObjectName(QStringLiteral("StatusNotice"));
+  notice_->setWordWrap(true);
+  notice_->hide();
+  lines->addWidget(notice_);
+  // The panels sit side by side with narrow gaps, each at least as wide as the longest text it
+  // can hold.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(kStatusPanelGap);
+  lines->addLayout(row);
+  const auto longest = StatusPanelTexts();
   for (int i = 0; i < 8; ++i) {
-    panels_[i] = new QLabel(FromCp1252(texts[i]), row);
-    panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-    panels_[i]->setContentsMargins(kStatusTextMargin, 0, 0, 0);
-    panels_[i]->setIndent(0);  // a framed label would indent by half an "x" besides the margin
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    panels_[i]->setFrameShadow(QFrame::Sunken);
-    panels_[i]->setMinimumWidth(10);
-    panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panels_[i] = new StatusPanel(area, QStringLiteral("Panel%1").arg(i + 1), longest[i]);
+    panels_[i]->setText(FromCp1252(texts[i]));
+    // Room to spare goes to the panels in proportion to what they hold.
+    row->addWidget(panels_[i], panels_[i]->minimumSizeHint().width());
   }
-  const int chrome = 2 * panels_[0]->frameWidth() + kStatusTextMargin + kStatusPanelGap;
-  const QFont small = StatusBarFont(longest, kClientWidth - kStatusBarMargins, chrome);
-  row->setFont(small);
-  const QFontMetrics fm(small);
-  for (int i = 0; i < 8; ++i)
-    layout->addWidget(panels_[i], fm.horizontalAdvance(longest[i]) + chrome);
-  bar->addWidget(row, 1);
-  lcdprocPanel_ = new QLabel(bar);
-  lcdprocPanel_->setObjectName(QStringLiteral("PanelLcdproc"));
-  lcdprocPanel_->setFont(small);
-  lcdprocPanel_->setFrameShape(QFrame::StyledPanel);
-  lcdprocPanel_->setFrameShadow(QFrame::Sunken);
-  lcdprocPanel_->setContentsMargins(kStatusTextMargin, 0, 0, 0);
-  bar->addPermanentWidget(lcdprocPanel_);
+  lcdprocPanel_ = new StatusPanel(area, QStringLiteral("PanelLcdproc"),
+                                  {QStringLiteral("Clients LCDproc : 999")});
+  row->addWidget(lcdprocPanel_);
   lcdprocPanel_->hide();
+  bar->addWidget(area, 1);
+}
+
+void MainWindow::ShowNotice(const QString& text, int shownMs) {
+  notice_->setText(text);
+  notice_->show();
+  noticeTimer_->start(shownMs);
 }
 
 void MainWindow::ShowLcdprocClients(std::size_t count) {
@@ -502,9 +573,8 @@ void MainWindow::ShowSettings() {
 }
 
 void MainWindow::ShowTab(int index) {
-  for (QWidget* p : tabPanels_)
-    if (p) p->hide();
-  if (QWidget* p = PanelForTab(index)) p->show();
+  QWidget* p = PanelForTab(index);
+  panelStack_->setCurrentWidget(p ? p : noPanel_);
 }
 
 void MainWindow::LayoutPreview() {
@@ -675,6 +745,9 @@ void MainWindow::ApplyBargraphStrings() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // After the central widget or the status bar laid itself out anew.
+  if (e->type() == QEvent::LayoutRequest && (watched == centralWidget() || watched == statusArea_))
+    QMetaObject::invokeMethod(this, &MainWindow::FitToContent, Qt::QueuedConnection);
   if (e->type() == QEvent::FocusIn) {
     for (int i = 0; i < 4; ++i) {
       if (watched == text5_[i]) {
@@ -684,6 +757,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::FitToContent() {
+  // The main window's own layout keeps the least size it found first; the panels' is asked
+  // afresh.
+  const QSize central = centralWidget()->minimumSizeHint();
+  const QSize bar = statusBar()->isVisible() ? statusBar()->minimumSizeHint() : QSize();
+  const int menu = menuBar()->heightForWidth(std::max(central.width(), bar.width()));
+  const QSize least(std::max(central.width(), bar.width()),
+                    central.height() + bar.height() + std::max(menu, 0));
+  if (least != minimumSize()) setMinimumSize(least);
+  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+}
+
+bool MainWindow::event(QEvent* e) {
+  const bool handled = QMainWindow::event(e);
+  if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) FitToContent();
+  return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

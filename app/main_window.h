@@ -13,6 +13,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QStackedLayout;
 class QTimer;
 
 namespace pixelune {
@@ -54,12 +55,17 @@ class MainWindow : public QMainWindow {
   // Panels in tab order (index 0 = tab 1); tabs 6 to 8 have none.
   QWidget* PanelForTab(int index) const;
 
+ public slots:
+  // A passing notice, on its own line above the status panels for `shownMs`.
+  void ShowNotice(const QString& text, int shownMs);
+
  signals:
   void unloaded();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void BuildMenus();
@@ -67,6 +73,9 @@ class MainWindow : public QMainWindow {
   void ConnectPanels();
   void BuildTextColumn(QWidget* central);
   void BuildStatusBar();
+  // A type's controls, a notice or the LCDproc panel change what the window needs: it grows to
+  // show them whole, and is never held smaller than that.
+  void FitToContent();
 
   void ShowSettings();
   void ShowTab(int index);
@@ -115,6 +124,8 @@ class MainWindow : public QMainWindow {
   std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
+  QStackedLayout* panelStack_ = nullptr;
+  QWidget* noPanel_ = nullptr;
   LcdPanel* lcdPanel_ = nullptr;                  // Ze_LCD
   AdjustmentsPanel* adjustmentsPanel_ = nullptr;  // reglages
   SystemPanel* systemPanel_ = nullptr;            // systeme
@@ -130,6 +141,9 @@ class MainWindow : public QMainWindow {
   std::array<QLineEdit*, 4> text1_{};  // their scroll modes
 
   std::array<QLabel*, 8> panels_{};
+  QWidget* statusArea_ = nullptr;
+  QLabel* notice_ = nullptr;
+  QTimer* noticeTimer_ = nullptr;
   QPointer<AboutBox> about_;
 };
 

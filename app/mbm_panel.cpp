@@ -26,22 +26,26 @@ MbmPanel::MbmPanel(QWidget* parent) : QWidget(parent) {
   col->setContentsMargins(2, 2, 2, 2);
   const struct {
     MbmKind kind;
-    const char *frame, *title, *list, *button;
-  } designs[] = {{MbmKind::Temp, "Frame11", "Températures", "mbm_temp", "mbm_inser_temp"},
-                 {MbmKind::Volt, "Frame7", "Tensions", "mbm_volt", "mbm_inser_volt"},
-                 {MbmKind::Fan, "Fan", "Ventilateurs", "mbm_fan", "mbm_inser_fan"}};
+    const char *frame, *title, *list, *button, *what;
+  } designs[] = {
+      {MbmKind::Temp, "Frame11", "Températures", "mbm_temp", "mbm_inser_temp", "la température"},
+      {MbmKind::Volt, "Frame7", "Tensions", "mbm_volt", "mbm_inser_volt", "la tension"},
+      {MbmKind::Fan, "Fan", "Ventilateurs", "mbm_fan", "mbm_inser_fan", "le ventilateur"}};
   for (std::size_t i = 0; i < sensors_.size(); ++i) {
     const auto& d = designs[i];
     SensorList& s = sensors_[i];
     s.kind = d.kind;
     s.frame = Frame(this, d.frame, QString::fromUtf8(d.title));
     auto* row = new QHBoxLayout(s.frame);
-    s.list = Combo(s.frame, d.list, QString::fromUtf8(d.title), false);
     // A sensor number may also be typed into the list's field.
-    s.list->setEditable(true);
+    s.list = Combo(s.frame, d.list, QString::fromUtf8(d.title), true);
     s.list->setInsertPolicy(QComboBox::NoInsert);
     row->addWidget(s.list, 1);
     s.insert = Button(s.frame, d.button, QStringLiteral("Inserer"));
+    // Three buttons read alike: each says what it inserts.
+    s.insert->setAccessibleName(QStringLiteral("Inserer ") + QString::fromUtf8(d.what));
+    s.insert->setAccessibleDescription(
+        QStringLiteral("Insère %1 choisie dans la ligne courante").arg(QString::fromUtf8(d.what)));
     row->addWidget(s.insert);
     connect(s.insert, &QPushButton::clicked, this, [this, i] { MbmInsertClicked(sensors_[i]); });
     col->addWidget(s.frame);

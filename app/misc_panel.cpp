@@ -57,13 +57,15 @@ MiscPanel::MiscPanel(QWidget* parent) : QWidget(parent) {
   barGrid->addWidget(emptyLabel, 1, 0);
   barGrid->addWidget(barEmpty_, 1, 1);
   barApply_ = Button(bars, "Command4", QStringLiteral("Appliquer"));
+  barApply_->setAccessibleName(QStringLiteral("Appliquer les caractères du bargraph"));
   barGrid->addWidget(barApply_, 2, 1);
   connect(barApply_, &QPushButton::clicked, this, &MiscPanel::bargraphApplied);
   // Only the fill box previews the bar on the button; the empty box has no preview.
   connect(barFill_, &QComboBox::editTextChanged, this, [this] {
     const QString caption = FromCp1252(BargraphCaption(BarFill(), BarEmpty()));
     barApply_->setText(caption);
-    barApply_->setAccessibleName(caption);
+    // The caption is a picture of the bar; the name keeps saying what the button does.
+    barApply_->setAccessibleDescription(QStringLiteral("Aperçu : ") + caption);
   });
   col->addWidget(bars);
   col->addStretch(1);

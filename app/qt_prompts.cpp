@@ -63,7 +63,10 @@ void QtPrompts::Notice(const std::string& text) {
   constexpr int kShownMs = 15000;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* main = qobject_cast<QMainWindow*>(w)) {
-      main->statusBar()->showMessage(FromCp1252(text), kShownMs);
+      // The main window gives a notice a place of its own; any other shows it in its bar.
+      if (!QMetaObject::invokeMethod(main, "ShowNotice", Q_ARG(QString, FromCp1252(text)),
+                                     Q_ARG(int, kShownMs)))
+        main->statusBar()->showMessage(FromCp1252(text), kShownMs);
       return;
     }
   }

@@ -96,6 +96,9 @@ TabStrip::TabStrip(QWidget* parent) : QWidget(parent) {
   }();
   (void)factory;
   setFocusPolicy(Qt::StrongFocus);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 int TabStrip::addTab(const QString& text) {
@@ -149,14 +152,27 @@ int TabStrip::NaturalTabWidth(int index) const {
   return style()->sizeFromContents(QStyle::CT_TabBarTab, &opt, text, this).width();
 }
 
-void TabStrip::Relayout() {
-  const int n = count();
-  rowOf_.assign(static_cast<std::size_t>(n), 0);
-  if (n == 0) return;
-  std::vector<int> widths(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) widths[i] = NaturalTabWidth(i);
-  const int avail = std::max(width(), 1);
+std::vector<int> TabStrip::NaturalWidths() const {
+  std::vector<int> widths(static_cast<std::size_t>(count()));
+  for (int i = 0; i < count(); ++i) widths[i] = NaturalTabWidth(i);
+  return widths;
+}
 
+int TabStrip::NaturalTabHeight() const {
+  QStyleOptionTab opt;
+  opt.initFrom(this);
+  opt.shape = QTabBar::RoundedNorth;
+  opt.text = QStringLiteral("X");
+  const QFontMetrics fm = fontMetrics();
+  const int vframe = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &opt, this);
+  return style()
+      ->sizeFromContents(QStyle::CT_TabBarTab, &opt, QSize(fm.height(), fm.height() + vframe), this)
+      .height();
+}
+
+std::vector<int> TabStrip::RowStarts(const std::vector<int>& widths, int width) const {
+  const int n = static_cast<int>(widths.size());
+  const int avail = std::max(width, 1);
   // Row breaks, in order: one row when everything fits; otherwise the fewest rows that fit,
   // filled greedily, then with the breaks moved so the rows are as even as they can be.
   std::vector<int> starts = {0};
@@ -180,6 +196,38 @@ void TabStrip::Relayout() {
     }
     starts[1] = best;
   }
+  return starts;
+}
+
+QSize TabStrip::minimumSizeHint() const {
+  const std::vector<int> widths = NaturalWidths();
+  if (widths.empty()) return {0, 0};
+  // The narrowest width that still takes every tab in two rows.
+  const int total = std::accumulate(widths.begin(), widths.end(), 0);
+  int narrowest = total;
+  for (std::size_t k = 1; k < widths.size(); ++k) {
+    const int first = std::accumulate(widths.begin(), widths.begin() + static_cast<long>(k), 0);
+    narrowest = std::min(narrowest, std::max(first, total - first));
+  }
+  return {narrowest, heightForWidth(narrowest)};
+}
+
+QSize TabStrip::sizeHint() const {
+  return minimumSizeHint();
+}
+
+int TabStrip::heightForWidth(int width) const {
+  if (count() == 0) return 0;
+  return static_cast<int>(RowStarts(NaturalWidths(), width).size()) * NaturalTabHeight();
+}
+
+void TabStrip::Relayout() {
+  const int n = count();
+  rowOf_.assign(static_cast<std::size_t>(n), 0);
+  if (n == 0) return;
+  const std::vector<int> widths = NaturalWidths();
+  const int avail = std::max(width(), 1);
+  std::vector<int> starts = RowStarts(widths, avail);
   rows_ = static_cast<int>(starts.size());
   starts.push_back(n);
 
@@ -270,7 +318,10 @@ void TabStrip::focusOutEvent(QFocusEvent* e) {
 
 void TabStrip::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) Relayout();
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+    updateGeometry();
+    Relayout();
+  }
 }
 
 }  // namespace pixelune

@@ -49,6 +49,12 @@ class TabStrip : public QWidget {
   // The natural width of a tab: its caption and the style's padding.
   int NaturalTabWidth(int index) const;
 
+  // Wide enough for the tabs in two rows, each row as tall as a tab needs.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
  signals:
   void currentChanged(int index);
 
@@ -61,6 +67,10 @@ class TabStrip : public QWidget {
 
  private:
   void Relayout();
+  std::vector<int> NaturalWidths() const;
+  // The first tab of each row at `width`.
+  std::vector<int> RowStarts(const std::vector<int>& widths, int width) const;
+  int NaturalTabHeight() const;
   // The tab in the next row up (-1) or down (+1) nearest to the current one's middle.
   int TabInRow(int step) const;
 

@@ -1,14 +1,17 @@
 #include "widget_kit.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -62,6 +65,7 @@ QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& comb
   combo = Combo(frame, "jeu_caracteres", title, false);
   SetCharsetChoices(combo, choices);
   combo->setCurrentIndex(0);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   box->addWidget(combo);
   return frame;
 }
@@ -83,9 +87,52 @@ void SetCharsetChoices(QComboBox* combo, std::span<const char* const> choices) {
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable) {
   auto* c = new QComboBox(parent);
   c->setObjectName(QLatin1String(name));
-  c->setAccessibleName(accessible);
   c->setEditable(editable);
+  NameCombo(c, accessible);
   return c;
+}
+
+void NameCombo(QComboBox* combo, const QString& accessible) {
+  combo->setAccessibleName(accessible);
+  if (QLineEdit* edit = combo->lineEdit()) edit->setAccessibleName(accessible);
+}
+
+QLabel* BuddyLabel(QWidget* parent, const char* name, const QString& caption,
+                   const QString& accessible, QWidget* buddy) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(QLatin1String(name));
+  l->setAccessibleName(accessible);
+  l->setBuddy(buddy);
+  return l;
+}
+
+namespace {
+
+// A line edit keeps a small margin on each side of its text and room for the cursor.
+constexpr int kEditTextSlack = 2 * 2 + 2;
+
+}  // namespace
+
+void FitWidthTo(QComboBox* combo, const QString& longest) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(combo);
+  opt.editable = combo->isEditable();
+  const QFontMetrics fm = combo->fontMetrics();
+  const QSize text(fm.horizontalAdvance(longest) + kEditTextSlack, fm.height());
+  combo->setMinimumWidth(
+      combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, combo).width());
+}
+
+void FitWidthTo(QLineEdit* edit, const QString& longest) {
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  const QFontMetrics fm = edit->fontMetrics();
+  const QMargins m = edit->textMargins();
+  const QSize text(fm.horizontalAdvance(longest) + kEditTextSlack + m.left() + m.right(),
+                   fm.height());
+  edit->setMinimumWidth(
+      edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edit).width());
 }
 
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& accessible) {

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,7 +25,17 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
                     const QString& tip = {});
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption);
 QGroupBox* Frame(QWidget* parent, const char* name, const QString& title);
+// A combo box's name reaches a screen reader on Linux only through a label or, when it is
+// editable, through its line edit: Qt names the box itself by its current value.
 QComboBox* Combo(QWidget* parent, const char* name, const QString& accessible, bool editable);
+// Sets the name a screen reader gives the box, on its line edit too.
+void NameCombo(QComboBox* combo, const QString& accessible);
+// A caption in front of a control; a screen reader reads `accessible` as the control's label.
+QLabel* BuddyLabel(QWidget* parent, const char* name, const QString& caption,
+                   const QString& accessible, QWidget* buddy);
+// The least width at which the box shows `longest` whole, at its font.
+void FitWidthTo(QComboBox* combo, const QString& longest);
+void FitWidthTo(QLineEdit* edit, const QString& longest);
 // "Jeu de caractères du module" in its frame with these choices (Windows-1252), the first
 // selected.
 QGroupBox* CharsetFrame(QWidget* parent, const char* frameName, QComboBox*& combo,

@@ -24,13 +24,17 @@
 namespace pixelune {
 namespace {
 
-// Outer size of every page, 2895 x 4215 twips.
+// The designed size of every page, 2895 x 4215 twips: the least a page takes.
 const QSize kPageSize(TwipsToPixels(2895), TwipsToPixels(4215));
 
-QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold = false) {
+enum class Wrap { kNo, kYes };
+
+// Sentences wrap to the page's width; short captions and values keep to one line.
+QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold = false,
+              Wrap wrap = Wrap::kNo) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QLatin1String(name));
-  l->setWordWrap(true);
+  l->setWordWrap(wrap == Wrap::kYes);
   if (bold) {
     QFont f = l->font();
     f.setBold(true);
@@ -66,10 +70,23 @@ WizardPageWindow::WizardPageWindow(const QString& name, const QString& caption)
   setWindowTitle(caption);
   setAccessibleName(caption);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setFixedSize(kPageSize);
+}
+
+void WizardPageWindow::FitToContent() {
+  QLayout* l = layout();
+  l->activate();
+  // At least the designed size; wider and taller when the font needs it, wrapped sentences
+  // included, and free to grow.
+  const QSize least = l->totalMinimumSize();
+  const int width = std::max(kPageSize.width(), least.width());
+  const int height =
+      std::max(least.height(), l->hasHeightForWidth() ? l->totalHeightForWidth(width) : 0);
+  setMinimumSize(width, height);
+  resize(width, std::max(height, kPageSize.height()));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    move(area.left() + (area.width() - this->width()) / 2,
+         area.top() + (area.height() - this->height()) / 2);
   }
 }
 
@@ -98,6 +115,7 @@ void WizardFlow::Follow() {
   if (now == WizardPage::Port) next = BuildPort();
   if (now == WizardPage::Geometry) next = BuildGeometry();
   if (next) {
+    next->FitToContent();
     next->onCloseBox = [this] {
       wizard_.Close();
       Follow();
@@ -122,7 +140,8 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   col->addWidget(
       Label(page, "Label1",
             QStringLiteral(
-                "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur.")));
+                "Pour faire marcher pixelune, vous devez auparavant configurer votre afficheur."),
+            false, Wrap::kYes));
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
   const int selected = wizard_.Welcome().type;
@@ -161,29 +180,38 @@ WizardPageWindow* WizardFlow::BuildPort() {
   col->addWidget(
       Label(page, "Label3",
             QStringLiteral(
-                "Pour ce type de controleur, vous devez sélectionner un port de communication :")));
+                "Pour ce type de controleur, vous devez sélectionner un port de communication :"),
+            false, Wrap::kYes));
   QGroupBox* frame = Frame(page, "Frame1", FromCp1252(view.frameCaption));
-  auto* inner = new QVBoxLayout(frame);
+  // Only the controls of the type's port are shown: COM1 and COM2, the address box, or the
+  // I2C module's bus (with "Chercher"), address, wiring and backlight polarity.
+  auto* inner = new QGridLayout(frame);
+  inner->setColumnStretch(1, 1);
   for (int i = 0; i < 2; ++i) {
     QRadioButton* o =
         Option(frame, QStringLiteral("Num_com_port_%1").arg(i), QStringLiteral("COM%1").arg(i + 1));
     o->setChecked(i == view.comIndex);
     o->setVisible(view.serial);
-    inner->addWidget(o);
+    inner->addWidget(o, i, 0, 1, 3);
   }
-  auto* combo = new QComboBox(frame);
-  combo->setObjectName(QStringLiteral("Combo1"));
-  combo->setAccessibleName(view.address.empty() ? QStringLiteral("Adresse du port parallèle")
-                                                : QStringLiteral("Adresse de LCDd"));
-  combo->setEditable(true);
+  const bool addressShown = !view.serial && !view.i2c;
+  auto* combo = Combo(frame, "Combo1",
+                      view.address.empty() ? QStringLiteral("Adresse du port parallèle")
+                                           : QStringLiteral("Adresse de LCDd"),
+                      true);
   for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
   combo->setCurrentIndex(-1);
   combo->setEditText(FromCp1252(view.address));
-  combo->setVisible(!view.serial && !view.i2c);
-  inner->addWidget(combo);
-  // The I2C module: its bus (with "Chercher"), address, wiring and backlight polarity.
+  FitWidthTo(combo, QStringLiteral("127.0.0.1:13666"));
+  QLabel* comboLabel = BuddyLabel(frame, "Label_adresse", QStringLiteral("Adresse :"),
+                                  combo->accessibleName(), combo);
+  for (QWidget* w : std::initializer_list<QWidget*>{comboLabel, combo}) w->setVisible(addressShown);
+  inner->addWidget(comboLabel, 2, 0);
+  inner->addWidget(combo, 2, 1, 1, 2);
+
   QLineEdit* bus = Edit(frame, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
   bus->setText(FromCp1252(view.i2cBus));
+  FitWidthTo(bus, QStringLiteral("/dev/i2c-10"));
   QPushButton* search = Button(frame, "Chercher", QStringLiteral("Chercher"));
   QComboBox* address = Combo(frame, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
   for (int a : kPcf8574Addresses) address->addItem(QString::fromStdString(I2cAddressText(a)), a);
@@ -196,10 +224,23 @@ WizardPageWindow* WizardFlow::BuildPort() {
   inverted->setObjectName(QStringLiteral("i2c_retro_inverse"));
   inverted->setAccessibleName(inverted->text());
   inverted->setChecked(view.i2cInverted);
-  for (QWidget* w : std::initializer_list<QWidget*>{bus, search, address, wiring, inverted}) {
+  QLabel* busLabel =
+      BuddyLabel(frame, "Label_bus", QStringLiteral("Bus :"), bus->accessibleName(), bus);
+  QLabel* addressLabel = BuddyLabel(frame, "Label_i2c_adresse", QStringLiteral("Adresse :"),
+                                    address->accessibleName(), address);
+  QLabel* wiringLabel = BuddyLabel(frame, "Label_i2c_cablage", QStringLiteral("Câblage :"),
+                                   wiring->accessibleName(), wiring);
+  inner->addWidget(busLabel, 3, 0);
+  inner->addWidget(bus, 3, 1);
+  inner->addWidget(search, 3, 2);
+  inner->addWidget(addressLabel, 4, 0);
+  inner->addWidget(address, 4, 1, 1, 2);
+  inner->addWidget(wiringLabel, 5, 0);
+  inner->addWidget(wiring, 5, 1, 1, 2);
+  inner->addWidget(inverted, 6, 0, 1, 3);
+  for (QWidget* w : std::initializer_list<QWidget*>{busLabel, bus, search, addressLabel, address,
+                                                    wiringLabel, wiring, inverted})
     w->setVisible(view.i2c);
-    inner->addWidget(w);
-  }
   connect(search, &QPushButton::clicked, this, [this, bus, address] {
     const std::vector<int> found =
         SearchI2cModulesAndTell(i2c_, prompts_, ToCp1252(bus->text().trimmed()));

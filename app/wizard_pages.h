@@ -12,13 +12,18 @@
 
 namespace pixelune {
 
-// One page window: fixed size, centred, no minimise or maximise box. A dialog, so a screen
-// reader announces it as a window by its caption, and Enter presses the page's default button.
+// One page window: sized to its content, centred, no minimise or maximise box. A dialog, so a
+// screen reader announces it as a window by its caption, and Enter presses the page's default
+// button.
 class WizardPageWindow : public QDialog {
   Q_OBJECT
  public:
   WizardPageWindow(const QString& name, const QString& caption);
   std::function<void()> onCloseBox;
+
+  // Takes the least size that shows the page's content whole, the designed size at least,
+  // and centres the page on the screen.
+  void FitToContent();
 
   // Escape does nothing: a page ends only by its buttons or its close box.
   void reject() override {}

@@ -19,9 +19,9 @@ using namespace testing;
 TEST(DisplayTabGui, SerialTypeWithoutPortIsStopped) {
   GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});
   ASSERT_TRUE(r.Open());
-  r.Click("Type_A_1");  // Crystalfontz: both port options enabled and cleared
-  EXPECT_TRUE(r.Find("Port_0")->isEnabled());
-  EXPECT_FALSE(r.Find("Combo3")->isEnabled());
+  r.Click("Type_A_1");  // Crystalfontz: both port options shown and cleared, no address box
+  EXPECT_TRUE(r.Find("Port_0")->isVisibleTo(r.window.get()));
+  EXPECT_FALSE(r.Find("Combo3")->isVisibleTo(r.window.get()));
   EXPECT_FALSE(r.Find<QRadioButton>("Port_0")->isChecked());
   EXPECT_FALSE(r.Find<QRadioButton>("Port_1")->isChecked());
   r.Click("Ligne_0");
@@ -44,8 +44,8 @@ TEST(DisplayTabGui, LcddTakesItsAddressAndSaysContrastIsNotOurs) {
   auto* address = r.Find<QComboBox>("Combo3");
   EXPECT_FALSE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
   r.Click("Type_A_4");
-  EXPECT_TRUE(address->isEnabled());
-  EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+  EXPECT_TRUE(address->isVisibleTo(r.window.get()));
+  EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
   EXPECT_EQ(address->currentText(), QStringLiteral("127.0.0.1:13666"));
   EXPECT_TRUE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
   // Refused: nothing changes.
@@ -87,7 +87,7 @@ TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
   EXPECT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS1"}));
   EXPECT_EQ(r.Panel(1), QStringLiteral("Type : Zarvik"));
   EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 2"));
-  EXPECT_EQ(r.Find("LCDText")->geometry(), QRect(54, 106, 130, 34));
+  EXPECT_EQ(r.Find("LCDText")->geometry(), QRect(54, 46, 130, 34));
   EXPECT_FALSE(r.Find("Text5_2")->isEnabled());
   // Drawn at once, before the reminder.
   EXPECT_EQ(r.Find<LcdPreview>("LCDText")->text(),
@@ -125,8 +125,8 @@ TEST(DisplayTabGui, ParallelAddressFromCombo3) {
     GuiRig r({.type = 1, .com = 1});
     ASSERT_TRUE(r.Open());
     r.Click("Type_A_2");
-    EXPECT_TRUE(r.Find("Combo3")->isEnabled());
-    EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+    EXPECT_TRUE(r.Find("Combo3")->isVisibleTo(r.window.get()));
+    EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
     r.Find<QComboBox>("Combo3")->setEditText(QString::fromUtf8(c.text));
     r.Click("Appliquer");
     EXPECT_EQ(r.ctx->settings.TypeLCD, c.applied ? 3 : 1) << c.text;

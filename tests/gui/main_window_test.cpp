@@ -13,11 +13,13 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <set>
 
 #include "about_box.h"
 #include "gui_rig.h"
 #include "lcd_preview.h"
+#include "qt_prompts.h"
 #include "tab_strip.h"
 #include "widget_kit.h"
 
@@ -103,7 +105,7 @@ TEST(MainWindowLoad, SettingsGoIntoTheControls) {
   struct Case {
     ParamFields p;
     const char* checked[3];
-    bool combo3Enabled;
+    bool combo3Shown;
     QString combo3;
   } cases[] = {
       {{.type = 1, .com = 1, .c = 16, .l = 2}, {"Type_A_0", "Colonne_0", "Ligne_0"}, false, {}},
@@ -117,10 +119,11 @@ TEST(MainWindowLoad, SettingsGoIntoTheControls) {
     GuiRig r(c.p);
     ASSERT_TRUE(r.Open());
     for (const char* name : c.checked) EXPECT_TRUE(r.Find<QRadioButton>(name)->isChecked()) << name;
-    EXPECT_EQ(r.Find("Combo3")->isEnabled(), c.combo3Enabled);
+    // Only the chosen type's port controls are in sight.
+    EXPECT_EQ(r.Find("Combo3")->isVisibleTo(r.window.get()), c.combo3Shown);
     if (c.p.type == 3) {
       EXPECT_EQ(r.Find<QComboBox>("Combo3")->currentText(), c.combo3);
-      EXPECT_FALSE(r.Find("Port_0")->isEnabled());
+      EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
       EXPECT_FALSE(r.Find<QRadioButton>("Port_0")->isChecked());
       EXPECT_FALSE(r.Find<QRadioButton>("Port_1")->isChecked());
     } else {
@@ -145,11 +148,12 @@ TEST(MainWindowLayout, PreviewFollowsTheTwipsTable) {
     int c, l;
     QRect shape1, shape2, text;
   } cases[] = {
-      // 15 twips to a pixel, rounded.
-      {20, 4, {24, 75, 191, 99}, {31, 82, 177, 85}, {38, 89, 163, 68}},
-      {16, 4, {40, 75, 158, 99}, {47, 82, 144, 85}, {54, 89, 130, 68}},
-      {20, 2, {25, 92, 191, 62}, {32, 99, 177, 48}, {38, 106, 163, 34}},
-      {16, 2, {40, 92, 158, 62}, {47, 99, 144, 48}, {54, 106, 130, 34}},
+      // 15 twips to a pixel, rounded, in the preview's area, which starts 900 twips below the
+      // text column's designed top.
+      {20, 4, {24, 15, 191, 99}, {31, 22, 177, 85}, {38, 29, 163, 68}},
+      {16, 4, {40, 15, 158, 99}, {47, 22, 144, 85}, {54, 29, 130, 68}},
+      {20, 2, {25, 32, 191, 62}, {32, 39, 177, 48}, {38, 46, 163, 34}},
+      {16, 2, {40, 32, 158, 62}, {47, 39, 144, 48}, {54, 46, 130, 34}},
   };
   for (const auto& c : cases) {
     GuiRig r({.c = c.c, .l = c.l});
@@ -194,7 +198,7 @@ TEST(MainWindowLayout, PreviewLooksAndWindowShape) {
   MainWindow* w = r.Open();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Pixelune"));
-  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_LT(w->minimumWidth(), w->maximumWidth());  // free to grow
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   QWidget* lcd = r.Find("LCDText");
   EXPECT_TRUE(lcd->font().bold());
@@ -242,8 +246,7 @@ TEST(MainWindowLayout, PreviewFontFitsEveryGeometry) {
   }
 }
 
-// The status bar uses the system's small font, but never so large that a panel's longest text
-// is cut at the window's designed width.
+// The status bar uses the system's small font; each panel is as wide as the longest text it holds.
 TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
   GuiRig r({.type = 2, .scrolling = 1000});
   ASSERT_TRUE(r.Open());
@@ -257,6 +260,31 @@ TEST(MainWindowStatusBar, LongestTextsFitTheirPanels) {
     EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
     EXPECT_GE(panel->font().pointSizeF(), 6.5);
   }
+}
+
+// A notice (LCDd's size differs from the settings') has a line of its own: the eight panels stay
+// in sight and whole while it shows, and it goes when its time is up.
+TEST(MainWindowStatusBar, NoticeLeavesTheEightPanelsInSight) {
+  GuiRig r({.type = 2});
+  ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
+  const QString text = QStringLiteral("LCDd a 4 lignes de 20 caractères : l'aperçu les suit.");
+  QtPrompts().Notice(ToCp1252(text));
+  auto* notice = r.Find<QLabel>("StatusNotice");
+  ASSERT_TRUE(SpinUntil([&] {
+    return notice->isVisible() && r.window->height() >= r.window->minimumSizeHint().height();
+  }));
+  EXPECT_EQ(notice->text(), text);
+  for (int i = 1; i <= 8; ++i) {
+    auto* panel = r.window->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    EXPECT_TRUE(panel->isVisible()) << i;
+    EXPECT_LE(panel->sizeHint().width(), panel->width()) << panel->text().toStdString();
+    EXPECT_FALSE(panel->geometry().intersects(notice->geometry())) << i;
+  }
+  EXPECT_TRUE(r.window->statusBar()->currentMessage().isEmpty());
+  r.window->ShowNotice(text, 1);
+  EXPECT_TRUE(SpinUntil([&] { return !notice->isVisible(); }));
 }
 
 TEST(MainWindowStatusBar, TextsAfterLoad) {
@@ -392,14 +420,13 @@ TEST(MainWindowTabs, PanelsToolTipsAndEmptyTabs) {
 }
 
 // Every tab is in sight at once: two rows within the strip's width, none cut short, and the
-// panels below the header at their designed place.
+// panels below the header.
 TEST(MainWindowTabs, AllNineShowInTwoRowsAboveThePanels) {
   GuiRig r(ParamFields{});
   ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
   auto* tabs = r.Find<TabStrip>("TabStrip1");
-  EXPECT_EQ(tabs->geometry().left(), TwipsToPixels(240));
-  EXPECT_EQ(tabs->geometry().top(), TwipsToPixels(240));
-  EXPECT_LE(tabs->width(), TwipsToPixels(4830));
   EXPECT_EQ(tabs->rowCount(), 2);
   std::set<int> rows;
   int previousRow = -1, previousRight = -1;
@@ -419,15 +446,18 @@ TEST(MainWindowTabs, AllNineShowInTwoRowsAboveThePanels) {
     previousRight = t.right();
   }
   EXPECT_EQ(rows.size(), 2u);
-  for (const char* p : {"Ze_LCD", "divers"}) {
-    EXPECT_EQ(r.Find(p)->geometry().top(), TwipsToPixels(960)) << p;
-    EXPECT_LE(tabs->geometry().bottom(), TwipsToPixels(960)) << p;
-  }
+  QWidget* client = r.Find("TabStrip1_client");
+  EXPECT_GT(client->geometry().top(), tabs->geometry().bottom());
+  for (const char* p : {"Ze_LCD", "divers"}) EXPECT_EQ(r.Find(p)->parentWidget(), client) << p;
+  // A narrower strip, as a larger font would make it, takes a third row rather than cutting.
+  EXPECT_EQ(tabs->heightForWidth(tabs->minimumSizeHint().width() - 1), 3 * tabs->height() / 2);
 }
 
 TEST(MainWindowTabs, KeyboardStepsThroughTabsAndRows) {
   GuiRig r(ParamFields{});
   ASSERT_TRUE(r.Open());
+  r.window->show();
+  ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
   auto* tabs = r.Find<TabStrip>("TabStrip1");
   auto press = [tabs](int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -618,7 +648,10 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
         << w->metaObject()->className() << " " << w->objectName().toStdString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
       EXPECT_FALSE(w->accessibleName().contains(QLatin1Char('&'))) << w->objectName().toStdString();
-      EXPECT_EQ(QString(b->text()).remove(QLatin1Char('&')).trimmed(), w->accessibleName());
+      // The caption first, as a user who speaks a command to the window would say it.
+      EXPECT_TRUE(
+          w->accessibleName().startsWith(QString(b->text()).remove(QLatin1Char('&')).trimmed()))
+          << w->objectName().toStdString();
     }
   }
   for (int i = 0; i < 4; ++i) {
@@ -629,7 +662,7 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
               QStringLiteral("Mode ligne %1").arg(i + 1));
     EXPECT_EQ(r.Find<QLineEdit>(mode.constData())->text(), QStringLiteral("1"));
   }
-  EXPECT_EQ(r.Find("Command1")->accessibleName(), QStringLiteral("Appliquer"));
+  EXPECT_EQ(r.Find("Command1")->accessibleName(), QStringLiteral("Appliquer les lignes"));
   EXPECT_EQ(r.Find("sys_mem_uti")->accessibleName(), QStringLiteral("Utilisée"));
   EXPECT_EQ(r.Find("Type_A_2")->accessibleName(), QStringLiteral("HD44780 (parralelle)"));
   EXPECT_EQ(r.Find("sys_ipext")->toolTip(), QStringLiteral("Votre IP externe"));
