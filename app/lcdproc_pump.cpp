@@ -15,7 +15,16 @@ LcdprocPump::~LcdprocPump() {
   server_.OnWaitChanged(nullptr);
 }
 
+void LcdprocPump::Wake() {
+  // However many of its sockets are ready, the server runs once per pass of the event loop:
+  // each run is bounded, and the window's own events come between two.
+  if (scheduled_) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(this, &LcdprocPump::Run, Qt::QueuedConnection);
+}
+
 void LcdprocPump::Run() {
+  scheduled_ = false;
   if (running_) return;
   running_ = true;
   server_.Pump();  // tells Sync() what to wait for next
@@ -25,8 +34,8 @@ void LcdprocPump::Run() {
 void LcdprocPump::Sync() {
   waits_.clear();
   server_.Waits(waits_);
-  std::map<int, bool> wanted;
-  for (const auto& w : waits_) wanted[w.descriptor] = w.write;
+  std::map<int, std::pair<bool, bool>> wanted;  // read, write
+  for (const auto& w : waits_) wanted[w.descriptor] = {w.read, w.write};
   for (auto it = watched_.begin(); it != watched_.end();) {
     if (wanted.count(it->first)) {
       ++it;
@@ -40,16 +49,16 @@ void LcdprocPump::Sync() {
     }
     it = watched_.erase(it);
   }
-  for (const auto& [fd, write] : wanted) {
+  for (const auto& [fd, ways] : wanted) {
     Pair& p = watched_[fd];
     if (!p.read) {
       p.read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
       p.write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-      connect(p.read, &QSocketNotifier::activated, this, &LcdprocPump::Run);
-      connect(p.write, &QSocketNotifier::activated, this, &LcdprocPump::Run);
+      connect(p.read, &QSocketNotifier::activated, this, &LcdprocPump::Wake);
+      connect(p.write, &QSocketNotifier::activated, this, &LcdprocPump::Wake);
     }
-    p.read->setEnabled(true);
-    p.write->setEnabled(write);
+    p.read->setEnabled(ways.first);
+    p.write->setEnabled(ways.second);
   }
 }
 

@@ -24,12 +24,14 @@ class LcdprocPump : public QObject {
     QSocketNotifier* write = nullptr;
   };
   void Sync();
+  void Wake();
   void Run();
 
   lcdproc::Server& server_;
   std::map<int, Pair> watched_;
   std::vector<lcdproc::Server::Wait> waits_;
   bool running_ = false;
+  bool scheduled_ = false;
 };
 
 }  // namespace pixelune

@@ -122,17 +122,37 @@ void Server::Receive(int client, std::string_view bytes) {
   while (!c->finished) {
     auto line = c->lines.Next();
     if (!line) break;
-    auto args = lcdproc_wire::SplitArguments(*line);
-    if (!args)
-      Answer(*c, Huh("Could not parse command"));
-    else if (!args->empty())
-      Run(*c, *args);
+    RunLine(*c, *line);
   }
   if (c->lines.Overflowed() && !c->finished) {
     Answer(*c, Huh("Line too long"));
     c->finished = true;
   }
   Rotate();
+}
+
+void Server::RunLine(Client& c, const std::string& line) {
+  auto args = lcdproc_wire::SplitArguments(line);
+  if (!args)
+    Answer(c, Huh("Could not parse command"));
+  else if (!args->empty())
+    Run(c, *args);
+}
+
+bool Server::Backlogged(const Client& c) const {
+  return c.out.size() - c.outStart >= limits_.outputBytes / 2;
+}
+
+void Server::RunLines(Client& c) {
+  while (!c.finished && !Backlogged(c)) {
+    auto line = c.lines.Next();
+    if (!line) break;
+    RunLine(c, *line);
+  }
+  if (c.lines.Overflowed() && !c.finished) {
+    Answer(c, Huh("Line too long"));
+    c.finished = true;
+  }
 }
 
 std::string_view Server::Pending(int client) const {
@@ -581,7 +601,8 @@ void Server::Waits(std::vector<Wait>& out) const {
   if (!listener_) return;
   if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), false});
   for (const auto& c : clients_)
-    if (c->connection >= 0) out.push_back({c->connection, c->outStart < c->out.size()});
+    if (c->connection >= 0)
+      out.push_back({c->connection, c->outStart < c->out.size(), !Backlogged(*c)});
 }
 
 void Server::Flush(Client& c) {
@@ -597,33 +618,50 @@ void Server::Flush(Client& c) {
   }
 }
 
+void Server::Serve(Client& c) {
+  // Answers go out before more is read, so a client that reads what it is sent can send any
+  // number of commands in one burst; one that stops reading is no longer read, and is dropped
+  // only when what it is sent unasked (its turns) passes the bound.
+  Flush(c);
+  RunLines(c);  // lines left from a wake that stopped at the bound
+  if (c.finished || Backlogged(c)) return Flush(c);
+  std::array<char, 4096> buffer;
+  std::size_t taken = 0;
+  while (!c.finished && taken < limits_.readPerPump) {
+    const std::size_t want = std::min(buffer.size(), limits_.readPerPump - taken);
+    const long n = listener_->Read(c.connection, buffer.data(), want);
+    if (n == TcpListener::kWouldBlock) break;
+    if (n <= 0) {
+      c.finished = true;
+      c.out.clear();
+      c.outStart = 0;
+      return;
+    }
+    taken += static_cast<std::size_t>(n);
+    c.lines.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  RunLines(c);
+  Flush(c);
+}
+
 void Server::Pump() {
   if (!listener_) return;
-  std::array<char, 4096> buffer;
-  for (std::size_t i = 0; i < clients_.size(); ++i) {
-    Client& c = *clients_[i];
-    if (c.connection < 0) continue;
-    std::size_t taken = 0;
-    while (!c.finished && taken < limits_.readPerPump) {
-      const long n = listener_->Read(c.connection, buffer.data(), buffer.size());
-      if (n == TcpListener::kWouldBlock) break;
-      if (n <= 0) {
-        c.finished = true;
-        c.out.clear();
-        c.outStart = 0;
-        break;
-      }
-      taken += static_cast<std::size_t>(n);
-      Receive(c.id, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
+  // A few clients a wake, in turn, each for one slice of its lines.
+  const std::size_t count = clients_.size();
+  const std::size_t serve = std::min(count, limits_.clientsPerPump);
+  for (std::size_t k = 0; k < serve; ++k) {
+    Client& c = *clients_[(nextServed_ + k) % count];
+    if (c.connection >= 0) Serve(c);
   }
-  // Answers (also the listen/ignore of the turns above) go out; the finished go.
+  if (count > 0) nextServed_ = (nextServed_ + serve) % count;
+  Rotate();
+  // The turns' listen and ignore go out to everyone; the finished go.
   for (const auto& c : clients_)
     if (c->connection >= 0) Flush(*c);
   for (std::size_t i = clients_.size(); i-- > 0;)
     if (clients_[i]->connection >= 0 && clients_[i]->finished) Drop(i);
   // Newcomers last, so that the places of clients that just left are free for them.
-  for (;;) {
+  for (std::size_t accepted = 0; accepted < limits_.clientsPerPump; ++accepted) {
     const int connection = listener_->Accept();
     if (connection < 0) break;
     const int id = Connect();

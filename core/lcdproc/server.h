@@ -27,9 +27,13 @@ struct Limits {
   std::size_t clientBytes = 256 * 1024;
   std::size_t lineBytes = lcdproc_wire::kMaxLine;
   // Answers a client has not taken yet; past this it is dropped, as one that stopped reading.
+  // Over half of it, a socket's client is not read until it takes its answers.
   std::size_t outputBytes = 64 * 1024;
-  // Read from one client in one pump, so a flood cannot hold up the others.
-  std::size_t readPerPump = 64 * 1024;
+  // One wake's work, so that a flood of commands never holds up the loop the server shares
+  // (the window's): at most this many bytes of one client's lines, for this many clients. The
+  // others' sockets stay ready and the loop comes back to them at once.
+  std::size_t readPerPump = 4096;
+  std::size_t clientsPerPump = 8;
 };
 
 class Server {
@@ -66,7 +70,8 @@ class Server {
   bool Listening() const { return listener_ != nullptr; }
   struct Wait {
     int descriptor;
-    bool write;  // also wait for room to write
+    bool write;        // also wait for room to write
+    bool read = true;  // false while its client has answers to take before it is read again
   };
   // What the loop waits on: the listener and every connection.
   void Waits(std::vector<Wait>& out) const;
@@ -87,6 +92,7 @@ class Server {
   };
 
   Client* Find(int client) const;
+  void RunLine(Client& c, const std::string& line);
   void Run(Client& c, const std::vector<std::string>& args);
   void Answer(Client& c, std::string_view line);
   void ScreenSet(Client& c, const std::vector<std::string>& args);
@@ -99,6 +105,10 @@ class Server {
   void StopListening();
   void Drop(std::size_t index);
   void Flush(Client& c);
+  void Serve(Client& c);
+  // Runs the client's whole lines while its answers stay under half their bound.
+  void RunLines(Client& c);
+  bool Backlogged(const Client& c) const;
   void Changed();
   void WaitChanged();
 
@@ -107,6 +117,7 @@ class Server {
   Limits limits_;
   std::vector<std::unique_ptr<Client>> clients_;
   int nextId_ = 1;
+  std::size_t nextServed_ = 0;  // where the next pump starts among the clients
   std::uint64_t nextOrder_ = 1;
   Shown shown_;
   std::int64_t shownSinceNs_ = 0;

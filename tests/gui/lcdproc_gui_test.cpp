@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "gui_rig.h"
 #include "helpers/free_port.h"
@@ -56,8 +61,8 @@ TEST(LcdprocGui, TheCheckBoxServesClientsAndTheStatusBarCountsThem) {
   const int fd = ConnectLoopback(free);
   ASSERT_GE(fd, 0);
   const std::string script =
-      "hello\nscreen_add s\nscreen_set s -priority foreground\nwidget_add s a string\n"
-      "widget_set s a 3 2 Bonjour\n";
+      "hello\nscreen_add s\nscreen_set s -priority foreground -heartbeat off\n"
+      "widget_add s a string\nwidget_set s a 3 2 Bonjour\n";
   ASSERT_EQ(::send(fd, script.data(), script.size(), 0), static_cast<ssize_t>(script.size()));
   std::string answers;
   ASSERT_TRUE(SpinUntil([&] {
@@ -118,6 +123,85 @@ TEST(LcdprocGui, APortTakenIsToldAndTheRunGoesOn) {
             "Impossible d'accepter les clients LCDproc sur 127.0.0.1:" + std::to_string(taken) +
                 " : d\xE9j\xE0 utilis\xE9 par un autre programme.");
   EXPECT_TRUE(r.Find<QLabel>("PanelLcdproc")->isHidden());
+}
+
+// 24 clients sending commands as fast as the sockets take them, and reading their answers:
+// the window's own timers keep their time, as a click would be answered.
+TEST(LcdprocGui, AFloodOfClientsNeverStallsTheWindow) {
+  const int free = FreePort();
+  GuiRig r(
+      ParamFields{.c = 20,
+                  .l = 4,
+                  .keyed = "lcdproc_serveur=1\r\nlcdproc_port=" + std::to_string(free) + "\r\n"});
+  LinuxTcpListener listener;
+  r.ctx->services.tcpListener = &listener;
+  ASSERT_TRUE(r.Open());
+
+  constexpr int kClients = 24;
+  std::vector<int> fds;
+  for (int i = 0; i < kClients; ++i) {
+    const int fd = ConnectLoopback(free);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+  }
+  // One thread feeds them all, so the flood does not also take the window's CPU.
+  std::atomic<bool> stop{false};
+  std::atomic<long> answered{0};
+  std::thread flood([&] {
+    std::string burst =
+        "hello\nscreen_add s\nscreen_set s -priority foreground\nwidget_add s a string\n";
+    const std::size_t setUp = burst.size();
+    for (int i = 0; i < 200; ++i)
+      burst += "widget_set s a 1 " + std::to_string(i % 4 + 1) + " \"ligne " + std::to_string(i) +
+               "\"\nnoop\n";
+    std::vector<std::size_t> at(kClients, 0);
+    std::vector<pollfd> polls(kClients);
+    char buf[65536];
+    while (!stop) {
+      for (int i = 0; i < kClients; ++i)
+        polls[static_cast<std::size_t>(i)] = {fds[i], POLLIN | POLLOUT, 0};
+      if (::poll(polls.data(), polls.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < polls.size(); ++i) {
+        if (polls[i].revents & POLLIN) {
+          const ssize_t n = ::recv(polls[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+          for (ssize_t k = 0; k < n; ++k) answered += buf[k] == '\n';
+        }
+        if (polls[i].revents & POLLOUT) {
+          // After the first burst, the same commands again without the set-up.
+          const std::size_t from = at[i];
+          const ssize_t n = ::send(polls[i].fd, burst.data() + from, burst.size() - from,
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+          if (n <= 0) continue;
+          at[i] = from + static_cast<std::size_t>(n);
+          if (at[i] == burst.size()) at[i] = setUp;
+        }
+      }
+    }
+  });
+
+  // A timer every 10 ms, as the window's own timers and input are served: how late it comes.
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QElapsedTimer clock;
+  qint64 last = -1, worst = 0;
+  int fired = 0;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (last >= 0) worst = std::max(worst, now - last - 10);
+    last = now;
+    ++fired;
+  });
+  clock.start();
+  probe.start(10);
+  SpinUntil([] { return false; }, 3000);
+  probe.stop();
+  stop = true;
+  flood.join();
+  for (int fd : fds) ::close(fd);
+
+  EXPECT_GT(answered.load(), 10'000) << "the flood was served";
+  EXPECT_GT(fired, 50);
+  EXPECT_LE(worst, 100) << "ms late at most, " << answered << " answers";
 }
 
 }  // namespace

@@ -240,6 +240,44 @@ TEST(LcdprocPeers, AnswersAsLcddDoesSideBySide) {
   // The hello answers name each one's own size: both are 20x4 here.
 }
 
+// A burst far past what the answers' bound holds at once is answered whole: the server reads
+// no more from a client than it has taken answers for. One that reads only later loses nothing.
+TEST(LcdprocPeers, ABurstOfCommandsIsAnsweredWhole) {
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  std::string burst;
+  for (int i = 0; i < 10'000; ++i) burst += "noop\n";
+  auto count = [](const std::string& answers, const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = answers.find(line, at)) != std::string::npos; at += line.size())
+      ++n;
+    return n;
+  };
+  for (const bool readsLate : {false, true}) {
+    SCOPED_TRACE(readsLate ? "reads only after the burst" : "reads as it sends");
+    Wire w(port);
+    ASSERT_EQ(w.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+    std::string answers;
+    std::thread reader;
+    if (!readsLate) reader = std::thread([&] { answers = w.Read(1000, 20000); });
+    // Late, only what the sockets' buffers take is sent before the reading begins.
+    const std::size_t sent = w.Send(burst, readsLate ? 1000 : 20000);
+    if (readsLate) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      reader = std::thread([&] { answers = w.Read(1000, 20000); });
+      EXPECT_EQ(w.Send(burst.substr(sent), 20000), burst.size() - sent);
+    } else {
+      EXPECT_EQ(sent, burst.size());
+    }
+    reader.join();
+    EXPECT_EQ(count(answers, "noop complete\n"), 10'000u);
+    EXPECT_EQ(answers.find("huh?"), std::string::npos);
+    EXPECT_FALSE(w.Closed());
+  }
+}
+
 // Hostile clients, all at once, with one calm client beside them: the calm one gets its
 // answers, the refresh keeps its pace, and the memory stays within a bound.
 TEST(LcdprocPeers, HostileClientsLeaveTheOthersAlone) {

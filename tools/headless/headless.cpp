@@ -322,7 +322,8 @@ void HeadlessRun::AddLcdprocWaits() {
   lcdprocWaits_.clear();
   ctx_.lcdproc.Waits(lcdprocWaits_);
   for (const auto& w : lcdprocWaits_)
-    fds_.push_back({w.descriptor, static_cast<short>(POLLIN | (w.write ? POLLOUT : 0)), 0});
+    fds_.push_back(
+        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
 }
 
 void HeadlessRun::Drain(std::int64_t deadlineNs) {
