@@ -1,5 +1,6 @@
 #include "widget_kit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
