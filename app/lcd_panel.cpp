@@ -114,7 +114,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   lcddNote_->setObjectName(QStringLiteral("LcddNote"));
   lcddNote_->setWordWrap(true);
   lcddNote_->setVisible(false);
-  grid_->addWidget(lcddNote_, 3, 0, 1, 2);  // where the character set is, never with it
+  grid_->addWidget(lcddNote_, 4, 0, 1, 2);
   // Other programs' screens on this display, in turns with its own lines.
   auto* server = new QWidget(this);
   auto* serverRow = new QHBoxLayout(server);
@@ -141,15 +141,15 @@ LcdPanel::LcdPanel(QWidget* parent) : QWidget(parent) {
   serverRow->addWidget(lcdprocPort_);
   serverRow->addWidget(lcdprocExposed_, 1);
   serverRow->addStretch(1);
-  grid_->addWidget(server, 4, 0, 1, 2);
+  grid_->addWidget(server, 5, 0, 1, 2);
 
   apply_ = Button(this, "Appliquer", QStringLiteral("Appliquer"));
   apply_->setAccessibleName(QStringLiteral("Appliquer le type et le port"));
   apply_->setAccessibleDescription(
       QStringLiteral("Prend le type d'afficheur, son port, ses lignes et ses colonnes"));
   connect(apply_, &QPushButton::clicked, this, &LcdPanel::applyClicked);
-  grid_->addWidget(apply_, 5, 1, Qt::AlignRight);
-  grid_->setRowStretch(6, 1);
+  grid_->addWidget(apply_, 6, 1, Qt::AlignRight);
+  grid_->setRowStretch(7, 1);
 
   for (const auto& group :
        {std::span<QRadioButton* const>(types_), std::span<QRadioButton* const>(serialPorts_),
