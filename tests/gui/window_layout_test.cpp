@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QStyle>
 #include <functional>
 #include <sstream>
 
@@ -96,6 +97,7 @@ bool ShowsWhole(QLineEdit* edit, const QString& text) {
 struct DesktopFont {
   const char* name;
   std::function<QFont(QFont)> make;
+  const char* style = nullptr;  // another look, with its own tab and frame padding
 };
 
 const DesktopFont kFonts[] = {
@@ -105,18 +107,30 @@ const DesktopFont kFonts[] = {
        f.setPointSize(14);
        return f;
      }},
+    {"14pt Windows",
+     [](QFont f) {
+       f.setPointSize(14);
+       return f;
+     },
+     "Windows"},
 };
 
-// The desktop's general font for one scope, as a settings tool would set it.
+// The desktop's general font and look for one scope, as a settings tool would set them.
 class FontScope {
  public:
-  explicit FontScope(const DesktopFont& f) : before_(QApplication::font()) {
+  explicit FontScope(const DesktopFont& f)
+      : before_(QApplication::font()), style_(QApplication::style()->name()) {
     QApplication::setFont(f.make(before_));
+    if (f.style) QApplication::setStyle(QString::fromLatin1(f.style));
   }
-  ~FontScope() { QApplication::setFont(before_); }
+  ~FontScope() {
+    QApplication::setFont(before_);
+    if (QApplication::style()->name() != style_) QApplication::setStyle(style_);
+  }
 
  private:
   QFont before_;
+  QString style_;
 };
 
 // Each type with its port settings, the longest of each kind, and LCDproc's clients on.
