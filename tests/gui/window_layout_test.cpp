@@ -149,8 +149,8 @@ TEST(WindowLayout, MainWindowFitsEveryTabForEveryTypeAndFont) {
   for (const DesktopFont& font : kFonts) {
     const FontScope scope(font);
     for (const ControllerRow& row : kControllerRows) {
+      LinuxTcpListener listener;  // outlives the window, which closes it
       GuiRig r(FieldsFor(row, FreePort()));
-      LinuxTcpListener listener;
       r.ctx->services.tcpListener = &listener;
       ASSERT_TRUE(r.Open()) << row.type;
       r.window->show();
