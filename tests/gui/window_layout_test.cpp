@@ -79,6 +79,8 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
                              : l->sizeHint();
     else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
       needed = b->sizeHint();
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0)
+      needed = c->sizeHint();  // its longest choice
     if (needed.isValid() && (needed.width() > w->width() || needed.height() > w->height()))
       faults.push_back(Name(w) + " cut: needs " + std::to_string(needed.width()) + "x" +
                        std::to_string(needed.height()) + ", has " + Rect(w->geometry()));
