@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "about_box.h"
 #include "adjustments_panel.h"
@@ -116,6 +117,16 @@ std::array<QStringList, 8> StatusPanelTexts() {
   texts[6] = {most("Backlight", kBacklightSlider.max)};
   texts[7] = {most("Scrolling", kScrollingSlider.max)};
   return texts;
+}
+
+// A designed grey, from black to white, placed between the theme's text and base colours.
+QColor OnThemeScale(Rgb designed, const QPalette& theme) {
+  const double t = (designed.r + designed.g + designed.b) / (3.0 * 255.0);
+  const QColor from = theme.color(QPalette::Active, QPalette::Text);
+  const QColor to = theme.color(QPalette::Active, QPalette::Base);
+  auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+  return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                mix(from.blue(), to.blue()));
 }
 
 // A status panel as wide as the longest text it can hold, at whatever font it is given.
@@ -580,19 +591,32 @@ void MainWindow::ShowTab(int index) {
 void MainWindow::LayoutPreview() {
   const LcdSettings& s = ctx_.settings;
   if (const auto state = UpperTemplateBoxState(s.L)) {
-    for (QLineEdit* box : {text5_[2], text5_[3]}) {
-      box->setEnabled(state->enabled);
-      QPalette p = box->palette();
-      p.setColor(QPalette::Base, ToColor(state->background));
-      p.setColor(QPalette::Text, ToColor(state->text));
-      box->setPalette(p);
-    }
+    text5_[2]->setEnabled(state->enabled);
+    text5_[3]->setEnabled(state->enabled);
   }
+  ShowTemplateBoxColours();
   if (const auto layout = PreviewLayoutFor(s.C, s.L)) {
     Place(shape1_, layout->shape1);
     Place(shape2_, layout->shape2);
     Place(lcdText_, layout->lcdText);
     lcdText_->setFont(PreviewFontFor(lcdText_->size(), s.C, s.L));
+  }
+}
+
+void MainWindow::ShowTemplateBoxColours() {
+  const auto open = UpperTemplateBoxState(4);
+  const auto upper = UpperTemplateBoxState(ctx_.settings.L);
+  if (!open) return;
+  for (int i = 0; i < 4; ++i) {
+    const TemplateBoxState& state = i < 2 || !upper ? *open : *upper;
+    QLineEdit* box = text5_[i];
+    // One rule for the four boxes: the designed colours, read on the theme's scale from its
+    // text colour (black) to its base colour (white), so a dark theme keeps dark boxes.
+    const QPalette theme = QApplication::palette(box);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, OnThemeScale(state.background, theme));
+    p.setColor(QPalette::Text, OnThemeScale(state.text, theme));
+    box->setPalette(p);
   }
 }
 
@@ -774,6 +798,7 @@ void MainWindow::FitToContent() {
 bool MainWindow::event(QEvent* e) {
   const bool handled = QMainWindow::event(e);
   if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) FitToContent();
+  if (e->type() == QEvent::ApplicationPaletteChange) ShowTemplateBoxColours();
   return handled;
 }
 

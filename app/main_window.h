@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
   // Sizes the preview for C and L and sets the template boxes of lines 3 and 4.
   void LayoutPreview();
   void UpdateIndicators(Indicator which);
+  // The four template boxes' colours under the current theme.
+  void ShowTemplateBoxColours();
 
   int CurrentLine() const { return currentLine_.Get(); }
   bool WinampEnabled() const { return winampEnabled_; }

@@ -170,27 +170,46 @@ TEST(MainWindowLayout, PreviewFollowsTheTwipsTable) {
   }
 }
 
-// Under a dark colour scheme the theme's text is light: the boxes whose background is set
-// must set their text colour too.
-TEST(MainWindowLayout, UpperTemplateBoxesStayReadableUnderADarkScheme) {
+// Under a dark colour scheme, chosen before the window opens or while it is open, the four
+// template boxes follow one rule: open boxes take the theme's own colours, closed ones a grey
+// between its text and base, still readable.
+TEST(MainWindowLayout, TemplateBoxesFollowADarkSchemeAlike) {
   App();
   const QPalette before = QApplication::palette();
   QPalette dark = before;
   dark.setColor(QPalette::Base, QColor(35, 38, 41));
   dark.setColor(QPalette::Text, QColor(252, 252, 252));
-  QApplication::setPalette(dark);
-  for (int l : {2, 4}) {
-    GuiRig r({.l = l});
+  const struct {
+    int l;
+    bool whileOpen;
+  } cases[] = {{4, false}, {4, true}, {2, false}, {2, true}};
+  for (const auto& c : cases) {
+    if (!c.whileOpen) QApplication::setPalette(dark);
+    GuiRig r({.l = c.l});
     ASSERT_TRUE(r.Open());
-    for (const char* name : {"Text5_2", "Text5_3"}) {
-      const QPalette p = r.Find(name)->palette();
-      const auto group = l == 4 ? QPalette::Active : QPalette::Disabled;
-      const int back = p.color(group, QPalette::Base).lightness();
-      const int text = p.color(group, QPalette::Text).lightness();
-      EXPECT_GT(back - text, 120) << name << " L=" << l;
+    if (c.whileOpen) QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    auto colour = [&r](const char* name, QPalette::ColorRole role) {
+      auto* box = r.Find(name);
+      return box->palette().color(box->isEnabled() ? QPalette::Active : QPalette::Disabled, role);
+    };
+    for (const char* name : {"Text5_0", "Text5_1"}) {
+      EXPECT_EQ(colour(name, QPalette::Base), QColor(35, 38, 41)) << name << " L=" << c.l;
+      EXPECT_EQ(colour(name, QPalette::Text), QColor(252, 252, 252)) << name << " L=" << c.l;
     }
+    for (const char* name : {"Text5_2", "Text5_3"}) {
+      const QColor back = colour(name, QPalette::Base), text = colour(name, QPalette::Text);
+      if (c.l == 4) {
+        EXPECT_EQ(back, colour("Text5_0", QPalette::Base)) << name;
+        EXPECT_EQ(text, colour("Text5_0", QPalette::Text)) << name;
+      } else {
+        EXPECT_GT(back.lightness(), 38) << name;  // greyed, yet dark
+        EXPECT_LT(back.lightness(), 128) << name;
+        EXPECT_GT(text.lightness() - back.lightness(), 100) << name;
+      }
+    }
+    QApplication::setPalette(before);
   }
-  QApplication::setPalette(before);
 }
 
 TEST(MainWindowLayout, PreviewLooksAndWindowShape) {

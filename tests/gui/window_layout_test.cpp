@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QStyle>
 #include <functional>
 #include <sstream>
 
@@ -78,6 +79,8 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
                              : l->sizeHint();
     else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
       needed = b->sizeHint();
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0)
+      needed = c->sizeHint();  // its longest choice
     if (needed.isValid() && (needed.width() > w->width() || needed.height() > w->height()))
       faults.push_back(Name(w) + " cut: needs " + std::to_string(needed.width()) + "x" +
                        std::to_string(needed.height()) + ", has " + Rect(w->geometry()));
@@ -96,6 +99,7 @@ bool ShowsWhole(QLineEdit* edit, const QString& text) {
 struct DesktopFont {
   const char* name;
   std::function<QFont(QFont)> make;
+  const char* style = nullptr;  // another look, with its own tab and frame padding
 };
 
 const DesktopFont kFonts[] = {
@@ -105,18 +109,30 @@ const DesktopFont kFonts[] = {
        f.setPointSize(14);
        return f;
      }},
+    {"14pt Windows",
+     [](QFont f) {
+       f.setPointSize(14);
+       return f;
+     },
+     "Windows"},
 };
 
-// The desktop's general font for one scope, as a settings tool would set it.
+// The desktop's general font and look for one scope, as a settings tool would set them.
 class FontScope {
  public:
-  explicit FontScope(const DesktopFont& f) : before_(QApplication::font()) {
+  explicit FontScope(const DesktopFont& f)
+      : before_(QApplication::font()), style_(QApplication::style()->name()) {
     QApplication::setFont(f.make(before_));
+    if (f.style) QApplication::setStyle(QString::fromLatin1(f.style));
   }
-  ~FontScope() { QApplication::setFont(before_); }
+  ~FontScope() {
+    QApplication::setFont(before_);
+    if (QApplication::style()->name() != style_) QApplication::setStyle(style_);
+  }
 
  private:
   QFont before_;
+  QString style_;
 };
 
 // Each type with its port settings, the longest of each kind, and LCDproc's clients on.
@@ -135,8 +151,8 @@ TEST(WindowLayout, MainWindowFitsEveryTabForEveryTypeAndFont) {
   for (const DesktopFont& font : kFonts) {
     const FontScope scope(font);
     for (const ControllerRow& row : kControllerRows) {
+      LinuxTcpListener listener;  // outlives the window, which closes it
       GuiRig r(FieldsFor(row, FreePort()));
-      LinuxTcpListener listener;
       r.ctx->services.tcpListener = &listener;
       ASSERT_TRUE(r.Open()) << row.type;
       r.window->show();
