@@ -6,9 +6,9 @@
 namespace pixelune {
 
 // The reason Open and Reopen give for a device that is some session's controlling terminal
-// (a pseudo-terminal number handed to a login after the display that had it died).
+// (a pseudo-terminal number handed to a login after the display that had it died; UTF-8).
 inline constexpr char kSessionTerminalRefused[] =
-    "this is the terminal of a running session, not a display; it was left untouched";
+    "c'est le terminal d'une session ouverte, pas un afficheur ; il est laiss\xC3\xA9 intact";
 
 // The reason for a virtual console or the system console, which no display ever is (UTF-8,
 // as the system's own reasons are).

@@ -5,8 +5,9 @@
 
 namespace pixelune {
 
-// The cause behind errno `err`, in French, lower case, without a final full stop. The common
-// causes have words of our own; a rare one gets the library's text with its number.
+// The cause behind errno `err`, in French, lower case, without a final full stop. Every cause
+// a file, a device, a port or a socket can give has words of our own; any other gets its
+// number and its symbol (EHWPOISON), never the library's English text.
 std::string SystemErrorText(int err);
 
 // EACCES on a device: the refusal and the group that opens it (the device's own group, or

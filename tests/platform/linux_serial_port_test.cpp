@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -224,9 +226,50 @@ TEST(SystemErrorText, PermissionNamesTheGroupThatOpensThePort) {
   EXPECT_EQ(PermissionText(tmp.Folder() + "gone", "dialout"),
             "permission refusée ; le port est ouvert aux membres du groupe dialout : sudo "
             "adduser $USER dialout, puis reconnectez-vous");
-  EXPECT_EQ(SystemErrorText(ENOSPC), "disque plein");
-  EXPECT_EQ(SystemErrorText(EROFS), "système de fichiers en lecture seule");
-  EXPECT_EQ(SystemErrorText(EOPNOTSUPP), "non pris en charge");
+}
+
+// Every cause a file, a device, a port or a socket can give is said in French; nothing falls
+// through to the library's English.
+TEST(SystemErrorText, EveryCauseOfAFileAPortOrASocketIsSaidInFrench) {
+  const struct Case {
+    int err;
+    const char* text;
+  } named[] = {
+      {ENOSPC, "disque plein"},
+      {EROFS, "système de fichiers en lecture seule"},
+      {EOPNOTSUPP, "non pris en charge"},
+      {ECONNRESET, "connexion coupée par l'autre bout"},
+      {EADDRNOTAVAIL, "adresse absente de cette machine"},
+      {EPIPE, "connexion fermée par l'autre bout"},
+      {EHOSTUNREACH, "machine injoignable"},
+      {EAGAIN, "ressource momentanément indisponible"},
+  };
+  for (const Case& c : named) EXPECT_EQ(SystemErrorText(c.err), c.text) << c.err;
+  const int causes[] = {
+      // files
+      ENOENT, EISDIR, ENOTDIR, ENOTEMPTY, EEXIST, ENAMETOOLONG, ELOOP, EMLINK, EXDEV, EFBIG,
+      EOVERFLOW, ENOSPC, EDQUOT, EROFS, ESTALE, EUCLEAN, ENOLCK, EDEADLK, ESPIPE, ENODATA, EILSEQ,
+      EMFILE, ENFILE, EACCES, EPERM, ETXTBSY, EBUSY,
+      // devices and ports
+      ENXIO, ENODEV, EREMOTEIO, ENOMEDIUM, EMEDIUMTYPE, EIO, ECOMM, ENOLINK, EBADF, EINVAL, ERANGE,
+      EFAULT, ENOSYS, ENOTTY,
+      // sockets
+      EADDRINUSE, EAFNOSUPPORT, EPROTONOSUPPORT, ESOCKTNOSUPPORT, EPFNOSUPPORT, ENOPROTOOPT,
+      ECONNREFUSED, ECONNRESET, ECONNABORTED, EPIPE, ESHUTDOWN, ENOTCONN, EISCONN, EINPROGRESS,
+      EALREADY, EADDRNOTAVAIL, EDESTADDRREQ, ENETUNREACH, ENETDOWN, ENETRESET, EHOSTUNREACH,
+      EHOSTDOWN, ENONET, ETIMEDOUT, EMSGSIZE, ENOBUFS, EPROTO, EPROTOTYPE, EBADMSG, ENOTSOCK,
+      ETOOMANYREFS,
+      // any call
+      EAGAIN, EINTR, ENOMEM, ECANCELED};
+  for (int err : causes) {
+    const std::string text = SystemErrorText(err);
+    EXPECT_EQ(text.find("erreur système"), std::string::npos) << err << ": " << text;
+    EXPECT_EQ(text.find(std::strerror(err)), std::string::npos) << err << ": " << text;
+  }
+  // Anything else: its number and symbol, still no English.
+  EXPECT_EQ(SystemErrorText(EHWPOISON),
+            "erreur système " + std::to_string(EHWPOISON) + " (EHWPOISON)");
+  EXPECT_EQ(SystemErrorText(100000), "erreur système 100000");
 }
 
 }  // namespace

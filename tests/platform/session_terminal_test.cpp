@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/cp1252.h"
 #include "fakes/engine_rig.h"
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
@@ -184,7 +185,8 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   EXPECT_FALSE(r.serial.IsOpen());
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].title, "Port s\xE9rie");
-  EXPECT_NE(r.prompts.messages[0].text.find(kSessionTerminalRefused), std::string::npos);
+  EXPECT_NE(r.prompts.messages[0].text.find(Utf8ToCp1252(kSessionTerminalRefused)),
+            std::string::npos);
   EXPECT_TRUE(reused->Read(1, 200).empty()) << "bytes reached the login's terminal";
   EXPECT_TRUE(Cooked(reused->Slave()));
 
