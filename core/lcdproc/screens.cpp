@@ -1,6 +1,7 @@
 #include "lcdproc/screens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace pixelune::lcdproc {
@@ -43,13 +44,13 @@ class Painter {
   Box clip_;
 };
 
-// The offset of a window sliding over `extra` positions, going and coming back, one step
-// every `speed` frames (or `-speed` steps a frame).
+// The offset of a window sliding over `extra` positions, going and coming back and resting one
+// step at each end, one step every `speed` frames (or `-speed` steps a frame).
 int Swing(int extra, int speed, std::int64_t frame) {
   if (extra <= 0 || speed == 0) return 0;
   const std::int64_t steps = speed > 0 ? frame / speed : frame * -speed;
-  const std::int64_t phase = steps % (2 * static_cast<std::int64_t>(extra));
-  return static_cast<int>(phase <= extra ? phase : 2 * extra - phase);
+  const std::int64_t phase = steps % (2 * (static_cast<std::int64_t>(extra) + 1));
+  return static_cast<int>(phase <= extra ? phase : 2 * extra + 1 - phase);
 }
 
 // The offset of a text running round, one step every `speed` frames.
@@ -92,8 +93,8 @@ void DrawScroller(Painter& p, const Widget& w, std::int64_t frame) {
         p.Text(left, top, text);
         break;
       }
-      // The text runs round with a blank between its end and its start.
-      const int period = length + 1;
+      // The text runs round with half the box blank between its end and its start.
+      const int period = length + width / 2;
       const int at = Round(period, w.speed, frame);
       for (int i = 0; i < width; ++i) {
         const int k = (at + i) % period;
@@ -117,10 +118,17 @@ void DrawScroller(Painter& p, const Widget& w, std::int64_t frame) {
 
 void DrawTitle(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame) {
   if (c.columns < 8) return;
-  // "## Text ####...": the text between blocks, swinging when it is wider than its room.
+  // "## Text ####...": the text between blocks. Wider than its room, it goes one way and back,
+  // one step a frame, resting at each end for as many frames as the room is wide, plus one.
   const int room = c.columns - 6;
   const int length = static_cast<int>(std::min<std::size_t>(w.text.size(), 1 << 16));
-  const int at = Swing(length - room, 1, frame);
+  int at = 0;
+  if (length > room) {
+    // Three frames ahead of the scrollers, as LCDd draws it.
+    const std::int64_t phase = (frame + 3) % (2 * static_cast<std::int64_t>(length));
+    const auto there = static_cast<int>(phase < length ? phase : 2 * length - phase);
+    at = std::clamp(there - room / 2, 0, length - room);
+  }
   const std::string_view shown = std::string_view(w.text).substr(
       static_cast<std::size_t>(at), static_cast<std::size_t>(std::min(room, length - at)));
   p.Put(0, 0, '#');
@@ -147,7 +155,7 @@ void DrawWidget(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame
       DrawBar(p, x, y, w.length, c.cellHeight, 0, -1, c);
       break;
     case WidgetType::kIcon:
-      if (auto ch = IconCharacter(w.text)) p.Put(x, y, *ch);
+      if (auto text = IconText(w.text)) p.Text(x, y, *text);
       break;
     case WidgetType::kNum:
       // Big digits need custom characters: a plain digit in their column, on the middle line.
@@ -173,12 +181,17 @@ void DrawFrame(std::vector<std::string>& lines, const Screen& s, const Widget& f
   Box inner{std::max(clip.left, f.left - 1), std::max(clip.top, f.top - 1),
             std::min(clip.right, f.right - 1), std::min(clip.bottom, f.bottom - 1)};
   if (inner.left > inner.right || inner.top > inner.bottom || depth > 8) return;
-  // A frame taller (or wider) than its box scrolls its content through it.
-  const int shownWidth = f.right - f.left + 1, shownHeight = f.bottom - f.top + 1;
-  const int shift = f.direction == 'v' ? Swing(f.height - shownHeight, f.speed, frame)
-                                       : Swing(f.width - shownWidth, f.speed, frame);
-  const int dx = f.left - 1 - (f.direction == 'h' ? shift : 0);
-  const int dy = f.top - 1 - (f.direction == 'v' ? shift : 0);
+  // A frame taller than its box scrolls its content up through it a line at a time and starts
+  // again from the top; a wider one is cut at the box's edge.
+  const int shownHeight = f.bottom - f.top + 1;
+  int shift = 0;
+  if (f.direction == 'v' && f.height > shownHeight && f.speed != 0) {
+    // Four frames ahead of the scrollers, as LCDd draws it.
+    const std::int64_t steps = f.speed > 0 ? (frame + 4) / f.speed : (frame + 4) * -f.speed;
+    shift = static_cast<int>(steps % (f.height - shownHeight + 1));
+  }
+  const int dx = f.left - 1;
+  const int dy = f.top - 1 - shift;
   Painter p(lines, inner);
   for (const Widget& w : s.widgets) {
     if (w.frame != f.id) continue;
@@ -227,34 +240,67 @@ std::optional<WidgetType> ParseWidgetType(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<char> IconCharacter(std::string_view name) {
-  static constexpr std::pair<std::string_view, char> kIcons[] = {
-      {"BLOCK_FILLED", '#'},
-      {"HEART_OPEN", '-'},
-      {"HEART_FILLED", '#'},
-      {"ARROW_UP", '^'},
-      {"ARROW_DOWN", 'v'},
-      {"ARROW_LEFT", '<'},
-      {"ARROW_RIGHT", '>'},
-      {"CHECKBOX_OFF", 'N'},
-      {"CHECKBOX_ON", 'Y'},
-      {"CHECKBOX_GRAY", 'o'},
-      {"SELECTOR_AT_LEFT", '>'},
-      {"SELECTOR_AT_RIGHT", '<'},
-      {"ELLIPSIS", '_'},
-      {"STOP", '#'},
-      {"PAUSE", '|'},
-      {"PLAY", '>'},
-      {"PLAYR", '<'},
-      {"FF", '>'},
-      {"FR", '<'},
-      {"NEXT", '>'},
-      {"PREV", '<'},
-      {"REC", '*'},
+std::optional<std::string_view> IconText(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kIcons[] = {
+      {"BLOCK_FILLED", "#"},
+      {"HEART_OPEN", "-"},
+      {"HEART_FILLED", "#"},
+      {"ARROW_UP", "^"},
+      {"ARROW_DOWN", "v"},
+      {"ARROW_LEFT", "<"},
+      {"ARROW_RIGHT", ">"},
+      {"CHECKBOX_OFF", "N"},
+      {"CHECKBOX_ON", "Y"},
+      {"CHECKBOX_GRAY", "o"},
+      {"SELECTOR_AT_LEFT", ">"},
+      {"SELECTOR_AT_RIGHT", "<"},
+      {"ELLIPSIS", "_"},
+      {"STOP", "[]"},
+      {"PAUSE", "||"},
+      {"PLAY", ">"},
+      {"PLAYR", "<"},
+      {"FF", ">>"},
+      {"FR", "<<"},
+      {"NEXT", ">|"},
+      {"PREV", "|<"},
+      {"REC", "()"},
   };
-  for (const auto& [icon, c] : kIcons)
-    if (name == icon) return c;
+  for (const auto& [icon, text] : kIcons)
+    if (std::equal(name.begin(), name.end(), icon.begin(), icon.end(),
+                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+      return text;
   return std::nullopt;
+}
+
+bool Backlight::Take(std::string_view word) {
+  if (word == "on") {
+    *this = {Base::kOn};
+  } else if (word == "off") {
+    *this = {Base::kOff};
+  } else if (word == "toggle") {
+    if (base != Base::kOpen) base = base == Base::kOn ? Base::kOff : Base::kOn;
+  } else if (word == "blink") {
+    blink = true;
+  } else if (word == "flash") {
+    flash = true;
+  } else if (word == "open") {
+    *this = {};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::optional<bool> BacklightLit(const Backlight& screen, const Backlight& client,
+                                 std::int64_t frame) {
+  const Backlight& wish = !screen.Open() ? screen : client;
+  if (wish.Open()) return std::nullopt;
+  // A blink or flash without on or off goes round the lit state, so an alarm shows.
+  const bool on = wish.base != Backlight::Base::kOff;
+  // As LCDd: a flash darkens (or lights) one frame in eight, a blink two in sixteen.
+  if (wish.flash) return on != ((frame & 7) == 7);
+  if (wish.blink) return on != ((frame & 14) == 14);
+  return on;
 }
 
 Widget* Screen::Find(std::string_view widgetId) {
@@ -280,6 +326,11 @@ std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::i
     else
       DrawWidget(p, w, canvas, frame, 0, 0);
   }
+  // The cursor blinks, two frames shown and two not.
+  if (screen.cursor != Cursor::kOff && (frame & 2) != 0)
+    p.Put(screen.cursorX - 1, screen.cursorY - 1, screen.cursor == Cursor::kBlock ? '#' : '_');
+  // The heartbeat in the top right cell, a sign of life: open two frames in eight.
+  if (screen.heartbeat) p.Put(canvas.columns - 1, 0, ((frame + 1) & 5) == 5 ? '-' : '#');
   return lines;
 }
 

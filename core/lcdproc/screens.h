@@ -23,8 +23,9 @@ inline constexpr int kDefaultDuration = 32;
 enum class WidgetType { kString, kTitle, kHbar, kVbar, kIcon, kScroller, kFrame, kNum };
 
 std::optional<WidgetType> ParseWidgetType(std::string_view text);
-// The character an icon name is drawn as; nullopt for a name LCDd does not know.
-std::optional<char> IconCharacter(std::string_view name);
+// What an icon is drawn as, in LCDd's text forms (one or two characters); nullopt for a name
+// LCDd does not know. Names are taken in any case, as LCDd takes them.
+std::optional<std::string_view> IconText(std::string_view name);
 
 struct Widget {
   std::string id;
@@ -39,11 +40,35 @@ struct Widget {
   std::string text;
 };
 
+enum class Cursor { kOff, kBlock, kUnder };
+
+// A client's or a screen's wish for the backlight, as LCDd keeps it: on, off or open (no
+// wish), and a blink or a flash over it.
+struct Backlight {
+  enum class Base { kOpen, kOn, kOff } base = Base::kOpen;
+  bool blink = false;
+  bool flash = false;
+
+  // "on", "off", "toggle", "blink", "flash", "open"; false for another word.
+  bool Take(std::string_view word);
+  bool Open() const { return base == Base::kOpen && !blink && !flash; }
+};
+
+// Whether the backlight is lit at `frame` while a screen shows; nullopt when neither the
+// screen nor its client asks (the display's own setting stays).
+std::optional<bool> BacklightLit(const Backlight& screen, const Backlight& client,
+                                 std::int64_t frame);
+
 struct Screen {
   std::string id;
   std::string name;
   Priority priority = Priority::kInfo;
   int duration = kDefaultDuration;  // in frames
+  int timeout = -1;                 // frames left to show before the screen goes; -1: none
+  bool heartbeat = true;            // drawn unless the client turns it off
+  Cursor cursor = Cursor::kOff;
+  Backlight backlight;
+  int cursorX = 1, cursorY = 1;
   std::vector<Widget> widgets;
 
   Widget* Find(std::string_view widgetId);

@@ -77,6 +77,7 @@ struct Server::Client {
   std::size_t outStart = 0;
   std::vector<Entry> screens;
   std::size_t bytes = 0;  // what its screens and widgets hold
+  Backlight backlight;
 };
 
 Server::Server(Clock& clock, const LcdSettings& settings, Limits limits)
@@ -277,6 +278,7 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
     WidgetSet(c, args);
   } else if (command == "backlight") {
     if (argc != 2) return Answer(c, Huh(kBacklightUsage));
+    c.backlight.Take(args[1]);  // LCDd says success to any word
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "info") {
     if (argc > 1) Answer(c, Huh("Extra arguments ignored..."));
@@ -306,19 +308,19 @@ void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
   if (!e) return Answer(c, Huh("Unknown screen id"));
   Screen& s = e->screen;
   for (std::size_t i = 2; i < argc; ++i) {
+    // Keys come with or without their dash, as older clients send them.
     std::string_view key = args[i];
-    if (key.size() < 2 || key[0] != '-' ||
-        !Member(key.substr(1), {"name", "wid", "hgt", "priority", "duration", "timeout",
-                                "heartbeat", "backlight", "cursor", "cursor_x", "cursor_y"})) {
+    if (!key.empty() && key[0] == '-') key.remove_prefix(1);
+    if (!Member(key, {"name", "wid", "hgt", "priority", "duration", "timeout", "heartbeat",
+                      "backlight", "cursor", "cursor_x", "cursor_y"})) {
       Answer(c, Huh("invalid parameter"));
       continue;
     }
     if (i + 1 >= argc) {
-      Answer(c, Huh(std::string(key) + " requires a parameter"));
+      Answer(c, Huh("-" + std::string(key) + " requires a parameter"));
       break;
     }
     const std::string& value = args[++i];
-    key.remove_prefix(1);
     if (key == "name") {
       // A name is text like any other: it is counted where it is set, as screen_del takes it off.
       if (c.bytes - s.name.size() + value.size() > limits_.clientBytes) {
@@ -336,11 +338,22 @@ void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
       s.priority = *p;
     } else if (key == "duration") {
       if (Atoi(value) > 0) s.duration = std::min(Atoi(value), 1'000'000);
+    } else if (key == "timeout") {
+      if (Atoi(value) > 0) s.timeout = std::min(Atoi(value), 1'000'000);
+    } else if (key == "heartbeat") {
+      if (value == "on" || value == "open") s.heartbeat = true;
+      if (value == "off") s.heartbeat = false;
     } else if (key == "backlight") {
-      if (!Member(value, {"on", "off", "toggle", "blink", "flash", "open"}))
-        Answer(c, Huh("unknown backlight mode"));
+      if (!s.backlight.Take(value)) Answer(c, Huh("unknown backlight mode"));
+    } else if (key == "cursor") {
+      if (value == "off") s.cursor = Cursor::kOff;
+      if (value == "on" || value == "block") s.cursor = Cursor::kBlock;
+      if (value == "under") s.cursor = Cursor::kUnder;
+    } else if (key == "cursor_x" || key == "cursor_y") {
+      const int at = Atoi(value);
+      if (at > 0) (key == "cursor_x" ? s.cursorX : s.cursorY) = std::min(at, 1000);
     }
-    // The size, timeout, heartbeat and cursor are taken: the whole display is every screen's.
+    // The size is taken and left: the whole display is every screen's.
     Answer(c, lcdproc_wire::kSuccess);
   }
 }
@@ -430,7 +443,7 @@ void Server::SetWidget(Client& c, Widget& widget, const std::vector<std::string>
       if (wrongCount(3)) return;
       const auto x = Coordinate(at(0)), y = Coordinate(at(1));
       if (!x || !y) return Answer(c, Huh("Invalid coordinates"));
-      if (!IconCharacter(at(2))) return Answer(c, Huh("Invalid icon name"));
+      if (!IconText(at(2))) return Answer(c, Huh("Invalid icon name"));
       w->left = *x;
       w->top = *y;
       w->text = at(2);
@@ -482,14 +495,19 @@ void Server::Rotate() {
     Priority priority;
     std::uint64_t order;
     int duration;
+    int timeout;
   };
   // Pixelune's own lines are one info screen, the first that ever came.
   std::vector<Candidate> all;
-  if (ownLines_) all.push_back({{}, Priority::kInfo, 0, kDefaultDuration});
+  if (ownLines_) all.push_back({{}, Priority::kInfo, 0, kDefaultDuration, -1});
   for (const auto& c : clients_)
     for (const auto& e : c->screens)
       if (e.screen.priority != Priority::kHidden)
-        all.push_back({{c->id, e.screen.id}, e.screen.priority, e.order, e.screen.duration});
+        all.push_back({{c->id, e.screen.id},
+                       e.screen.priority,
+                       e.order,
+                       e.screen.duration,
+                       e.screen.timeout});
   if (all.empty()) {
     if (shown_.client != 0) Switch({});
     return;
@@ -505,6 +523,17 @@ void Server::Rotate() {
   });
   if (current == all.end()) return Switch(all.front().who);
   const std::int64_t now = clock_.MonotonicNs();
+  if (current->timeout >= 0 && now - shownSinceNs_ >= current->timeout * kFrameNs) {
+    // Its time is up: the screen goes, as if its client had deleted it.
+    Client* c = Find(current->who.client);
+    if (Client::Entry* e = c ? c->Find(current->who.screen) : nullptr) {
+      c->bytes -= std::min(c->bytes, Cost(e->screen));
+      c->screens.erase(c->screens.begin() + (e - c->screens.data()));
+    }
+    return Rotate();
+  }
+  // An alert or an input screen holds the display until it leaves its class.
+  if (top >= Priority::kAlert) return;
   if (now - shownSinceNs_ < current->duration * kFrameNs) return;
   const auto next = current + 1 == all.end() ? all.begin() : current + 1;
   if (next == current) {
@@ -515,11 +544,18 @@ void Server::Rotate() {
 }
 
 void Server::Switch(Shown next) {
-  // Also for a screen just deleted: LCDd tells its client all the same.
-  if (Client* old = Find(shown_.client)) Answer(*old, "ignore " + shown_.screen);
+  const std::int64_t now = clock_.MonotonicNs();
+  if (Client* old = Find(shown_.client)) {
+    // A timeout counts the time shown only.
+    if (Client::Entry* e = old->Find(shown_.screen); e && e->screen.timeout >= 0)
+      e->screen.timeout = static_cast<int>(
+          std::max<std::int64_t>(1, e->screen.timeout - (now - shownSinceNs_) / kFrameNs));
+    // Also for a screen just deleted: LCDd tells its client all the same.
+    Answer(*old, "ignore " + shown_.screen);
+  }
   shown_ = std::move(next);
-  shownSinceNs_ = clock_.MonotonicNs();
-  if (Client* now = Find(shown_.client)) Answer(*now, "listen " + shown_.screen);
+  shownSinceNs_ = now;
+  if (Client* c = Find(shown_.client)) Answer(*c, "listen " + shown_.screen);
 }
 
 Canvas Server::MakeCanvas() const {
@@ -537,26 +573,40 @@ bool Server::Compose(DisplayFrame& frame, bool ownLines) {
     // Nobody else's screens, the usual case: Rotate's answer without its work on every tick.
     const std::int64_t now = clock_.MonotonicNs();
     if (ownLines && now - shownSinceNs_ >= kDefaultDuration * kFrameNs) shownSinceNs_ = now;
+    Light(frame, -1);
     return false;
   }
   Rotate();
   if (shown_.client == 0) {
+    Light(frame, -1);
     WaitChanged();  // the turn may have just come back, with an ignore to send
     return false;
   }
-  const Client* c = Find(shown_.client);
-  const Client::Entry* e = c ? const_cast<Client*>(c)->Find(shown_.screen) : nullptr;
+  Client* c = Find(shown_.client);
+  const Client::Entry* e = c ? c->Find(shown_.screen) : nullptr;
   if (!e) return false;
   const Canvas canvas = MakeCanvas();
-  const auto lines = Draw(e->screen, canvas, (clock_.MonotonicNs() - epochNs_) / kFrameNs);
+  const std::int64_t at = (clock_.MonotonicNs() - epochNs_) / kFrameNs;
+  const auto lines = Draw(e->screen, canvas, at);
   frame.count = std::min<int>(canvas.lines, 4);
   for (int i = 0; i < 4; ++i) {
     const auto k = static_cast<std::size_t>(i);
     frame.written[k] = i < frame.count;
     if (i < frame.count) frame.text[k] = lines[k];
   }
+  const auto lit = BacklightLit(e->screen.backlight, c->backlight, at);
+  // Lit at the user's own level; a user who keeps it dark gets it full for the client.
+  const int level = settings_.backlight > 0 ? settings_.backlight : 15;
+  Light(frame, lit ? (*lit ? level : 0) : -1);
   WaitChanged();
   return true;
+}
+
+void Server::Light(DisplayFrame& frame, int level) {
+  if (level == lightLevel_) return;
+  // Back to no wish: the user's own level again.
+  frame.backlight = level >= 0 ? level : settings_.backlight;
+  lightLevel_ = level;
 }
 
 std::string Server::Showing() const {

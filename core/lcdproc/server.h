@@ -58,7 +58,8 @@ class Server {
 
   // --- Turns ---
   // Puts the screen whose turn it is into the frame; false when Pixelune's own lines show.
-  // Without own lines (none applied yet), they take no turn.
+  // Without own lines (none applied yet), they take no turn. The frame's backlight is set
+  // when the screen's (or its client's) backlight wish changes what the display should show.
   bool Compose(DisplayFrame& frame, bool ownLines = true);
   // The screen showing: empty for Pixelune's own lines, else "client name/screen id".
   std::string Showing() const;
@@ -102,6 +103,8 @@ class Server {
   void Rotate();
   void Switch(Shown next);
   Canvas MakeCanvas() const;
+  // Asks the display for this backlight level (-1: none, the user's own) when it changed.
+  void Light(DisplayFrame& frame, int level);
   void StopListening();
   void Drop(std::size_t index);
   void Flush(Client& c);
@@ -123,6 +126,7 @@ class Server {
   std::int64_t shownSinceNs_ = 0;
   std::int64_t epochNs_ = 0;
   bool ownLines_ = true;
+  int lightLevel_ = -1;  // what the showing screen asks of the backlight; -1 nothing
   TcpListener* listener_ = nullptr;
   std::string address_;
   std::uint16_t port_ = 0;

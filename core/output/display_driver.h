@@ -16,6 +16,8 @@ struct DisplayFrame {
   // False for a line the tick did not write (a line too long for its mode): the display
   // keeps what it shows there.
   std::array<bool, 4> written{};
+  // A backlight level (0 to 15) to set with this frame, as a client's screen asks; -1 none.
+  int backlight = -1;
 };
 
 // A display that was power-cycled without the PC knowing is right again within this time;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace pixelune {
 
@@ -9,6 +10,7 @@ void LineWriter::BeginFrame(int count) {
   current_ = Driver();
   frame_.count = std::clamp(count, 0, 4);
   frame_.written.fill(false);
+  frame_.backlight = -1;
   line_ = 0;
 }
 
@@ -39,6 +41,7 @@ void LineWriter::ShowOverlaid() {
 
 void LineWriter::Send(DisplayDriver* driver) {
   if (!driver) return;
+  if (frame_.backlight >= 0) driver->SetBacklight(std::exchange(frame_.backlight, -1));
   driver->WriteFrame(frame_);
   for (int i = 0; i < frame_.count; ++i) {
     const auto n = static_cast<std::size_t>(i);
@@ -51,7 +54,12 @@ void LineWriter::OverlayOnly(int count) {
   if (!overlay_) return;
   frame_.count = std::clamp(count, 0, 4);
   frame_.written.fill(false);
-  if (!overlay_(frame_, false)) return;
+  frame_.backlight = -1;
+  if (!overlay_(frame_, false)) {
+    // Nothing to show, but a client's screen may have just given the backlight back.
+    if (DisplayDriver* d = Driver(); d && frame_.backlight >= 0) d->SetBacklight(frame_.backlight);
+    return;
+  }
   ShowOverlaid();
   Send(Driver());
 }

@@ -32,6 +32,13 @@ struct Rig {
     if (!server.Compose(frame)) return {};
     return {frame.text.begin(), frame.text.begin() + frame.count};
   }
+  // The backlight level the tick at `frame` asks of the display; -1 none.
+  int Light(std::int64_t frame) {
+    clock.now = frame * kFrameNs;
+    DisplayFrame f;
+    server.Compose(f);
+    return f.backlight;
+  }
 
   FakeClock clock;
   LcdSettings settings{.C = 20, .L = 4, .barFill = "#", .barEmpty = " "};
@@ -213,11 +220,6 @@ TEST(LcdprocServer, DrawsWidgetsIntoTheCells) {
        0,
        {"## Hello ###########", "                    ", "              abcdef",
         "                    "}},
-      {"a title longer than its room swings",
-       {"widget_add s t title", "widget_set s t \"ABCDEFGHIJKLMNOPQ\""},
-       2,
-       {"## CDEFGHIJKLMNOP ##", "                    ", "                    ",
-        "                    "}},
       {"bars: a thin rest is empty, a half cell filled, the edge cuts",
        {"widget_add s h hbar", "widget_set s h 1 2 52", "widget_add s h2 hbar",
         "widget_set s h2 15 3 100", "widget_add s v vbar", "widget_set s v 20 4 20"},
@@ -241,11 +243,6 @@ TEST(LcdprocServer, DrawsWidgetsIntoTheCells) {
        6,
        {"                    ", "  345678            ", "                    ",
         "                    "}},
-      {"a marquee comes round with a blank",
-       {"widget_add s sc scroller", "widget_set s sc 1 1 6 1 m 1 \"ABCDEFG\""},
-       5,
-       {"FG ABC              ", "                    ", "                    ",
-        "                    "}},
       {"a frame holds its widgets within its box",
        {"widget_add s f frame", "widget_set s f 2 2 6 3 5 2 v 8", "widget_add s a string -in f",
         "widget_set s a 1 1 \"inside and out\"", "widget_add s b string -in f",
@@ -259,7 +256,8 @@ TEST(LcdprocServer, DrawsWidgetsIntoTheCells) {
     Screen screen;
     Rig r;
     const int client = r.Greeted();
-    std::vector<std::string> lines = {"screen_add s", "screen_set s -priority foreground"};
+    std::vector<std::string> lines = {"screen_add s",
+                                      "screen_set s -priority foreground -heartbeat off"};
     lines.insert(lines.end(), c.widgets.begin(), c.widgets.end());
     const std::string answers = r.Say(client, lines);
     EXPECT_EQ(answers.find("huh?"), std::string::npos) << answers;
@@ -268,13 +266,148 @@ TEST(LcdprocServer, DrawsWidgetsIntoTheCells) {
   }
 }
 
+// Sessions and what one line of the display shows at given frames, as LCDd 0.5.9 draws them
+// with its text driver (see the side-by-side test with LCDd among the peers' tests).
+TEST(LcdprocServer, DrawsOverTimeAsLcdd) {
+  struct At {
+    std::int64_t frame;
+    int line;  // 0-based
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    int columns, lines;
+    std::vector<std::string> session;  // after hello and screen_add s
+    std::vector<At> expected;
+  } cases[] = {
+      {"a long title rests at each end for its room plus one frame",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s t title",
+        "widget_set s t ABCDEFGHIJKLMNOPQRSTU"},
+       {{0, 0, "## ABCDEFGHIJKLMN ##"},
+        {4, 0, "## ABCDEFGHIJKLMN ##"},
+        {5, 0, "## BCDEFGHIJKLMNO ##"},
+        {11, 0, "## HIJKLMNOPQRSTU ##"},
+        {25, 0, "## HIJKLMNOPQRSTU ##"},
+        {26, 0, "## GHIJKLMNOPQRST ##"},
+        {32, 0, "## ABCDEFGHIJKLMN ##"},
+        {47, 0, "## BCDEFGHIJKLMNO ##"}}},
+      {"the same at 16x2: a cycle of 34 frames",
+       16,
+       2,
+       {"screen_set s -heartbeat off", "widget_add s t title", "widget_set s t ABCDEFGHIJKLMNOPQ"},
+       {{2, 0, "## ABCDEFGHIJ ##"},
+        {3, 0, "## BCDEFGHIJK ##"},
+        {9, 0, "## HIJKLMNOPQ ##"},
+        {19, 0, "## HIJKLMNOPQ ##"},
+        {20, 0, "## GHIJKLMNOP ##"},
+        {37, 0, "## BCDEFGHIJK ##"}}},
+      {"the heartbeat: open two frames in eight, over what is drawn there",
+       20,
+       4,
+       {"widget_add s a string", "widget_set s a 15 1 abcdefgh"},
+       {{0, 0, "              abcde#"},
+        {4, 0, "              abcde-"},
+        {5, 0, "              abcde#"},
+        {6, 0, "              abcde-"},
+        {14, 0, "              abcde-"}}},
+      {"the heartbeat turned off, the key without its dash",
+       20,
+       4,
+       {"screen_set s heartbeat off", "widget_add s a string", "widget_set s a 15 1 abcdefgh"},
+       {{4, 0, "              abcdef"}}},
+      {"a block cursor blinks where the client puts it",
+       20,
+       4,
+       {"screen_set s -heartbeat off -cursor on -cursor_x 5 -cursor_y 2"},
+       {{1, 1, "                    "},
+        {2, 1, "    #               "},
+        {4, 1, "                    "}}},
+      {"an underline cursor",
+       20,
+       4,
+       {"screen_set s -heartbeat off cursor under cursor_x 20 cursor_y 4"},
+       {{3, 3, "                   _"}}},
+      {"a tall frame scrolls up a line every eight frames and wraps to the top",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s f frame", "widget_set s f 1 1 10 2 10 5 v 8",
+        "widget_add s a string -in f", "widget_set s a 1 1 row1", "widget_add s b string -in f",
+        "widget_set s b 1 2 row2", "widget_add s c string -in f", "widget_set s c 1 3 row3",
+        "widget_add s d string -in f", "widget_set s d 1 4 row4", "widget_add s e string -in f",
+        "widget_set s e 1 5 row5"},
+       {{3, 0, "row1                "},
+        {4, 0, "row2                "},
+        {20, 0, "row4                "},
+        {20, 1, "row5                "},
+        {28, 0, "row1                "},
+        {28, 2, "                    "}}},
+      {"a wide frame does not scroll: cut at its edge",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s f frame", "widget_set s f 1 1 5 1 10 1 h 1",
+        "widget_add s a string -in f", "widget_set s a 1 1 abcdefghij"},
+       {{0, 0, "abcde               "}, {3, 0, "abcde               "}}},
+      {"a marquee comes round after half its box blank",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s m scroller",
+        "widget_set s m 1 1 8 1 m 1 ABCDEFGHIJ"},
+       {{0, 0, "ABCDEFGH            "},
+        {7, 0, "HIJ    A            "},
+        {10, 0, "    ABCD            "},
+        {14, 0, "ABCDEFGH            "}}},
+      {"a scroller going and coming back rests a frame at each end",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s h scroller",
+        "widget_set s h 10 2 15 2 h 1 abcdefghij"},
+       {{3, 1, "         defghi     "},
+        {4, 1, "         efghij     "},
+        {5, 1, "         efghij     "},
+        {6, 1, "         defghi     "},
+        {9, 1, "         abcdef     "},
+        {10, 1, "         abcdef     "},
+        {11, 1, "         bcdefg     "}}},
+      {"icons in any case, in LCDd's text forms, each over the last",
+       20,
+       4,
+       {"screen_set s -heartbeat off", "widget_add s a icon", "widget_set s a 1 1 stop",
+        "widget_add s b icon", "widget_set s b 2 1 PAUSE", "widget_add s c icon",
+        "widget_set s c 3 1 ff", "widget_add s d icon", "widget_set s d 4 1 heart_filled",
+        "widget_add s e icon", "widget_set s e 5 1 Heart_Open", "widget_add s f icon",
+        "widget_set s f 7 1 FR", "widget_add s g icon", "widget_set s g 10 1 next",
+        "widget_add s h icon", "widget_set s h 13 1 prev", "widget_add s i icon",
+        "widget_set s i 16 1 rec"},
+       {{0, 0, "[|>#- << >| |< ()   "}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.settings.C = static_cast<std::int16_t>(c.columns);
+    r.settings.L = static_cast<std::int16_t>(c.lines);
+    const int client = r.Greeted();
+    std::vector<std::string> lines = {"screen_add s", "screen_set s -priority foreground"};
+    lines.insert(lines.end(), c.session.begin(), c.session.end());
+    const std::string answers = r.Say(client, lines);
+    EXPECT_EQ(answers.find("huh?"), std::string::npos) << answers;
+    for (const At& at : c.expected) {
+      r.clock.now = at.frame * kFrameNs;
+      const auto shown = r.Shown();
+      ASSERT_GT(shown.size(), static_cast<std::size_t>(at.line));
+      EXPECT_EQ(shown[static_cast<std::size_t>(at.line)], at.text) << "frame " << at.frame;
+    }
+  }
+}
+
 TEST(LcdprocServer, BarsUseTheBargraphCharacters) {
   Rig r;
   r.settings.barFill = "*";
   r.settings.barEmpty = ".";
   const int c = r.Greeted();
-  r.Say(c, {"screen_add s", "screen_set s -priority foreground", "widget_add s h hbar",
-            "widget_set s h 1 1 12"});
+  r.Say(c, {"screen_add s", "screen_set s -priority foreground -heartbeat off",
+            "widget_add s h hbar", "widget_set s h 1 1 12"});
   EXPECT_EQ(r.Shown()[0], "**.                 ");
 }
 
@@ -284,8 +417,9 @@ TEST(LcdprocServer, ScreensTakeTurnsByClassThenDuration) {
   EXPECT_TRUE(r.Shown().empty());  // no client: the own lines
   const int a = r.Greeted();
   EXPECT_EQ(r.Say(a, {"screen_add one", "screen_set one -duration 8", "screen_add two",
-                      "widget_add two t string", "widget_set two t 1 1 deux"}),
-            "success\nsuccess\nsuccess\nsuccess\nsuccess\n");
+                      "screen_set two -heartbeat off", "widget_add two t string",
+                      "widget_set two t 1 1 deux"}),
+            "success\nsuccess\nsuccess\nsuccess\nsuccess\nsuccess\n");
   // Own lines for the default 32 frames, then each screen for its own duration.
   r.clock.now = 32 * kFrameNs - 1;
   EXPECT_TRUE(r.Shown().empty());
@@ -317,6 +451,108 @@ TEST(LcdprocServer, ScreensTakeTurnsByClassThenDuration) {
   EXPECT_TRUE(r.Shown().empty());
   EXPECT_EQ(r.server.Showing(), "");
   EXPECT_EQ(r.Say(a, {"screen_del one"}), "success\n");
+}
+
+// A timeout counts the frames its screen was shown, across its turns; the screen then goes as if
+// deleted. Alerts do not take turns: the first holds the display.
+TEST(LcdprocServer, TimeoutsAndAlerts) {
+  Rig r;
+  const int c = r.Greeted();
+  EXPECT_EQ(r.Say(c, {"screen_add t", "screen_set t -timeout 40"}), "success\nsuccess\n");
+  r.clock.now = 32 * kFrameNs;  // after our lines' turn: 32 frames of 40
+  EXPECT_FALSE(r.Shown().empty());
+  r.clock.now = 64 * kFrameNs;
+  EXPECT_TRUE(r.Shown().empty());
+  r.clock.now = 96 * kFrameNs;
+  EXPECT_FALSE(r.Shown().empty());
+  EXPECT_EQ(r.Take(c), "listen t\nignore t\nlisten t\n");
+  r.clock.now = 104 * kFrameNs - 1;
+  EXPECT_FALSE(r.Shown().empty());
+  r.clock.now += 1;
+  EXPECT_TRUE(r.Shown().empty());
+  EXPECT_EQ(r.Take(c), "ignore t\n");
+  EXPECT_EQ(r.Say(c, {"screen_set t -name x"}), "huh? Unknown screen id\n");
+  // Its texts are given back: as many screens again as the bound allows.
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(r.Say(c, {"screen_add u" + std::to_string(i)}), "success\n");
+
+  const int d = r.Greeted();
+  EXPECT_EQ(r.Say(d, {"screen_add a", "screen_set a -priority alert", "screen_add b",
+                      "screen_set b -priority alert"}),
+            "success\nsuccess\nlisten a\nsuccess\nsuccess\n");
+  r.clock.now += 500 * kFrameNs;
+  r.Shown();
+  EXPECT_EQ(r.server.Showing(), "/a");
+  EXPECT_EQ(r.Say(d, {"screen_del a"}), "ignore a\nlisten b\nsuccess\n");
+}
+
+// A client's backlight wish applies while its screen shows, the screen's before the client's,
+// and the user's own level comes back after; the frame asks only when the level changes.
+TEST(LcdprocServer, ABacklightWishAppliesWhileItsScreenShows) {
+  Rig r;
+  r.settings.backlight = 10;
+  const int c = r.Greeted();
+  EXPECT_EQ(r.Say(c, {"backlight off", "screen_add s", "screen_set s -priority foreground"}),
+            "success\nsuccess\nsuccess\nlisten s\n");
+  EXPECT_EQ(r.Light(0), 0);
+  EXPECT_EQ(r.Light(1), -1);
+  EXPECT_EQ(r.Say(c, {"backlight toggle"}), "success\n");
+  EXPECT_EQ(r.Light(2), 10);
+  // The screen's blink goes round the lit state (still lit from the toggle): dark two frames
+  // in sixteen.
+  EXPECT_EQ(r.Say(c, {"backlight off", "screen_set s -backlight blink"}), "success\nsuccess\n");
+  std::vector<int> levels;
+  for (int f = 16; f < 32; ++f) levels.push_back(r.Light(f));
+  EXPECT_EQ(levels,
+            (std::vector<int>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1}));
+  // Open: the client's wish again; a user who keeps the backlight dark sees it full for the
+  // client.
+  r.settings.backlight = 0;
+  EXPECT_EQ(r.Say(c, {"screen_set s -backlight open", "backlight on"}), "success\nsuccess\n");
+  EXPECT_EQ(r.Light(40), 15);
+  r.settings.backlight = 7;
+  EXPECT_EQ(r.Say(c, {"screen_del s"}), "ignore s\nsuccess\n");
+  EXPECT_EQ(r.Light(41), 7);
+  EXPECT_EQ(r.Light(42), -1);
+}
+
+// The wish reaches the display's driver once per change, with our lines or without.
+TEST(LcdprocServer, TheDisplayGetsTheBacklightWish) {
+  struct Lamp : DisplayDriver {
+    void Open(OpenKind) override {}
+    void Close() override {}
+    void Reset() override {}
+    void WriteFrame(const DisplayFrame&) override {}
+    void SetContrast(int) override {}
+    void SetBacklight(int level) override { levels.push_back(level); }
+    bool ControlsAsBlanks() const override { return false; }
+    std::vector<int> levels;
+  } lamp;
+  Rig r;
+  r.settings.backlight = 12;
+  LineWriter writer([&] { return &lamp; });
+  writer.SetOverlay([&](DisplayFrame& f, bool own) { return r.server.Compose(f, own); });
+  auto tick = [&](bool ownLines) {
+    if (!ownLines) return writer.OverlayOnly(4);
+    writer.BeginFrame(1);
+    writer.BeginLine(0);
+    writer.WriteLine("own");
+    writer.EndFrame();
+  };
+  const int c = r.Greeted();
+  r.Say(c, {"backlight off", "screen_add s", "screen_set s -priority foreground"});
+  tick(true);
+  tick(false);
+  EXPECT_EQ(lamp.levels, std::vector<int>{0});
+  r.Say(c, {"screen_set s -priority background"});  // our lines' turn
+  tick(true);
+  tick(true);
+  EXPECT_EQ(lamp.levels, (std::vector<int>{0, 12}));
+  r.Say(c, {"screen_set s -priority alert"});
+  tick(false);
+  r.server.Disconnect(c);
+  tick(false);  // nothing to show, the level comes back all the same
+  EXPECT_EQ(lamp.levels, (std::vector<int>{0, 12, 0, 12}));
 }
 
 TEST(LcdprocServer, DeletingTheScreenShowingIgnoresItFirst) {
@@ -422,8 +658,8 @@ TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
   writer.OverlayOnly(2);
   EXPECT_EQ(writer.Preview(), "own\r\nlines");
   const int c = r.Greeted();
-  r.Say(c, {"screen_add s", "screen_set s -priority foreground", "widget_add s a string",
-            "widget_set s a 2 2 theirs"});
+  r.Say(c, {"screen_add s", "screen_set s -priority foreground -heartbeat off",
+            "widget_add s a string", "widget_set s a 2 2 theirs"});
   EXPECT_EQ(tick(), std::string(20, ' ') + "\r\n theirs" + std::string(13, ' '));
   // Without lines of our own, a screen of our own lines' class has the display to itself.
   r.Say(c, {"screen_set s -priority info"});

@@ -38,14 +38,17 @@ inline bool Accepts(int port, const char* address = "127.0.0.1") {
 class LcddPeer {
  public:
   // Writes the configuration in `dir` and starts LCDd; Started() says whether it listens.
-  LcddPeer(const std::filesystem::path& dir, int width, int height, int port = 0)
+  // Without `heartbeat`, LCDd draws none whatever its clients say.
+  LcddPeer(const std::filesystem::path& dir, int width, int height, int port = 0,
+           bool heartbeat = false)
       : dir_(dir), port_(port ? port : FreePort()) {
     std::ofstream(dir_ / "LCDd.conf")
         << "[server]\nDriverPath=" << LcddDriverPath()
         << "\nDriver=text\nBind=127.0.0.1\nPort=" << port_
-        << "\nReportToSyslog=no\nReportLevel=5\nServerScreen=no\nHeartbeat=off\nForeground=yes\n"
-           "Hello=\"\"\nGoodBye=\"\"\n[text]\nSize="
-        << width << "x" << height << "\n";
+        << "\nReportToSyslog=no\nReportLevel=5\nServerScreen=no\nHeartbeat="
+        << (heartbeat ? "open" : "off")
+        << "\nForeground=yes\nHello=\"\"\nGoodBye=\"\"\n[text]\nSize=" << width << "x" << height
+        << "\n";
     Start();
   }
 
@@ -71,7 +74,13 @@ class LcddPeer {
   // The rows of the last whole frame the text driver printed, without the borders; empty
   // before the first.
   std::vector<std::string> LastFrame() const {
-    std::vector<std::string> frame, current;
+    const auto all = Frames();
+    return all.empty() ? std::vector<std::string>{} : all.back();
+  }
+  // Every whole frame printed so far, one a tick of LCDd's timer.
+  std::vector<std::vector<std::string>> Frames() const {
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> current;
     bool inside = false;
     std::string out = process_->Out();
     std::size_t start = 0;
@@ -81,14 +90,14 @@ class LcddPeer {
       const std::string line = out.substr(start, end - start);
       start = end + 1;
       if (line.starts_with("+-")) {
-        if (inside) frame = current;
+        if (inside) frames.push_back(current);
         inside = !inside;
         current.clear();
       } else if (inside && line.size() >= 2 && line.front() == '|' && line.back() == '|') {
         current.push_back(line.substr(1, line.size() - 2));
       }
     }
-    return frame;
+    return frames;
   }
   // Waits until the last whole frame is `rows`.
   bool Shows(const std::vector<std::string>& rows, int timeoutMs = 5000) const {

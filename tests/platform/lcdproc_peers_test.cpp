@@ -12,8 +12,11 @@
 #include <regex>
 #include <thread>
 
+#include "fakes/fakes.h"
 #include "helpers/free_port.h"
+#include "lcdproc/server.h"
 #include "platform/headless_process.h"
+#include "platform/lcdd_peer.h"
 #include "platform/vlcd_process.h"
 
 namespace pixelune {
@@ -238,6 +241,108 @@ TEST(LcdprocPeers, AnswersAsLcddDoesSideBySide) {
   EXPECT_EQ(withoutTurns(ours.Converse(script)), reference);
   EXPECT_TRUE(ours.Closed());
   // The hello answers name each one's own size: both are 20x4 here.
+}
+
+// The same sessions drawn by LCDd's text driver, one frame a tick of its timer, and by our server
+// on a fake clock: LCDd's run of frames is a run of ours, from some frame on. Long titles
+// resting, the marquee's gap, a tall frame wrapping, the heartbeat and the icons' forms.
+TEST(LcdprocPeers, DrawsAsLcddDoesSideBySide) {
+  if (!LcddInstalled()) GTEST_SKIP() << "LCDd absent";
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<std::string> session;
+  } cases[] = {
+      {"20x4",
+       20,
+       4,
+       {"screen_add s",
+        "screen_set s -priority foreground",
+        "widget_add s t title",
+        "widget_set s t \"Une longue ligne de titre qui defile\"",
+        "widget_add s m scroller",
+        "widget_set s m 1 2 8 2 m 1 \"ABCDEFGHIJKL\"",
+        "widget_add s i icon",
+        "widget_set s i 10 2 stop",
+        "widget_add s j icon",
+        "widget_set s j 13 2 Ff",
+        "widget_add s f frame",
+        "widget_set s f 1 3 10 4 10 5 v 8",
+        "widget_add s a string -in f",
+        "widget_set s a 1 1 row1",
+        "widget_add s b string -in f",
+        "widget_set s b 1 2 row2",
+        "widget_add s c string -in f",
+        "widget_set s c 1 3 row3",
+        "widget_add s d string -in f",
+        "widget_set s d 1 4 row4",
+        "widget_add s e string -in f",
+        "widget_set s e 1 5 row5"}},
+      {"16x2",
+       16,
+       2,
+       {"screen_add s", "screen_set s -priority foreground", "widget_add s t title",
+        "widget_set s t \"Charge moyenne 1.25\"", "widget_add s p icon",
+        "widget_set s p 1 2 pause"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    LcddPeer lcdd(tmp.path, c.width, c.height, 0, true);
+    ASSERT_TRUE(lcdd.Started()) << lcdd.Err();
+    Wire wire(lcdd.Port());
+    ASSERT_TRUE(wire.Connected());
+    std::vector<std::string> lines = {"hello"};
+    lines.insert(lines.end(), c.session.begin(), c.session.end());
+    std::string script;
+    for (const auto& l : lines) script += l + "\n";
+    wire.Send(script);
+    ASSERT_TRUE(WaitFor([&] { return wire.Read(50, 200).find("listen s") != std::string::npos; }));
+    // A few frames for the last commands to land, then the run to compare.
+    const std::size_t from = lcdd.Frames().size() + 4;
+    constexpr std::size_t kRun = 48;
+    ASSERT_TRUE(WaitFor([&] { return lcdd.Frames().size() >= from + kRun; }, 20000));
+    const auto all = lcdd.Frames();
+    const std::vector<std::vector<std::string>> theirs(
+        all.begin() + static_cast<std::ptrdiff_t>(from),
+        all.begin() + static_cast<std::ptrdiff_t>(from + kRun));
+
+    FakeClock clock;
+    LcdSettings settings{.C = static_cast<std::int16_t>(c.width),
+                         .L = static_cast<std::int16_t>(c.height),
+                         .barFill = "#",
+                         .barEmpty = " "};
+    lcdproc::Server server(clock, settings);
+    const int client = server.Connect();
+    server.Receive(client, script);
+    // Every phase of every widget comes round within this many frames.
+    constexpr std::int64_t kCycle = 2 * 3 * 5 * 7 * 8 * 16 * 19;
+    auto ours = [&](std::int64_t frame) {
+      clock.now = frame * lcdproc::kFrameNs;
+      DisplayFrame f;
+      server.Compose(f, false);
+      return std::vector<std::string>(f.text.begin(), f.text.begin() + f.count);
+    };
+    std::vector<std::vector<std::string>> drawn;
+    for (std::int64_t f = 0; f < kCycle + static_cast<std::int64_t>(kRun); ++f)
+      drawn.push_back(ours(f));
+    // The phase that matches longest; where it parts, both frames are told.
+    std::size_t best = 0, bestAt = 0;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kCycle) && best < kRun; ++k) {
+      std::size_t n = 0;
+      while (n < kRun && drawn[k + n] == theirs[n]) ++n;
+      if (n > best) best = n, bestAt = k;
+    }
+    auto text = [](const std::vector<std::string>& frame) {
+      std::string out;
+      for (const auto& row : frame) out += "|" + row + "|\n";
+      return out;
+    };
+    const std::size_t parted = std::min(best, kRun - 1);
+    EXPECT_EQ(best, kRun) << "LCDd's frame " << best << ":\n"
+                          << text(theirs[parted]) << "ours:\n"
+                          << text(drawn[bestAt + parted]);
+  }
 }
 
 // A burst far past what the answers' bound holds at once is answered whole: the server reads
