@@ -49,6 +49,18 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Makes each missing level of dir, private to the user; the reason when one cannot be made.
+std::string MakeFolders(const std::string& dir) {
+  for (std::size_t from = 1; from < dir.size();) {
+    std::size_t slash = dir.find('/', from);
+    if (slash == std::string::npos) slash = dir.size();
+    const std::string level = dir.substr(0, slash);
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoText();
+    from = slash + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string RunningExecutableDir() {
@@ -103,6 +115,15 @@ SettingsFolder RunningSettingsFolder(const std::string& exeDir) {
 }
 
 LinuxFileSystem::LinuxFileSystem(std::string exeDir) : folder_(RunningSettingsFolder(exeDir)) {}
+
+std::string LinuxFileSystem::ReadFailure(const std::string& path, std::size_t maxBytes) {
+  struct stat st {};
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return errno == EINVAL ? "ce n'est pas un fichier ordinaire" : ErrnoText();
+  ::close(fd);
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return "fichier trop grand";
+  return {};
+}
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
                                                      std::size_t maxBytes) {
@@ -187,7 +208,14 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   // Temporary file beside the target, flushed, then renamed over it: a crash or a full
   // disk leaves the old file or the new one, never a truncated one.
   std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  int fd = ::mkstemp(tmp.data());
+  // A folder that is not there (a configuration folder that could not be made at the start)
+  // is made now; if it cannot be, the reason is why, not its absence.
+  if (fd < 0 && errno == ENOENT) {
+    if (std::string why = MakeFolders(DirOf(path)); !why.empty()) return why;
+    tmp = path + ".XXXXXX";
+    fd = ::mkstemp(tmp.data());
+  }
   if (fd < 0) return ErrnoText();
   std::string error = WriteAll(fd, bytes);
   if (error.empty() && ::fsync(fd) != 0) error = ErrnoText();
