@@ -209,9 +209,9 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   // disk leaves the old file or the new one, never a truncated one.
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
-  // A folder that is not there (a configuration folder that could not be made at the start)
-  // is made now; if it cannot be, the reason is why, not its absence.
-  if (fd < 0 && errno == ENOENT) {
+  // The settings folder not there (a configuration folder that could not be made at the
+  // start) is made now; if it cannot be, the reason is why, not its absence.
+  if (fd < 0 && errno == ENOENT && DirOf(path) == folder_.dir) {
     if (std::string why = MakeFolders(DirOf(path)); !why.empty()) return why;
     tmp = path + ".XXXXXX";
     fd = ::mkstemp(tmp.data());
