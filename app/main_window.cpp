@@ -229,7 +229,7 @@ void MainWindow::BuildMenus() {
                  QKeySequence(QStringLiteral("Ctrl+Q"))),
           &QAction::triggered, this, [this] {
             // A failed save keeps the window open: quitting now would lose the settings.
-            if (ctx_.store.SaveSettings(ctx_.settings)) close();
+            if (ctx_.store.SaveSettings(ctx_.settings, false, kSaveFailedWindowStaysOpen)) close();
           });
 
   QMenu* profile = bar->addMenu(QStringLiteral("&Profile"));

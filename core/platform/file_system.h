@@ -39,6 +39,11 @@ class FileSystem {
   // Whole file as bytes; nullopt when it cannot be read or holds more than maxBytes (then
   // no more than maxBytes + 1 bytes of it are read).
   virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
+  // Why ReadFile(path, maxBytes) fails now, in the user's words; empty when it would not, or
+  // when no reason can be told.
+  virtual std::string ReadFailure(const std::string& /*path*/, std::size_t /*maxBytes*/) {
+    return {};
+  }
   // The last `count` bytes (fewer when the file is shorter); nullopt when unreadable.
   virtual std::optional<std::string> ReadTail(const std::string& path, std::size_t count) = 0;
   // Hands the regular file's bytes over in order, a piece at a time, until `take` returns

@@ -163,8 +163,22 @@ bool SettingsStore::SettingsFilePresent() {
   return false;
 }
 
+std::string SettingsUnreadableText(const std::string& path, const std::string& why) {
+  return "Impossible de lire le fichier de param\xE8tres " + Utf8ToCp1252(path) + " : " +
+         Utf8ToCp1252(why) + ".";
+}
+
 bool SettingsStore::LoadSettings(LcdSettings& s) {
-  const auto bytes = fs_.ReadFile(SettingsPath(), kMaxTextFileBytes);
+  const std::string path = SettingsPath();
+  const auto bytes = fs_.ReadFile(path, kMaxTextFileBytes);
+  // A file that cannot be read may well be valid: it is not to be deleted.
+  if (const std::string why = bytes ? "" : fs_.ReadFailure(path, kMaxTextFileBytes); !why.empty()) {
+    prompts_.Message("Erreur lecture param\xE8tres.",
+                     SettingsUnreadableText(path, why) +
+                         "\n\rCorrigez ses droits ou son emplacement, puis relancez Pixelune.",
+                     PromptIcon::Information, PromptButtons::Ok);
+    return false;
+  }
   std::vector<std::string> refused;
   const auto parsed = bytes ? ParseSettings(*bytes, &refused) : std::nullopt;
   if (!parsed) {

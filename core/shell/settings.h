@@ -18,9 +18,15 @@ inline constexpr const char* kPortListFileName = "_port.ini";
 // What a failed save means for the user, as the second sentence of its message.
 inline constexpr std::string_view kSaveFailedKeptForSession =
     "Les r\xE9glages restent en m\xE9moire pour cette session.";
+inline constexpr std::string_view kSaveFailedWindowStaysOpen =
+    "Pixelune ne se ferme pas, pour que rien ne soit perdu : corrigez le probl\xE8me puis "
+    "quittez de nouveau, ou fermez la fen\xEAtre pour quitter sans enregistrer.";
 inline constexpr std::string_view kSaveFailedWizardStaysOpen =
     "L'assistant de configuration reste ouvert : corrigez le probl\xE8me puis cliquez de "
     "nouveau sur 'Terminer'.";
+
+// The settings file cannot be read at all, for this reason (UTF-8, from the file system).
+std::string SettingsUnreadableText(const std::string& path, const std::string& why);
 
 // The file's bytes for the given settings (Windows-1252, CR LF).
 std::string SettingsFileText(const LcdSettings& s);

@@ -35,10 +35,9 @@ bool IsSystemProgramDir(const std::string& dir);
 
 // A companion program in its build folder uses the window's folder of that build, so both read
 // the file the window's wizard wrote. Otherwise beside the executable when its folder holds
-// "param.ini" or the user may write there (a
-// system program folder never counts as writable); otherwise $XDG_CONFIG_HOME/pixelune/ when
-// that variable is an absolute path, else ~/.config/pixelune/. Without any home the
-// executable's folder is all there is.
+// "param.ini" or the user may write there (a system program folder never counts as
+// writable); otherwise $XDG_CONFIG_HOME/pixelune/ when that variable is an absolute path,
+// else ~/.config/pixelune/. Without any home the executable's folder is all there is.
 SettingsFolder ChooseSettingsFolder(const FolderFacts& facts);
 
 // The "_port.ini" to read: the user's own when there is one; in the configuration folder,

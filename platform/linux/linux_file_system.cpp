@@ -49,6 +49,18 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Makes each missing level of dir, private to the user; the reason when one cannot be made.
+std::string MakeFolders(const std::string& dir) {
+  for (std::size_t from = 1; from < dir.size();) {
+    std::size_t slash = dir.find('/', from);
+    if (slash == std::string::npos) slash = dir.size();
+    const std::string level = dir.substr(0, slash);
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoText();
+    from = slash + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string RunningExecutableDir() {
@@ -103,6 +115,15 @@ SettingsFolder RunningSettingsFolder(const std::string& exeDir) {
 }
 
 LinuxFileSystem::LinuxFileSystem(std::string exeDir) : folder_(RunningSettingsFolder(exeDir)) {}
+
+std::string LinuxFileSystem::ReadFailure(const std::string& path, std::size_t maxBytes) {
+  struct stat st {};
+  const int fd = OpenRegularFile(path, st);
+  if (fd < 0) return errno == EINVAL ? "ce n'est pas un fichier ordinaire" : ErrnoText();
+  ::close(fd);
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return "fichier trop grand";
+  return {};
+}
 
 std::optional<std::string> LinuxFileSystem::ReadFile(const std::string& path,
                                                      std::size_t maxBytes) {
@@ -189,7 +210,14 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   // the new one, never a truncated one, and a kill leaves no temporary file but, between the
   // link and the rename, the one fixed name that the next save replaces.
   const std::string temp = path + ".new";
-  int fd = ::open(DirOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const std::string dir = DirOf(path);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // The settings folder not there (a configuration folder that could not be made at the
+  // start) is made now; if it cannot be, the reason is why, not its absence.
+  if (fd < 0 && errno == ENOENT && dir == folder_.dir) {
+    if (std::string why = MakeFolders(dir); !why.empty()) return why;
+    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  }
   const bool unnamed = fd >= 0;
   if (!unnamed) {  // a file system without unnamed files
     ::unlink(temp.c_str());

@@ -15,6 +15,7 @@ class LinuxFileSystem : public FileSystem {
   bool PortableSettings() override { return folder_.portable; }
   const SettingsFolder& Folder() const { return folder_; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override;
+  std::string ReadFailure(const std::string& path, std::size_t maxBytes) override;
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override;
   std::optional<FileStamp> ReadPieces(const std::string& path,
                                       const std::function<bool(std::string_view)>& take) override;

@@ -10,8 +10,18 @@ namespace pixelune {
 // number and its symbol (EHWPOISON), never the library's English text.
 std::string SystemErrorText(int err);
 
-// EACCES on a device: the refusal and the group that opens it (the device's own group, or
-// `usualGroup` when it cannot be told), with the command that adds the user to it.
+// Who may open a device: its owner's and group's names and its mode bits.
+struct DeviceAccess {
+  std::string owner, group;
+  unsigned mode = 0;
+};
+
+// EACCES on a device. For a device of `usualGroup` that its group may write (dialout for a
+// serial port), the command that adds the user to that group; for any other (a root-owned
+// pseudo-terminal of mode 0600), its owner, group and mode, since no group would help.
+std::string PermissionAdvice(const std::string& device, const DeviceAccess& access,
+                             const char* usualGroup);
+// The same for the device at its path; as a device of `usualGroup` when it cannot be looked at.
 std::string PermissionText(const std::string& device, const char* usualGroup);
 
 }  // namespace pixelune

@@ -341,11 +341,34 @@ TEST(Settings, OutOfRangeLevelsAreClamped) {
   EXPECT_EQ(s->scrolling, 1000);
 }
 
-TEST(Settings, MissingFileFailsWithTheMessage) {
-  Fixture f;
-  LcdSettings s;
-  EXPECT_FALSE(f.store.LoadSettings(s));
-  EXPECT_EQ(f.prompts.messages.size(), 1u);
+// A file that cannot be read is said so, with the reason: only a garbled one is to be deleted.
+TEST(Settings, LoadFailuresSayWhatIsWrong) {
+  const std::string garbled =
+      "Le fichier de param\xE8tres comporte une erreur.\n\rSupprimer le afin que le logiciel le "
+      "recr\xE9\xE9.";
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;
+    bool unreadable;
+    std::string text;
+  } cases[] = {
+      {"a valid file the user may not read", kSaved, true,
+       "Impossible de lire le fichier de param\xE8tres /opt/pixelune/param.ini : permission "
+       "refus\xE9"
+       "e.\n\rCorrigez ses droits ou son emplacement, puis relancez Pixelune."},
+      {"a garbled file", "[parametres]\r\nTypeLCD=x\r\n", false, garbled},
+      {"no file, and no reason told", std::nullopt, false, garbled},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    if (c.bytes) f.fs.files[f.path] = *c.bytes;
+    if (c.unreadable) f.fs.unreadable.insert(f.path);
+    LcdSettings s;
+    EXPECT_FALSE(f.store.LoadSettings(s)) << c.what;
+    ASSERT_EQ(f.prompts.messages.size(), 1u) << c.what;
+    EXPECT_EQ(f.prompts.messages[0].title, "Erreur lecture param\xE8tres.") << c.what;
+    EXPECT_EQ(f.prompts.messages[0].text, c.text) << c.what;
+  }
 }
 
 TEST(Settings, StartupNeedsTheExactName) {

@@ -49,6 +49,11 @@ class FakeFileSystem : public FileSystem {
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
+  std::string ReadFailure(const std::string& path, std::size_t) override {
+    return unreadable.count(path) ? "permission refus\xC3\xA9"
+                                    "e"
+                                  : "";
+  }
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override {
     auto f = Whole(path);
     if (!f) return f;

@@ -604,7 +604,10 @@ TEST(MainWindowMenus, QuitWhoseSaveFailsKeepsTheWindowOpen) {
   auto* quit = r.window->findChild<QAction*>(QStringLiteral("mnuFileExit"));
   quit->trigger();
   EXPECT_FALSE(unloaded);
-  EXPECT_EQ(r.prompts.messages.size(), before + 1);
+  ASSERT_EQ(r.prompts.messages.size(), before + 1);
+  // Not the box of Ctrl+S: it says the window stays.
+  EXPECT_NE(r.prompts.messages.back().text.find(kSaveFailedWindowStaysOpen), std::string::npos)
+      << r.prompts.messages.back().text;
   quit->trigger();  // asked again, told again
   EXPECT_EQ(r.prompts.messages.size(), before + 2);
   r.fs.failWrites.clear();

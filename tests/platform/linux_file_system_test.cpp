@@ -60,6 +60,32 @@ TEST(LinuxFileSystem, ReadsNoFurtherThanTheLimit) {
   }
 }
 
+// Why a file cannot be read, in the user's words; nothing for one that can.
+TEST(LinuxFileSystem, ReadFailureSaysWhy) {
+  testing::TempDir tmp;
+  tmp.Write("ok.ini", "[parametres]\r\n");
+  tmp.Write("big.ini", std::string(100, 'x'));
+  tmp.Write("locked.ini", "[parametres]\r\n");
+  fs::create_directory(tmp / "folder.ini");
+  fs::permissions(tmp / "locked.ini", fs::perms::none);
+  LinuxFileSystem files(tmp.Folder());
+  const struct {
+    const char* name;
+    std::string why;
+  } cases[] = {
+      {"ok.ini", ""},
+      {"big.ini", "fichier trop grand"},
+      {"gone.ini", "fichier ou dossier absent"},
+      {"folder.ini", "ce n'est pas un fichier ordinaire"},
+      // root reads it all the same
+      {"locked.ini", ::geteuid() == 0 ? ""
+                                      : "permission refus\xC3\xA9"
+                                        "e"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(files.ReadFailure(tmp.Folder() + c.name, 50), c.why) << c.name;
+}
+
 // The listing takes each entry's type from the directory itself; links are judged by what
 // they lead to, so a link to a folder is no file and a dangling link is.
 TEST(LinuxFileSystem, ListTellsFilesFromFoldersWithoutFollowingNames) {

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -212,17 +213,39 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   EXPECT_TRUE(r.prompts.messages.empty());
 }
 
-// A device the user may not open names the group that may, the device's own when it has one.
-TEST(SystemErrorText, PermissionNamesTheGroupThatOpensThePort) {
+// Joining the port's group is advised only where the group is the one meant for such ports and
+// may write; otherwise the owner and mode say who may open it.
+TEST(SystemErrorText, PermissionAdvisesTheGroupOnlyWhereItHelps) {
+  const std::string join =
+      "permission refusée ; le port est ouvert aux membres du groupe dialout : sudo adduser "
+      "$USER dialout, puis reconnectez-vous";
+  const std::string owner =
+      " : ouvrez-le sous ce compte, ou demandez à son propriétaire de vous en donner l'accès";
+  const struct {
+    DeviceAccess access;
+    std::string expected;
+  } cases[] = {
+      {{"root", "dialout", 020660}, join},
+      {{"root", "root", 020600},
+       "permission refusée ; /dev/pts/7 appartient à root (groupe root, mode 0600)" + owner},
+      {{"ana", "tty", 020620},
+       "permission refusée ; /dev/pts/7 appartient à ana (groupe tty, mode 0620)" + owner},
+      {{"root", "dialout", 020640},
+       "permission refusée ; /dev/pts/7 appartient à root (groupe dialout, mode 0640)" + owner},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PermissionAdvice("/dev/pts/7", c.access, "dialout"), c.expected) << c.access.group;
+  // Looked at on the device itself.
   TempDir tmp;
   const std::string device = tmp.Folder() + "ttyX";
   std::ofstream(device) << "";
-  const struct group* lp = ::getgrnam("lp");
-  if (lp != nullptr && ::chown(device.c_str(), static_cast<uid_t>(-1), lp->gr_gid) == 0) {
-    EXPECT_EQ(PermissionText(device, "dialout"),
-              "permission refusée ; le port est ouvert aux membres du groupe lp : sudo adduser "
-              "$USER lp, puis reconnectez-vous");
-  }
+  ::chmod(device.c_str(), 0600);
+  const struct passwd* me = ::getpwuid(::geteuid());
+  const struct group* mine = ::getgrgid(::getegid());
+  ASSERT_TRUE(me && mine);
+  EXPECT_EQ(PermissionText(device, "dialout"), "permission refusée ; " + device + " appartient à " +
+                                                   me->pw_name + " (groupe " + mine->gr_name +
+                                                   ", mode 0600)" + owner);
   EXPECT_EQ(PermissionText(tmp.Folder() + "gone", "dialout"),
             "permission refusée ; le port est ouvert aux membres du groupe dialout : sudo "
             "adduser $USER dialout, puis reconnectez-vous");

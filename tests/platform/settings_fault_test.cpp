@@ -135,6 +135,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, SaveFault,
                                                      "permission refusée"}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+// The configuration folder could not be made at the start (its parent is read-only): the
+// wizard's save says read-only, not that a folder is missing.
+TEST(SaveFault, AFolderThatCannotBeMadeSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
+  testing::TempDir tmp;
+  const std::string dir = tmp.path.string();
+  const std::string report = testing::ReportFromChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+      return "skip: no private mount namespace";
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0755") != 0)
+      return std::string("skip: cannot mount a read-only tmpfs: ") + std::strerror(errno);
+    LinuxFileSystem files(SettingsFolder{dir + "/conf/pixelune/", false});
+    FakePrompts prompts;
+    SettingsStore store(files, prompts);
+    if (store.SaveSettings(kNew, false, kSaveFailedWizardStaysOpen)) return "saved";
+    return prompts.messages.empty() ? "no message" : Cp1252ToUtf8(prompts.messages[0].text);
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+  EXPECT_TRUE(report.starts_with("Impossible d'enregistrer les paramètres dans " + dir +
+                                 "/conf/pixelune/param.ini : système de fichiers en lecture "
+                                 "seule.\n\rL'assistant"))
+      << report;
+}
+
 // A process saving in a loop, killed at random points: the file is always one of the two
 // complete versions, never a mix or a cut.
 TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {

@@ -208,7 +208,9 @@ std::optional<LcdSettings> HeadlessRun::ReadSettings() {
   const std::string path = ctx_.store.SettingsPath();
   const auto bytes = ctx_.services.fs.ReadFile(path, kMaxTextFileBytes);
   if (!bytes) {
-    prompts_.Line("Impossible de lire " + Native(path) + ".");
+    const std::string why = ctx_.services.fs.ReadFailure(path, kMaxTextFileBytes);
+    prompts_.Line(why.empty() ? "Impossible de lire " + Native(path) + "."
+                              : SettingsUnreadableText(path, why));
     return std::nullopt;
   }
   std::vector<std::string> refused;
