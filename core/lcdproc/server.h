@@ -56,6 +56,9 @@ class Server {
   // Puts the screen whose turn it is into the frame; false when Pixelune's own lines show.
   // Without own lines (none applied yet), they take no turn.
   bool Compose(DisplayFrame& frame, bool ownLines = true);
+  // The first moment, on the monotonic clock, at which a Compose could differ from the last:
+  // at every tick while clients are there, else when the turn's bookkeeping is next due.
+  std::int64_t NextChangeNs(std::int64_t nowNs) const;
   // The screen showing: empty for Pixelune's own lines, else "client name/screen id".
   std::string Showing() const;
 

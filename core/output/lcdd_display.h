@@ -69,6 +69,10 @@ class LcddDisplay : public DisplayDriver {
   void SetContrast(int) override {}
   void SetBacklight(int level) override;
   bool ControlsAsBlanks() const override { return true; }
+  // Once it answers, LCDd holds the screen and its connection has waits of its own.
+  std::int64_t NextFrameDueNs(std::int64_t nowNs) const override {
+    return link_ == Link::kReady ? kNeverNs : nowNs;
+  }
 
   void Pump();
   Wait NextWait() const;
