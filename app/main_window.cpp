@@ -28,9 +28,10 @@
 #include "misc_panel.h"
 #include "output/pcf8574.h"
 #include "preview_font.h"
+#include "refresh_planner.h"
 #include "serial_pump.h"
-#include "shell/start.h"
 #include "shell/panel_helpers.h"
+#include "shell/start.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"
@@ -184,6 +185,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(kDesignTimerMs);
   connect(timer1_, &QTimer::timeout, this, &MainWindow::Tick);
+  planner_ = new RefreshPlanner(
+      *timer1_, ctx_.services.clock, [this](std::int64_t now) { return ctx_.NextRefreshNs(now); },
+      [this] { Tick(); }, this);
   // Kept for its place in the window; it has no action.
   delaiParallele_ = new QTimer(this);
   delaiParallele_->setObjectName(QStringLiteral("delai_parallele"));
@@ -662,8 +666,13 @@ void MainWindow::ApplyLinesClicked() {
 }
 
 void MainWindow::Tick() {
-  ctx_.engine.RefreshTick();
-  ShowPreview();
+  // A tick that can change nothing is not run: it would show and send the same frame.
+  const std::int64_t now = ctx_.services.clock.MonotonicNs();
+  if (ctx_.NextRefreshNs(now) <= now) {
+    ctx_.engine.RefreshTick();
+    ShowPreview();
+  }
+  planner_->Plan();
 }
 
 void MainWindow::ShowPreview() {
@@ -804,6 +813,7 @@ bool MainWindow::event(QEvent* e) {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
   timer1_->stop();
+  planner_->Stop();
   ctx_.serial.CloseSerialChannel();
   if (about_) about_->close();
   e->accept();

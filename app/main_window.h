@@ -19,6 +19,7 @@ class QTimer;
 namespace pixelune {
 
 class AdjustmentsPanel;
+class RefreshPlanner;
 class LcdPanel;
 class LcdPreview;
 class MbmPanel;
@@ -118,6 +119,7 @@ class MainWindow : public QMainWindow {
   bool mbmPresent_ = false;
 
   QTimer* timer1_ = nullptr;
+  RefreshPlanner* planner_ = nullptr;  // Timer1 sleeps through ticks that change nothing
   QTimer* delaiParallele_ = nullptr;
   SerialPump* pump_ = nullptr;
   LcdprocPump* lcdprocPump_ = nullptr;

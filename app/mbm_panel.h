@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "sources/sensors.h"
 #include "sources/mbm.h"
+#include "sources/sensors.h"
 
 class QComboBox;
 class QGroupBox;

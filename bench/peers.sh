@@ -15,12 +15,14 @@
 # pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
 # writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
-# static lines and a clock. Then LCDd itself as the display: pixelune-headless (type 5) and
+# static lines and a clock, the set pixelune-headless and lcd4linux (Text widgets at the
+# refresh's update) also run side by side at 8 and 10 Hz (keys headlesss, lcd4linuxs,
+# headless10s, lcd4linux10s). Then LCDd itself as the display: pixelune-headless (type 5) and
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, hd44780, served, headlesslcdd, lcdproclcdd). The floor is pixelune-floor: one wake-up, one
+# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
@@ -319,7 +321,25 @@ run_hd44780() {  # hz
   rm -rf "$RIG_DIR"
 }
 
-run_lcd4linux() {  # hz [marquee]
+# The static lines and the clock as lcd4linux's Text widgets, each at the refresh's update.
+lcd4linux_static_widgets() {  # update
+  local i
+  for i in 0 1 2 3; do
+    local expression="'${static_lines[$i]}'"
+    [[ $i == 1 ]] && expression="strftime('%d/%m/%Y %H:%M:%S', time())"
+    cat <<CONF
+Widget Row$((i + 1)) {
+    class 'Text'
+    expression $expression
+    width 20
+    align 'L'
+    update $1
+}
+CONF
+  done
+}
+
+run_lcd4linux() {  # hz [marquee|static]
   local update=$((1000 / $1))
   local align=L speed=""
   if [[ ${2:-} == marquee ]]; then
@@ -327,6 +347,9 @@ run_lcd4linux() {  # hz [marquee]
   fi
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
   start_wire "$RIG_DIR/lcd"
+  if [[ ${2:-} == static ]]; then
+    lcd4linux_static_conf "$update" >"$RIG_DIR/lcd4linux.conf"
+  else
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
 Display CF {
     Driver 'Crystalfontz'
@@ -389,6 +412,7 @@ Layout L {
 Display 'CF'
 Layout 'L'
 CONF
+  fi
   chmod 600 "$RIG_DIR/lcd4linux.conf"  # lcd4linux refuses a config others can read
   rig_start lcd4linux -F -q -f "$RIG_DIR/lcd4linux.conf" >"$RIG_DIR/lcd4linux.out" 2>&1
   local app=$LAST_PID
@@ -396,6 +420,38 @@ CONF
   rig_stop "$app"
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
+}
+
+lcd4linux_static_conf() {  # update
+  cat <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+CONF
+  lcd4linux_static_widgets "$1"
+  cat <<CONF
+Layout L {
+    Row1 {
+        Col1 'Row1'
+    }
+    Row2 {
+        Col1 'Row2'
+    }
+    Row3 {
+        Col1 'Row3'
+    }
+    Row4 {
+        Col1 'Row4'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
 }
 
 # The floor: one wake-up, one meminfo read and one 252-byte frame per refresh, nothing else.
@@ -436,6 +492,9 @@ peer floor10 "10 Hz floor (wake, meminfo, frame)" run_floor 10
 peer headless10m "10 Hz pixelune-headless, marquee" run_headless 10 marquee
 peer lcd4linux10m "10 Hz lcd4linux, marquee" run_lcd4linux 10 marquee
 peer headless10s "10 Hz headless, static + clock" run_headless 10 static
+peer headlesss "8 Hz  headless, static + clock" run_headless 8 static
+peer lcd4linuxs "8 Hz  lcd4linux, static + clock" run_lcd4linux 8 static
+peer lcd4linux10s "10 Hz lcd4linux, static + clock" run_lcd4linux 10 static
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 peer served "8 Hz  headless serving lcdproc" run_served 8
 peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
@@ -486,6 +545,8 @@ ratio "8 Hz  headless serving lcdproc / LCDd+lcdproc" served lcdproc 1.0
 ratio "8 Hz  pixelune-headless / lcd4linux" headless lcd4linux 0.5
 ratio "10 Hz pixelune-headless / lcd4linux" headless10 lcd4linux10 0.5
 ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.0
+ratio "8 Hz  static + clock: headless / lcd4linux" headlesss lcd4linuxs 0.5
+ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.

@@ -3,12 +3,12 @@
 // machine through the real Linux sources.
 #include <benchmark/benchmark.h>
 
-#include "sources/builtin.h"
 #include "fakes/engine_rig.h"
 #include "linux_clock.h"
 #include "linux_memory_status.h"
 #include "linux_network_adapters.h"
 #include "linux_regional_settings.h"
+#include "sources/builtin.h"
 #include "sources/network.h"
 
 namespace pixelune {

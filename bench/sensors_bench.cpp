@@ -5,10 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 #include "linux_shared_memory.h"
+#include "sources/builtin.h"
 #include "sources/mbm.h"
 
 namespace pixelune {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
+#include "sources/builtin.h"
 #include "sources/winamp.h"
 
 namespace pixelune {

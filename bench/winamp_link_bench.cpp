@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
 #include "shell/settings.h"
+#include "sources/builtin.h"
 #include "sources/winamp.h"
 #include "winamp_answers.h"
 #include "window_message_server.h"

@@ -2,9 +2,9 @@
 // sources give the same text, and no token grows the line beyond its longest value.
 #include <algorithm>
 
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "fuzz_check.h"
+#include "sources/builtin.h"
 #include "sources/disks.h"
 #include "sources/network.h"
 #include "sources/seti.h"

@@ -25,6 +25,7 @@ std::int16_t ParseScrollMode(const std::string& text) {
 }
 
 void DisplayEngine::ResetLines() {
+  drawn_ = false;
   for (auto& line : lines_) line = DisplayLine{.text = {}, .pos = 0, .mode = 1, .live = 1};
   if (DisplayDriver* driver = writer_.Driver()) driver->Reset();
 }
@@ -47,6 +48,7 @@ void DisplayEngine::ApplyLines(const LineTexts& templates, const LineTexts& mode
 
 void DisplayEngine::RestartLine(int index, const std::string& text) {
   if (index < 0 || index > 3) return;
+  drawn_ = false;
   DisplayLine& line = lines_[index];
   line.bounceDir = 0;
   line.pos = 0;
@@ -63,6 +65,7 @@ void DisplayEngine::RefreshTick() {
   if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; })) {
     // Nothing of ours yet; another program's screen may still show.
     writer_.OverlayOnly(std::clamp<int>(settings_.L, 0, 4));
+    Drawn();
     return;
   }
   inTick_ = true;
@@ -70,6 +73,7 @@ void DisplayEngine::RefreshTick() {
     bool& flag;
     ~Done() { flag = false; }
   } done{inTick_};
+  Drawn();
   writer_.ClearPreview();
   const int count = std::clamp<int>(settings_.L, 0, 4);
   if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);
@@ -81,6 +85,48 @@ void DisplayEngine::RefreshTick() {
     DrawLine(lines_[i]);
   }
   writer_.EndFrame();
+}
+
+void DisplayEngine::Drawn() {
+  drawn_ = true;
+  drawnC_ = settings_.C;
+  drawnL_ = settings_.L;
+  drawnFill_ = settings_.barFill;
+  drawnEmpty_ = settings_.barEmpty;
+}
+
+std::int64_t DisplayEngine::NextChangeNs(std::int64_t nowNs) const {
+  if (!drawn_ || drawnC_ != settings_.C || drawnL_ != settings_.L ||
+      drawnFill_ != settings_.barFill || drawnEmpty_ != settings_.barEmpty)
+    return nowNs;
+  std::int64_t next = kNeverNs;
+  if (DisplayDriver* driver = writer_.Driver()) next = driver->NextFrameDueNs(nowNs);
+  const int count = std::clamp<int>(settings_.L, 0, 4);
+  const int c = settings_.C;
+  for (int i = 0; i < count && next > nowNs; ++i) {
+    const DisplayLine& line = lines_[static_cast<std::size_t>(i)];
+    // A bounce or a marquee moves on every tick; a line that fits, a cut one or a bargraph
+    // changes with its values only.
+    const bool moves = line.length > c && (line.mode == kBounce || line.mode == kMarqueeLeft ||
+                                           line.mode == kMarqueeRight);
+    if (moves) return nowNs;
+    const std::string& lineTemplate = lineTemplates_[static_cast<std::size_t>(i)];
+    if (expander_ && line.live == 1 && lineTemplate.find("%%") != std::string::npos)
+      next = std::min(next, expander_->NextChangeNs(lineTemplate, nowNs));
+  }
+  return next;
+}
+
+std::int64_t NextGridTickNs(std::int64_t gridNs, std::int64_t periodNs, std::int64_t fromNs,
+                            std::int64_t dueNs) {
+  constexpr std::int64_t kLongestWaitNs = 3'600'000'000'000;
+  if (periodNs <= 0) return std::max(fromNs, gridNs);
+  const std::int64_t target = std::max(fromNs, std::min(dueNs, fromNs + kLongestWaitNs));
+  // The grid point at or after target, whichever side of it gridNs lies.
+  std::int64_t k = (target - gridNs) / periodNs;
+  std::int64_t at = gridNs + k * periodNs;
+  if (at < target) at += periodNs;
+  return at;
 }
 
 void DisplayEngine::DrawLine(DisplayLine& line) {

@@ -2,9 +2,11 @@
 // The four display lines, their scroll modes and the refresh cycle.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "common/lcd_settings.h"
+#include "engine/source_registry.h"
 #include "output/line_writer.h"
 #include "platform/regional_settings.h"
 
@@ -41,6 +43,12 @@ class LineExpander {
 // scrolled, so a typo never stops the display.
 std::int16_t ParseScrollMode(const std::string& text);
 
+// The refresh ticks fall on a grid: gridNs plus whole periods. The first of them at or after
+// both fromNs and dueNs; a dueNs of kNeverNs gives an hour at most, the loop being woken by
+// whatever changes before.
+std::int64_t NextGridTickNs(std::int64_t gridNs, std::int64_t periodNs, std::int64_t fromNs,
+                            std::int64_t dueNs);
+
 class DisplayEngine {
  public:
   DisplayEngine(const LcdSettings& s, LineWriter& writer, const RegionalSettings& regional)
@@ -54,6 +62,11 @@ class DisplayEngine {
   // Restarts one line from its first position with the given text (display tab and profiles).
   void RestartLine(int index, const std::string& text);
   void RefreshTick();
+  // The first moment, on the monotonic clock, at which a tick could show or send anything
+  // other than the last one did: nowNs while a line scrolls or was just applied, the sources'
+  // next change for lines that fit, the driver's own next due frame. kNeverNs when no tick
+  // can change anything.
+  std::int64_t NextChangeNs(std::int64_t nowNs) const;
 
   DisplayLines& Lines() { return lines_; }
   const DisplayLines& Lines() const { return lines_; }
@@ -61,6 +74,7 @@ class DisplayEngine {
 
  private:
   void DrawLine(DisplayLine& line);
+  void Drawn();
 
   const LcdSettings& settings_;
   LineWriter& writer_;
@@ -71,6 +85,11 @@ class DisplayEngine {
   std::string doubled_;  // reused marquee buffer
   std::string padded_;   // reused buffer of a fixed line
   bool inTick_ = false;
+  // What the last tick drew from: lines applied since, or another geometry or bargraph
+  // strings, need a tick at once.
+  bool drawn_ = false;
+  int drawnC_ = 0, drawnL_ = 0;
+  std::string drawnFill_, drawnEmpty_;
 };
 
 }  // namespace pixelune

@@ -3,16 +3,14 @@
 // read of each costs and when its value can next change. The engine knows no source by name.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace pixelune {
+#include "platform/clock.h"
 
-// A moment that never comes: a value that cannot change until something else happens.
-inline constexpr std::int64_t kNeverNs = std::numeric_limits<std::int64_t>::max();
+namespace pixelune {
 
 enum class ReadCost {
   kCheap,  // read in the tick

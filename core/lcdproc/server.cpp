@@ -567,6 +567,11 @@ Canvas Server::MakeCanvas() const {
   return c;
 }
 
+std::int64_t Server::NextChangeNs(std::int64_t nowNs) const {
+  if (!clients_.empty() || shown_.client != 0) return nowNs;
+  return ownLines_ ? shownSinceNs_ + kDefaultDuration * kFrameNs : kNeverNs;
+}
+
 bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   ownLines_ = ownLines;
   if (clients_.empty() && shown_.client == 0) {

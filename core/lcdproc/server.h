@@ -61,6 +61,9 @@ class Server {
   // Without own lines (none applied yet), they take no turn. The frame's backlight is set
   // when the screen's (or its client's) backlight wish changes what the display should show.
   bool Compose(DisplayFrame& frame, bool ownLines = true);
+  // The first moment, on the monotonic clock, at which a Compose could differ from the last:
+  // at every tick while clients are there, else when the turn's bookkeeping is next due.
+  std::int64_t NextChangeNs(std::int64_t nowNs) const;
   // The screen showing: empty for Pixelune's own lines, else "client name/screen id".
   std::string Showing() const;
 

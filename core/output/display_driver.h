@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace pixelune {
 
 // What a tick built for the display, before anything was sent.
@@ -23,6 +25,8 @@ struct DisplayFrame {
 // A display that was power-cycled without the PC knowing is right again within this time;
 // a healthy one gets nothing it would show.
 inline constexpr std::int64_t kFullRefreshNs = 2'000'000'000;
+// A link whose loss shows only when a frame looks at it is looked at this often at least.
+inline constexpr std::int64_t kLinkCheckNs = 1'000'000'000;
 
 class DisplayDriver {
  public:
@@ -50,6 +54,9 @@ class DisplayDriver {
   // After WriteFrame: turns a line of that frame into what the display shows, character for
   // character, where it draws something else (a letter its character set lacks).
   virtual void ToShown(int /*line*/, std::span<char> /*text*/) const {}
+  // The first moment, on the monotonic clock, at which a frame like the last one must still
+  // go out (a whole rewrite, a link to check or to make again); nowNs asks for every tick.
+  virtual std::int64_t NextFrameDueNs(std::int64_t nowNs) const { return nowNs; }
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

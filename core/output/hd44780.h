@@ -49,6 +49,9 @@ class Hd44780Bus {
   virtual void Characters(std::string_view text) = 0;
   // True once after the module may have lost its state and needs Initialise().
   virtual bool TakeRestart() { return false; }
+  // True while the bus wants the driver's writes to find or restore its module: lost, or
+  // back and not yet initialised again.
+  virtual bool WantsWrites() const { return false; }
   // A bus with a link of its own: made (again, when the settings name another) and ended.
   virtual void Connect() {}
   virtual void Disconnect() {}

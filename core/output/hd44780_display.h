@@ -41,6 +41,11 @@ class Hd44780Display : public DisplayDriver {
   void SetBacklight(int level) override { bus_.SetBacklight(level); }
   // Below 0x20 lie the module's user-defined characters: they go out as they are.
   bool ControlsAsBlanks() const override { return false; }
+  std::int64_t NextFrameDueNs(std::int64_t nowNs) const override {
+    // A lost module is found, and a found one restored, only by writing to it.
+    if (whole_ || bus_.WantsWrites()) return nowNs;
+    return refreshedNs_ + kFullRefreshNs;
+  }
   void ToShown(int line, std::span<char> text) const override;
 
  private:

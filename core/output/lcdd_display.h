@@ -74,6 +74,10 @@ class LcddDisplay : public DisplayDriver {
   bool ControlsAsBlanks() const override { return true; }
   // With plain ASCII chosen (jeu_caracteres not 0), the letters LCDd's drivers could drop.
   void ToShown(int line, std::span<char> text) const override;
+  // Once it answers, LCDd holds the screen and its connection has waits of its own.
+  std::int64_t NextFrameDueNs(std::int64_t nowNs) const override {
+    return link_ == Link::kReady ? kNeverNs : nowNs;
+  }
 
   void Pump();
   Wait NextWait() const;

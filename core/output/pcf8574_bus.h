@@ -55,6 +55,7 @@ class Pcf8574Bus : public Hd44780Bus {
   void Instruction(std::uint8_t instruction) override;
   void Characters(std::string_view text) override;
   bool TakeRestart() override;
+  bool WantsWrites() const override { return link_ == Link::kLost || restart_; }
   void Connect() override;
   void Disconnect() override;
   void Flush() override;

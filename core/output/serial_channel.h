@@ -52,6 +52,12 @@ class SerialChannel {
     std::int64_t afterNs = -1;  // call Pump() after this delay
     bool operator==(const Wait&) const = default;
   };
+  // While the link is open with nothing to write: the port's descriptor, to be watched for
+  // a hangup (then call CheckLink()), so a display unplugged between frames is found at
+  // once; -1 otherwise.
+  int HangupDescriptor() const {
+    return link_ == Link::kOpen && queue_.empty() ? port_.WriteDescriptor() : -1;
+  }
   // Queued command bytes kept as sent; beyond this a newer command replaces an older one of
   // the same kind that has not gone out yet, so a stalled link cannot grow the queue.
   static constexpr std::size_t kCommandBudget = 512;

@@ -1,5 +1,7 @@
 #include "output/serial_display.h"
 
+#include <algorithm>
+
 namespace pixelune {
 
 void SerialDisplay::Open(OpenKind kind) {
@@ -57,6 +59,7 @@ void SerialDisplay::WriteFrame(const DisplayFrame& frame) {
   }
   if (channel_.State() != SerialChannel::Link::kOpen) return;
   const std::int64_t now = clock_.MonotonicNs();
+  checkedNs_ = now;
   if (!whole_ && bytes_ == sent_ && now - sentNs_ < kFullRefreshNs) {
     channel_.CheckLink();
     return;
@@ -68,6 +71,19 @@ void SerialDisplay::WriteFrame(const DisplayFrame& frame) {
   sent_ = bytes_;
   sentNs_ = now;
   whole_ = false;
+}
+
+std::int64_t SerialDisplay::NextFrameDueNs(std::int64_t nowNs) const {
+  if (whole_ || channel_.Opens() != opens_) return nowNs;
+  switch (channel_.State()) {
+    case SerialChannel::Link::kLost:
+      return nowNs + channel_.NextWait().afterNs;  // the channel's next try
+    case SerialChannel::Link::kOpen:
+      // A device unplugged shows only when looked at: once a second at least.
+      return std::min(sentNs_ + kFullRefreshNs, checkedNs_ + kLinkCheckNs);
+    default:
+      return kNeverNs;  // closed: opening it again asks for a whole frame
+  }
 }
 
 void SerialDisplay::SetContrast(int level) {

@@ -31,6 +31,7 @@ class SerialDisplay : public DisplayDriver {
   void SetContrast(int level) override;
   void SetBacklight(int level) override;
   bool ControlsAsBlanks() const override { return true; }
+  std::int64_t NextFrameDueNs(std::int64_t nowNs) const override;
 
  private:
   void SendSetUp();
@@ -45,6 +46,7 @@ class SerialDisplay : public DisplayDriver {
   std::vector<std::uint8_t> bytes_;
   std::vector<std::uint8_t> sent_;  // the last frame handed to the channel
   std::int64_t sentNs_ = 0;
+  std::int64_t checkedNs_ = 0;  // when the tick last looked at the link
 };
 
 }  // namespace pixelune

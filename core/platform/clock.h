@@ -1,7 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 
 namespace pixelune {
+
+// A moment that never comes on the monotonic clock: nothing is due until something else
+// happens.
+inline constexpr std::int64_t kNeverNs = std::numeric_limits<std::int64_t>::max();
 
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1;

@@ -1,5 +1,7 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
+#include <algorithm>
+
 #include "common/text_lines.h"
 #include "engine/display_lines.h"
 #include "lcdproc/listen_address.h"
@@ -140,6 +142,12 @@ struct AppContext {
   }
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
+
+  // The first moment, on the monotonic clock, at which a refresh tick could show or send
+  // anything the last one did not: the loops sleep until the first tick at or after it.
+  std::int64_t NextRefreshNs(std::int64_t nowNs) const {
+    return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
+  }
 
   // Opens the driver of the type now set (at start, after the settings changed).
   void OpenDisplay(DisplayDriver::OpenKind kind) {

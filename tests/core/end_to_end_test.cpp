@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/display_lines.h"
-#include "sources/builtin.h"
 #include "fakes/engine_rig.h"
 #include "output/serial_decoder.h"
+#include "sources/builtin.h"
 
 namespace pixelune {
 namespace {
@@ -30,9 +30,9 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
   sensors.charge = 50;
 
   BuiltinExpander expander{{.memory = &memory,
-                             .regional = &r.regional,  // French separators
-                             .clock = &r.clock,
-                             .sensors = &sensors}};
+                            .regional = &r.regional,  // French separators
+                            .clock = &r.clock,
+                            .sensors = &sensors}};
   r.engine.SetExpander(&expander);
 
   r.serial.OpenSerialChannel(r.settings);

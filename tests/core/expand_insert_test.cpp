@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sources/disks.h"
 #include "shell/panel_helpers.h"
+#include "sources/disks.h"
 
 namespace pixelune {
 namespace {

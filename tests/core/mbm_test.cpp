@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
+#include "sources/builtin.h"
 
 namespace pixelune {
 namespace {

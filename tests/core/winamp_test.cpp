@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
+#include "sources/builtin.h"
 
 namespace pixelune {
 namespace {

@@ -347,6 +347,12 @@ class FakeClock : public Clock {
     ++nowCalls;
     return local;
   }
+  // How far into `local`'s second the clock is; -1 for a clock that cannot say.
+  std::int64_t nsIntoSecond = -1;
+  LocalDateTime NowInSecond(std::int64_t& ns) const override {
+    ns = nsIntoSecond;
+    return Now();
+  }
 };
 
 // French-style separators by default.

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "bridge.h"
-#include "sources/builtin.h"
 #include "fakes/fake_shared_memory.h"
 #include "fakes/fakes.h"
 #include "platform/sensors_process.h"
 #include "segments.h"
+#include "sources/builtin.h"
 #include "sources/mbm.h"
 
 namespace pixelune {

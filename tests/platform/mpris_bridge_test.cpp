@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bus_peers.h"
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "linux_file_system.h"
 #include "linux_window_messages.h"
 #include "platform/peer_program.h"
 #include "shell/settings.h"
+#include "sources/builtin.h"
 #include "sources/winamp.h"
 #include "window_peer.h"
 

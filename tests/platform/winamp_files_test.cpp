@@ -10,10 +10,10 @@
 #include <fstream>
 #include <future>
 
-#include "sources/builtin.h"
 #include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
 #include "linux_file_system.h"
+#include "sources/builtin.h"
 #include "sources/winamp.h"
 
 namespace pixelune {

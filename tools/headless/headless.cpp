@@ -282,26 +282,30 @@ bool HeadlessRun::Loop() {
     std::int64_t now = clock.MonotonicNs();
     if (now >= nextTickNs_) {
       // Reloads wait for the tick, so a storm of SIGHUP costs one reload per refresh at most.
+      bool reloaded = false;
       if (gReloadSignal != 0) {
         gReloadSignal = 0;
         Reload();
+        reloaded = true;
       }
-      ctx_.engine.RefreshTick();
+      // A tick that can change nothing is not run: it would show and send the same frame.
+      if (reloaded || ctx_.NextRefreshNs(now) <= now) ctx_.engine.RefreshTick();
       // Ticks missed while the machine was busy are not made up: one refresh shows now.
-      nextTickNs_ += periodNs_;
       now = clock.MonotonicNs();
-      if (nextTickNs_ <= now) nextTickNs_ = now + periodNs_;
+      nextTickNs_ = NextGridTickNs(nextTickNs_, periodNs_, now + 1, now + 1);
     }
-    // One wait for everything: the next refresh, what the serial channel waits for (its
-    // port's room, a hold, a lost device's next try), the network's change announcements,
-    // the LCDproc clients, the signals.
-    std::int64_t waitNs = nextTickNs_ - now;
+    // One wait for everything: the first tick at which the display can change, what the
+    // serial channel waits for (its port's room, a hold, a lost device's next try), the
+    // network's change announcements, the LCDproc clients, the signals.
+    const std::int64_t due = gReloadSignal != 0 ? now : ctx_.NextRefreshNs(now);
+    std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     LcddWait lcdd(ctx_.drivers.lcdd, now, waitNs);
+    const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
-                 {serial.descriptor, POLLOUT, 0},
+                 hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
                  lcdd.Descriptor()});
     AddLcdprocWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
@@ -313,7 +317,10 @@ bool HeadlessRun::Loop() {
       return false;
     }
     if (fds_[0].revents != 0) adapters_.TakeChanges();
-    if (fds_[1].revents != 0 || (ready == 0 && serialTimed)) ctx_.serial.Pump();
+    if (hangup >= 0 && fds_[1].revents != 0)
+      ctx_.serial.CheckLink();
+    else if (fds_[1].revents != 0 || (ready == 0 && serialTimed))
+      ctx_.serial.Pump();
     lcdd.Woke(fds_[2], clock.MonotonicNs());
     if (std::any_of(fds_.begin() + 3, fds_.end(), [](const pollfd& p) { return p.revents; }))
       ctx_.lcdproc.Pump();
