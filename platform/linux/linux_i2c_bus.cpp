@@ -118,7 +118,7 @@ std::string Exchange(int fd, const std::string& message, std::int64_t deadlineMs
 // its next write.
 class LinuxI2cBus::VirtualLink {
  public:
-  VirtualLink(int fd) : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  explicit VirtualLink(int fd) : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     sender_ = std::thread([this] { Run(); });
   }
   ~VirtualLink() {

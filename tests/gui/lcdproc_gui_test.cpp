@@ -95,10 +95,10 @@ TEST(LcdprocGui, EveryInterfaceIsSaidBesideThePortOnlyWhenAskedFor) {
   } cases[] = {{"", false}, {"127.0.0.1", false}, {"0.0.0.0", true}, {"::", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
+    LinuxTcpListener listener;  // outlives the window that listens on it
     GuiRig r(
         ParamFields{.keyed = "lcdproc_serveur=1\r\nlcdproc_port=" + std::to_string(FreePort()) +
                              "\r\nlcdproc_adresse=" + c.address + "\r\n"});
-    LinuxTcpListener listener;
     r.ctx->services.tcpListener = &listener;
     ASSERT_TRUE(r.Open());
     auto* note = r.Find<QLabel>("LcdprocExposed");
