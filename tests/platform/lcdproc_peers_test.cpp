@@ -318,6 +318,7 @@ TEST(LcdprocPeers, DrawsAsLcddDoesSideBySide) {
       clock.now = frame * lcdproc::kFrameNs;
       DisplayFrame f;
       server.Compose(f, false);
+      server.Sent(client, server.Pending(client).size());  // a client that reads
       return std::vector<std::string>(f.text.begin(), f.text.begin() + f.count);
     };
     std::vector<std::vector<std::string>> drawn;
@@ -378,6 +379,61 @@ TEST(LcdprocPeers, ABurstOfCommandsIsAnsweredWhole) {
     EXPECT_EQ(answers.find("huh?"), std::string::npos);
     EXPECT_FALSE(w.Closed());
   }
+}
+
+// Connections that never say hello are let go after ten seconds, so a crowd of them keeps the
+// places only that long; one that said hello stays however quiet it is.
+TEST(LcdprocPeers, ConnectionsThatNeverSayHelloAreLetGo) {
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  Wire greeted(port);
+  ASSERT_EQ(greeted.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+  std::vector<std::unique_ptr<Wire>> idle;
+  for (int i = 0; i < 63; ++i) idle.push_back(std::make_unique<Wire>(port));
+  {
+    Wire refused(port);
+    EXPECT_NE(refused.Read(100, 2000).find("huh? Too many clients"), std::string::npos);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& w : idle)
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          w->Read(50, 100);
+          return w->Closed();
+        },
+        20000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  Wire newcomer(port);
+  EXPECT_EQ(newcomer.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+  EXPECT_EQ(greeted.Converse({"noop"}), "noop complete\n");
+}
+
+// A storm of connections is told at most once a second, and the count ends right.
+TEST(LcdprocPeers, AStormOfConnectionsIsToldOnceASecond) {
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  auto told = [&] {
+    std::vector<std::string> lines;
+    const std::string err = s.run->Err();
+    for (std::size_t at = 0; (at = err.find("Clients LCDproc : ", at)) != std::string::npos; ++at)
+      lines.push_back(err.substr(at, err.find('\n', at) - at));
+    return lines;
+  };
+  const std::size_t before = told().size();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 500; ++i) Wire w(port);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_TRUE(WaitFor([&] {
+    const auto lines = told();
+    return lines.size() > before && lines.back() == "Clients LCDproc : 0";
+  })) << s.run->Err();
+  EXPECT_LE(told().size() - before, static_cast<std::size_t>(seconds) + 3) << s.run->Err();
 }
 
 // Hostile clients, all at once, with one calm client beside them: the calm one gets its

@@ -42,6 +42,8 @@ class HeadlessRun {
   // Listens for LCDproc clients as the settings say; a failure is told on stderr.
   void ApplyLcdproc();
   void AddLcdprocWaits();
+  // The clients' count on stderr: at most once a second, and only when it changed.
+  void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
@@ -59,6 +61,9 @@ class HeadlessRun {
   std::int64_t nextTickNs_ = 0;
   std::vector<pollfd> fds_;  // reused from wait to wait
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
+  std::optional<std::size_t> clientsToTell_;
+  std::optional<std::size_t> clientsTold_;
+  std::int64_t clientsToldNs_ = 0;
 };
 
 }  // namespace pixelune
