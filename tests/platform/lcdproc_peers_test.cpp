@@ -343,6 +343,41 @@ TEST(LcdprocPeers, DrawsAsLcddDoesSideBySide) {
   }
 }
 
+// A client's backlight wish reaches a module whose backlight Pixelune drives (the virtual I2C
+// module here), while its screen shows; the user's level comes back when it leaves.
+TEST(LcdprocPeers, AClientsBacklightReachesTheModule) {
+  TempDir tmp;
+  const fs::path link = tmp / "i2c-virtuel";
+  Vlcd vlcd(tmp.path, {"--type", "hd44780-i2c", "--cols", "20", "--lines", "4", "--address", "39",
+                       "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+  const int port = FreePort();
+  tmp.Write("param.ini",
+            "[parametres]\r\nTypeLCD=4\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\n"
+            "backlight=10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n"
+            " \r\n#\r\n \r\ni2c_bus=" +
+                link.string() +
+                "\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"
+                "lcdproc_serveur=1\r\nlcdproc_port=" +
+                std::to_string(port) + "\r\n");
+  tmp.Write("lines.txt", Profile({"Pixelune", "1", "", "1", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  auto lit = [&](bool on) {
+    const std::string out = vlcd.Out();
+    const std::size_t at = out.rfind("clairage ");
+    return at != std::string::npos && out.compare(at + 9, 3, on ? "oui" : "non") == 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return lit(true); })) << vlcd.Out() << run.Err();
+  {
+    Wire client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Converse(
+        {"hello", "backlight off", "screen_add s", "screen_set s -priority foreground"});
+    EXPECT_TRUE(WaitFor([&] { return lit(false); })) << vlcd.Out();
+  }
+  EXPECT_TRUE(WaitFor([&] { return lit(true); })) << vlcd.Out();
+}
+
 // A burst far past what the answers' bound holds at once is answered whole: the server reads
 // no more from a client than it has taken answers for. One that reads only later loses nothing.
 TEST(LcdprocPeers, ABurstOfCommandsIsAnsweredWhole) {
