@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    static_cast<std::size_t>(settings.C));
     }
   }
-  FUZZ_CHECK(server.ClientCount() == 2);
+  // Only time lets a client go: one that never said hello, or left its answers untaken.
+  FUZZ_CHECK(server.ClientCount() == 2 || clock.now >= 10'000'000'000);
   return 0;
 }

@@ -49,6 +49,11 @@ constexpr std::string_view kScreenSetUsage =
     "Usage: screen_set <id> [-name <name>] [-wid <width>] [-hgt <height>] [-priority <prio>] "
     "[-duration <int>] [-timeout <int>] [-heartbeat <type>] [-backlight <type>] "
     "[-cursor <type>] [-cursor_x <xpos>] [-cursor_y <ypos>]";
+// A connection that has not said hello by then is dropped, so idle ones cannot keep the places
+// from real clients; so is one that has taken none of its answers for as long.
+constexpr std::int64_t kHelloNs = 10'000'000'000;
+constexpr std::int64_t kStalledNs = 10'000'000'000;
+
 constexpr std::string_view kBacklightUsage = "Usage: backlight {on|off|toggle|blink|flash}";
 
 }  // namespace
@@ -69,6 +74,7 @@ struct Server::Client {
 
   int id = 0;
   int connection = -1;
+  std::int64_t sinceNs = 0;  // connected; then the last time it took answers or had none
   bool greeted = false;
   bool finished = false;
   std::string name;
@@ -99,6 +105,7 @@ int Server::Connect() {
   if (clients_.size() >= limits_.clients) return -1;
   auto c = std::make_unique<Client>(limits_.lineBytes);
   c->id = nextId_++;
+  c->sinceNs = clock_.MonotonicNs();
   clients_.push_back(std::move(c));
   Changed();
   return clients_.back()->id;
@@ -166,6 +173,7 @@ void Server::Sent(int client, std::size_t count) {
   Client* c = Find(client);
   if (!c) return;
   c->outStart = std::min(c->out.size(), c->outStart + count);
+  if (count > 0) c->sinceNs = clock_.MonotonicNs();
   if (c->outStart == c->out.size()) {
     c->out.clear();
     c->outStart = 0;
@@ -192,6 +200,20 @@ void Server::Drop(std::size_t index) {
 
 std::size_t Server::ClientCount() const {
   return clients_.size();
+}
+
+void Server::Expire() {
+  const std::int64_t now = clock_.MonotonicNs();
+  bool dropped = false;
+  for (std::size_t i = clients_.size(); i-- > 0;) {
+    Client& c = *clients_[i];
+    const bool waiting = c.outStart < c.out.size();
+    if (c.greeted && !waiting) c.sinceNs = now;
+    if (now - c.sinceNs < (c.greeted ? kStalledNs : kHelloNs)) continue;
+    Drop(i);
+    dropped = true;
+  }
+  if (dropped) WaitChanged();
 }
 
 void Server::Changed() {
@@ -574,6 +596,7 @@ std::int64_t Server::NextChangeNs(std::int64_t nowNs) const {
 
 bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   ownLines_ = ownLines;
+  Expire();
   if (clients_.empty() && shown_.client == 0) {
     // Nobody else's screens, the usual case: Rotate's answer without its work on every tick.
     const std::int64_t now = clock_.MonotonicNs();
@@ -701,6 +724,7 @@ void Server::Serve(Client& c) {
 
 void Server::Pump() {
   if (!listener_) return;
+  Expire();
   // A few clients a wake, in turn, each for one slice of its lines.
   const std::size_t count = clients_.size();
   const std::size_t serve = std::min(count, limits_.clientsPerPump);

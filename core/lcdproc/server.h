@@ -115,6 +115,8 @@ class Server {
   // Runs the client's whole lines while its answers stay under half their bound.
   void RunLines(Client& c);
   bool Backlogged(const Client& c) const;
+  // Drops the clients that never said hello, or stopped taking their answers, in time.
+  void Expire();
   void Changed();
   void WaitChanged();
 

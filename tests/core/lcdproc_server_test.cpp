@@ -607,6 +607,33 @@ TEST(LcdprocServer, BoundsHold) {
   EXPECT_EQ(r.Say(calm, {"noop"}), "noop complete\n");
 }
 
+// Ten seconds to say hello; ten seconds to take some of the answers waiting. A quiet client that
+// said hello stays.
+TEST(LcdprocServer, SilentAndDeafConnectionsAreLetGo) {
+  Rig r;
+  const int mute = r.server.Connect();
+  const int quiet = r.Greeted();
+  const int deaf = r.Greeted();
+  const int slow = r.Greeted();
+  r.server.Receive(deaf, "noop\n");
+  r.server.Receive(slow, "noop\nnoop\n");
+  DisplayFrame frame;
+  r.clock.now = 10'000'000'000 - 1;
+  r.server.Sent(slow, 5);  // takes part of its answers
+  r.server.Compose(frame);
+  EXPECT_EQ(r.server.ClientCount(), 4u);
+  r.clock.now += 1;
+  r.server.Compose(frame);
+  EXPECT_TRUE(r.server.Finished(mute));
+  EXPECT_TRUE(r.server.Finished(deaf));
+  EXPECT_FALSE(r.server.Finished(quiet));
+  EXPECT_FALSE(r.server.Finished(slow));
+  r.clock.now += 100'000'000'000;
+  r.server.Compose(frame);
+  EXPECT_FALSE(r.server.Finished(quiet));
+  EXPECT_TRUE(r.server.Finished(slow));
+}
+
 // Texts count against one share per client, and what is deleted is given back.
 TEST(LcdprocServer, AClientsTextsShareOneBudget) {
   Limits limits;

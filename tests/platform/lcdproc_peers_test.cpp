@@ -213,6 +213,17 @@ TEST(LcdprocPeers, AnswersAsLcddDoesSideBySide) {
                                            "widget_set s sc 1 1 20 1 q 1 t",
                                            "widget_del s f",
                                            "widget_del s in",
+                                           "screen_set s name Nom",
+                                           "screen_set s heartbeat off",
+                                           "heartbeat on",
+                                           "screen_add u",
+                                           "screen_set u -timeout 1000 -cursor under -cursor_x 2",
+                                           "widget_add s i icon",
+                                           "widget_set s i 1 1 heart_open",
+                                           "widget_set s i 2 1 Stop",
+                                           "widget_set s i 3 1 NOSUCH",
+                                           "backlight blink",
+                                           "screen_set s -backlight flash",
                                            "screen_del nosuch",
                                            "client_add_key A",
                                            "menu_add_item \"\" a action \"x\"",
@@ -321,6 +332,7 @@ TEST(LcdprocPeers, DrawsAsLcddDoesSideBySide) {
       clock.now = frame * lcdproc::kFrameNs;
       DisplayFrame f;
       server.Compose(f, false);
+      server.Sent(client, server.Pending(client).size());  // a client that reads
       return std::vector<std::string>(f.text.begin(), f.text.begin() + f.count);
     };
     std::vector<std::vector<std::string>> drawn;
@@ -343,6 +355,41 @@ TEST(LcdprocPeers, DrawsAsLcddDoesSideBySide) {
                           << text(theirs[parted]) << "ours:\n"
                           << text(drawn[bestAt + parted]);
   }
+}
+
+// A client's backlight wish reaches a module whose backlight Pixelune drives (the virtual I2C
+// module here), while its screen shows; the user's level comes back when it leaves.
+TEST(LcdprocPeers, AClientsBacklightReachesTheModule) {
+  TempDir tmp;
+  const fs::path link = tmp / "i2c-virtuel";
+  Vlcd vlcd(tmp.path, {"--type", "hd44780-i2c", "--cols", "20", "--lines", "4", "--address", "39",
+                       "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+  const int port = FreePort();
+  tmp.Write("param.ini",
+            "[parametres]\r\nTypeLCD=4\r\nCOM=1\r\nC=20\r\nL=4\r\ncontrast=10\r\n"
+            "backlight=10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n"
+            " \r\n#\r\n \r\ni2c_bus=" +
+                link.string() +
+                "\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n"
+                "lcdproc_serveur=1\r\nlcdproc_port=" +
+                std::to_string(port) + "\r\n");
+  tmp.Write("lines.txt", Profile({"Pixelune", "1", "", "1", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  auto lit = [&](bool on) {
+    const std::string out = vlcd.Out();
+    const std::size_t at = out.rfind("clairage ");
+    return at != std::string::npos && out.compare(at + 9, 3, on ? "oui" : "non") == 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return lit(true); })) << vlcd.Out() << run.Err();
+  {
+    Wire client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Converse(
+        {"hello", "backlight off", "screen_add s", "screen_set s -priority foreground"});
+    EXPECT_TRUE(WaitFor([&] { return lit(false); })) << vlcd.Out();
+  }
+  EXPECT_TRUE(WaitFor([&] { return lit(true); })) << vlcd.Out();
 }
 
 // A burst far past what the answers' bound holds at once is answered whole: the server reads
@@ -381,6 +428,61 @@ TEST(LcdprocPeers, ABurstOfCommandsIsAnsweredWhole) {
     EXPECT_EQ(answers.find("huh?"), std::string::npos);
     EXPECT_FALSE(w.Closed());
   }
+}
+
+// Connections that never say hello are let go after ten seconds, so a crowd of them keeps the
+// places only that long; one that said hello stays however quiet it is.
+TEST(LcdprocPeers, ConnectionsThatNeverSayHelloAreLetGo) {
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  Wire greeted(port);
+  ASSERT_EQ(greeted.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+  std::vector<std::unique_ptr<Wire>> idle;
+  for (int i = 0; i < 63; ++i) idle.push_back(std::make_unique<Wire>(port));
+  {
+    Wire refused(port);
+    EXPECT_NE(refused.Read(100, 2000).find("huh? Too many clients"), std::string::npos);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& w : idle)
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          w->Read(50, 100);
+          return w->Closed();
+        },
+        20000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  Wire newcomer(port);
+  EXPECT_EQ(newcomer.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+  EXPECT_EQ(greeted.Converse({"noop"}), "noop complete\n");
+}
+
+// A storm of connections is told at most once a second, and the count ends right.
+TEST(LcdprocPeers, AStormOfConnectionsIsToldOnceASecond) {
+  TempDir tmp;
+  const int port = FreePort();
+  Served s(tmp, port, {"", "1", "", "1", "", "1", "", "1"});
+  ASSERT_TRUE(s.ready) << s.run->Err();
+  auto told = [&] {
+    std::vector<std::string> lines;
+    const std::string err = s.run->Err();
+    for (std::size_t at = 0; (at = err.find("Clients LCDproc : ", at)) != std::string::npos; ++at)
+      lines.push_back(err.substr(at, err.find('\n', at) - at));
+    return lines;
+  };
+  const std::size_t before = told().size();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 500; ++i) Wire w(port);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_TRUE(WaitFor([&] {
+    const auto lines = told();
+    return lines.size() > before && lines.back() == "Clients LCDproc : 0";
+  })) << s.run->Err();
+  EXPECT_LE(told().size() - before, static_cast<std::size_t>(seconds) + 3) << s.run->Err();
 }
 
 // Hostile clients, all at once, with one calm client beside them: the calm one gets its

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/cp1252.h"
 #include "lcdproc/listen_address.h"
@@ -26,6 +27,8 @@ namespace {
 
 // Time given to the last frame (the cleared display) to leave at the end.
 constexpr std::int64_t kFinalDrainNs = 2'000'000'000;
+// A storm of connections must not flood the journal: the count's line comes this seldom.
+constexpr std::int64_t kClientsLineNs = 1'000'000'000;
 
 std::string Native(const std::string& path) {
   return Utf8ToCp1252(path);
@@ -164,8 +167,11 @@ bool HeadlessRun::Start() {
   }
   ApplyProfile();
   // The clients' count on stderr as it changes, in place of the window's status bar.
-  ctx_.lcdproc.OnClientsChanged(
-      [this](std::size_t count) { prompts_.Line("Clients LCDproc : " + std::to_string(count)); });
+  clientsToldNs_ = ctx_.services.clock.MonotonicNs() - kClientsLineNs;
+  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) {
+    clientsToTell_ = count;
+    TellClients(ctx_.services.clock.MonotonicNs());
+  });
   ApplyLcdproc();
   ArmTimer();
   return true;
@@ -299,6 +305,9 @@ bool HeadlessRun::Loop() {
     // network's change announcements, the LCDproc clients, the signals.
     const std::int64_t due = gReloadSignal != 0 ? now : ctx_.NextRefreshNs(now);
     std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
+    TellClients(now);
+    if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
+    waitNs = std::max<std::int64_t>(waitNs, 0);
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
@@ -333,6 +342,15 @@ void HeadlessRun::AddLcdprocWaits() {
   for (const auto& w : lcdprocWaits_)
     fds_.push_back(
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+}
+
+void HeadlessRun::TellClients(std::int64_t nowNs) {
+  if (!clientsToTell_ || nowNs - clientsToldNs_ < kClientsLineNs) return;
+  const std::size_t count = *std::exchange(clientsToTell_, std::nullopt);
+  if (count == clientsTold_) return;  // back where it was told: nothing to say
+  clientsTold_ = count;
+  clientsToldNs_ = nowNs;
+  prompts_.Line("Clients LCDproc : " + std::to_string(count));
 }
 
 void HeadlessRun::Drain(std::int64_t deadlineNs) {

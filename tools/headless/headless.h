@@ -43,6 +43,8 @@ class HeadlessRun {
   // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
   void AddLcdprocWaits();
+  // The clients' count on stderr: at most once a second, and only when it changed.
+  void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
@@ -61,6 +63,9 @@ class HeadlessRun {
   std::vector<pollfd> fds_;  // reused from wait to wait
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
   std::string exposureTold_;  // the address:port last said to be open to every machine
+  std::optional<std::size_t> clientsToTell_;
+  std::optional<std::size_t> clientsTold_;
+  std::int64_t clientsToldNs_ = 0;
 };
 
 }  // namespace pixelune
