@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -202,24 +203,26 @@ TEST(I2cModule, AStoppedModuleCostsTheRefreshNothingAndIsToldOnce) {
     display.WriteFrame({.count = 2, .text = {text, "I2C"}, .written = {true, true}});
     return Padded(text, 16) + "\n" + Padded("I2C", 16);
   };
-  // Frames every 50 ms for `ms`, as a loop would run them; returns how many were done.
+  // Frames every 50 ms for `ms`, as a loop would run them; returns the longest one took.
   auto run = [&](int ms) {
-    int frames = 0;
+    std::chrono::steady_clock::duration longest{};
     const auto start = std::chrono::steady_clock::now();
     for (auto next = start; next - start < std::chrono::milliseconds(ms);
          next += std::chrono::milliseconds(50)) {
       std::this_thread::sleep_until(next);
+      const auto before = std::chrono::steady_clock::now();
       tick();
-      ++frames;
+      longest = std::max(longest, std::chrono::steady_clock::now() - before);
     }
-    return frames;
+    return longest;
   };
   const std::string first = tick();
   ASSERT_TRUE(WaitFor([&] { return Showed(vlcd, first); })) << vlcd.Out();
 
   vlcd.Signal(SIGSTOP);  // as Ctrl-Z does: connected, silent
-  // Each frame used to wait for an answer that never came.
-  EXPECT_GE(run(3000), 45);
+  // A frame used to wait for an answer that never came, as long as a module may take; half
+  // of that leaves room for any load.
+  EXPECT_LT(run(3000), std::chrono::milliseconds(LinuxI2cBus::kVirtualReplyMs / 2));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_NE(prompts.messages[0].text.find("ne r\xE9pond pas"), std::string::npos)
       << prompts.messages[0].text;
