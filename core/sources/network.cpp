@@ -13,7 +13,13 @@ std::span<const TokenSpec> NetworkAddressSource::Tokens() const {
 
 std::string_view NetworkAddressSource::Read(std::size_t, int) {
   value_ = ExternalIpText();
+  read_ = true;
+  readPrefix_ = prefix_;
   return value_;
+}
+
+std::int64_t NetworkAddressSource::NextChangeNs(std::size_t, std::int64_t nowNs) const {
+  return read_ && readPrefix_ == prefix_ && adapters_.Unchanged() ? kNeverNs : nowNs;
 }
 
 std::string TextBeforeNul(std::string_view text) {

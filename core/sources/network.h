@@ -19,6 +19,9 @@ class NetworkAddressSource : public Source {
   std::span<const TokenSpec> Tokens() const override;
   bool BeginLine() override { return true; }
   std::string_view Read(std::size_t token, int index) override;
+  // The addresses change when the system announces it, or the exclusion prefix when the user
+  // sets another.
+  std::int64_t NextChangeNs(std::size_t token, std::int64_t nowNs) const override;
 
   // Every adapter's address whose start differs from the exclusion prefix, joined by "+";
   // the empty text when the list cannot be read or nothing is left.
@@ -32,6 +35,8 @@ class NetworkAddressSource : public Source {
   NetworkAdapters& adapters_;
   std::string prefix_;
   std::string value_;  // the last read
+  bool read_ = false;
+  std::string readPrefix_;  // the prefix of the last read
 };
 
 // The "Exclure IP locale" check box, on every click whether it checks or unchecks: asks for

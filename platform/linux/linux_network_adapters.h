@@ -36,6 +36,9 @@ class LinuxNetworkAdapters : public NetworkAdapters {
   LinuxNetworkAdapters(const LinuxNetworkAdapters&) = delete;
   LinuxNetworkAdapters& operator=(const LinuxNetworkAdapters&) = delete;
   std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override;
+  bool Unchanged() const override {
+    return watchedByLoop_ && watch_ >= 0 && !changeTaken_ && kept_.has_value();
+  }
 
   // For an event loop that waits on descriptors anyway: the socket that turns readable when
   // the kernel announces a change, or -1 when there is none. From the first call on, queries

@@ -123,6 +123,31 @@ TEST(RefreshWake, WhatTheTickHasNotSeenYetIsDueAtOnce) {
             t + kSecond + SerialChannel::kRetryIntervalNs);
 }
 
+// The addresses are read again when the system announces a change, or shown anew when the
+// user excludes another prefix; until then a line of them needs no tick.
+TEST(RefreshWake, TheAddressesAreDueOnlyAfterAnAnnouncementOrANewExclusion) {
+  FakeNetworkAdapters adapters;
+  adapters.addresses = std::vector<std::string>{"192.168.0.2", "203.0.113.7"};
+  adapters.unchanged = true;
+  NetworkAddressSource network(adapters);
+  SourceRegistry registry;
+  registry.Add(network);
+  const auto expand = [&] {
+    std::string text = "IP %%ipext";
+    registry.Expand(text);
+    return text;
+  };
+  EXPECT_EQ(registry.NextChangeNs("IP %%ipext", 5), 5);  // never shown yet
+  EXPECT_EQ(expand(), "IP 192.168.0.2+203.0.113.7");
+  EXPECT_EQ(registry.NextChangeNs("IP %%ipext", 5), kNeverNs);
+  network.SetIpExclusionPrefix("192");
+  EXPECT_EQ(registry.NextChangeNs("IP %%ipext", 5), 5);
+  EXPECT_EQ(expand(), "IP 203.0.113.7");
+  EXPECT_EQ(registry.NextChangeNs("IP %%ipext", 5), kNeverNs);
+  adapters.unchanged = false;  // an announcement came
+  EXPECT_EQ(registry.NextChangeNs("IP %%ipext", 5), 5);
+}
+
 TEST(RefreshWake, TheNextGridTick) {
   const struct {
     std::int64_t from, due, expected;

@@ -394,6 +394,8 @@ class FakeNetworkAdapters : public NetworkAdapters {
  public:
   std::optional<std::vector<std::string>> addresses = std::vector<std::string>{};
   std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override { return addresses; }
+  bool unchanged = false;  // as a system that announces its changes, with none since
+  bool Unchanged() const override { return unchanged; }
 };
 
 // Volumes by mount point; a mount point without space is a volume that is not ready.
