@@ -11,7 +11,6 @@
 #include "sources/network.h"
 #include "sources/sensors.h"
 #include "sources/seti.h"
-#include "sources/vitals.h"
 
 namespace pixelune {
 
@@ -25,7 +24,6 @@ struct ExpanderSources {
   SetiSource* seti = nullptr;
   SensorValues* sensors = nullptr;
   WinampValues* winamp = nullptr;
-  SystemFiles* system = nullptr;  // the kernel's files behind the machine's vitals
 };
 
 namespace detail {
@@ -52,7 +50,6 @@ class BuiltinExpander : private detail::RegistryHolder, public VariableExpander 
   MemorySource memory_;
   SensorSource sensors_;
   DiskSource* disks_;
-  VitalsSource vitals_;
   DateTimeSource dateTime_;
   MediaPlayerSource mediaPlayer_;
 };
