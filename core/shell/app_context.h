@@ -22,6 +22,7 @@
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
+#include "platform/system_files.h"
 #include "platform/tcp_listener.h"
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
@@ -57,6 +58,9 @@ struct Services {
   TcpSocket* tcp = nullptr;
   // The I2C buses; null when the platform has none (the I2C module then never opens).
   I2cBus* i2c = nullptr;
+  // The kernel's files behind the machine's vitals; null when the platform has none (their
+  // tokens then stay as typed).
+  SystemFiles* systemFiles = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
@@ -128,7 +132,8 @@ struct AppContext {
                   .disks = &disks,
                   .network = &network,
                   .seti = &seti,
-                  .winamp = &winamp}) {
+                  .winamp = &winamp,
+                  .system = s.systemFiles}) {
     engine.SetExpander(&expander);
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });

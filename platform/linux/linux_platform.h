@@ -13,6 +13,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_system_files.h"
 #include "linux_tcp_listener.h"
 #include "linux_tcp_socket.h"
 #include "linux_window_messages.h"
@@ -47,6 +48,7 @@ class LinuxPlatform {
     s.tcpListener = &tcpListener_;
     s.tcp = &tcp_;
     s.i2c = &i2c_;
+    s.systemFiles = &systemFiles_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -70,6 +72,7 @@ class LinuxPlatform {
   LinuxTcpSocket tcp_;           // to LCDd
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
+  LinuxSystemFiles systemFiles_;
 };
 
 }  // namespace pixelune
