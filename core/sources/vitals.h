@@ -27,6 +27,15 @@ inline constexpr std::int64_t kNetSampleNs = 1'000'000'000;
 inline constexpr int kMaxVitalCpu = 64;
 inline constexpr int kMaxVitalDrive = 8;
 
+// A vital as the window offers it: the token to insert (without "%%"; numbered ones with their
+// first number) and what it shows, in Windows-1252.
+struct VitalEntry {
+  const char* token;
+  const char* label;
+};
+// Every vital, in the order the window lists them.
+std::span<const VitalEntry> VitalEntries();
+
 class VitalsSource : public Source {
  public:
   // Without files, regional settings or a clock the tokens stay as typed.
