@@ -61,6 +61,8 @@ struct Services {
   // The kernel's files behind the machine's vitals; null when the platform has none (their
   // tokens then stay as typed).
   SystemFiles* systemFiles = nullptr;
+  // The same files read on a thread, for those that can be slow; null: read in the tick.
+  SystemFiles* slowSystemFiles = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
@@ -133,7 +135,8 @@ struct AppContext {
                   .network = &network,
                   .seti = &seti,
                   .winamp = &winamp,
-                  .system = s.systemFiles}) {
+                  .system = s.systemFiles,
+                  .slowSystem = s.slowSystemFiles}) {
     engine.SetExpander(&expander);
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });

@@ -25,7 +25,8 @@ struct ExpanderSources {
   SetiSource* seti = nullptr;
   SensorValues* sensors = nullptr;
   WinampValues* winamp = nullptr;
-  SystemFiles* system = nullptr;  // the kernel's files behind the machine's vitals
+  SystemFiles* system = nullptr;      // the kernel's files behind the machine's vitals
+  SystemFiles* slowSystem = nullptr;  // those of them read off the loop; null: `system`
 };
 
 namespace detail {

@@ -41,8 +41,8 @@ constexpr TokenSpec kTokens[] = {
     {"%%hote"},
     {"%%gpu_temp"},
     {"%%gpu_charge"},
-    {"%%nvme_temp", TokenForm::kNumbered, kMaxVitalDrive},
-    {"%%sata_temp", TokenForm::kNumbered, kMaxVitalDrive},
+    {"%%nvme_temp", TokenForm::kNumbered, kMaxVitalDrive, ReadCost::kSlow},
+    {"%%sata_temp", TokenForm::kNumbered, kMaxVitalDrive, ReadCost::kSlow},
     {"%%upload"},
     {"%%download"},
     {"%%debit_up"},
@@ -62,21 +62,33 @@ std::span<const VitalEntry> VitalEntries() {
   static constexpr VitalEntry kEntries[] = {
       {"cpu_charge", "Charge CPU (%, sur la derni\xE8re seconde)"},
       {"coeur1", "Charge du processeur n\xB0 1 (%)"},
-      {"cpu_temp", "Temp\xE9rature CPU (\xB0" "C)"},
+      {"cpu_temp",
+       "Temp\xE9rature CPU (\xB0"
+       "C)"},
       {"cpu_frq", "Fr\xE9quence CPU (MHz)"},
       {"moy1", "Charge moyenne sur 1 minute"},
       {"moy5", "Charge moyenne sur 5 minutes"},
       {"moy15", "Charge moyenne sur 15 minutes"},
       {"uptime", "Temps depuis le d\xE9marrage (3j 04:12)"},
       {"hote", "Nom de la machine"},
-      {"gpu_temp", "Temp\xE9rature GPU (\xB0" "C)"},
+      {"gpu_temp",
+       "Temp\xE9rature GPU (\xB0"
+       "C)"},
       {"gpu_charge", "Charge GPU (%)"},
-      {"nvme_temp1", "Temp\xE9rature du disque NVMe n\xB0 1 (\xB0" "C)"},
-      {"sata_temp1", "Temp\xE9rature du disque SATA n\xB0 1 (\xB0" "C)"},
+      {"nvme_temp1",
+       "Temp\xE9rature du disque NVMe n\xB0 1 (\xB0"
+       "C)"},
+      {"sata_temp1",
+       "Temp\xE9rature du disque SATA n\xB0 1 (\xB0"
+       "C)"},
       {"upload", "Total envoy\xE9 depuis le d\xE9marrage"},
       {"download", "Total re\xE7u depuis le d\xE9marrage"},
-      {"debit_up", "D\xE9" "bit montant (par seconde)"},
-      {"debit_down", "D\xE9" "bit descendant (par seconde)"},
+      {"debit_up",
+       "D\xE9"
+       "bit montant (par seconde)"},
+      {"debit_down",
+       "D\xE9"
+       "bit descendant (par seconde)"},
   };
   return kEntries;
 }
@@ -389,7 +401,7 @@ void VitalsSource::ReadDrives() {
     const std::string name = Text(chip + "/name");
     auto* temps = name == "nvme" ? &nvme_ : name == "drivetemp" ? &sata_ : nullptr;
     if (!temps) continue;
-    const auto milli = ParseSysfsInt(files_->Read(chip + "/temp1_input").value_or(""));
+    const auto milli = ParseSysfsInt(slowFiles_->Read(chip + "/temp1_input").value_or(""));
     temps->push_back(milli ? std::optional(Degrees(*milli)) : std::nullopt);
   }
 }

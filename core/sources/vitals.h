@@ -38,9 +38,15 @@ std::span<const VitalEntry> VitalEntries();
 
 class VitalsSource : public Source {
  public:
-  // Without files, regional settings or a clock the tokens stay as typed.
-  VitalsSource(SystemFiles* files, const RegionalSettings* regional, const Clock* clock)
-      : files_(files), regional_(regional), clock_(clock) {}
+  // Without files, regional settings or a clock the tokens stay as typed. slowFiles answers
+  // the drives' sensors, whose reads can wake a disk, at once with the last text read; null:
+  // `files` reads them too.
+  VitalsSource(SystemFiles* files, const RegionalSettings* regional, const Clock* clock,
+               SystemFiles* slowFiles = nullptr)
+      : files_(files),
+        slowFiles_(slowFiles ? slowFiles : files),
+        regional_(regional),
+        clock_(clock) {}
 
   std::span<const TokenSpec> Tokens() const override;
   bool BeginLine() override;
@@ -94,6 +100,7 @@ class VitalsSource : public Source {
   const std::string& Number(std::optional<double> value);
 
   SystemFiles* files_;
+  SystemFiles* slowFiles_;
   const RegionalSettings* regional_;
   const Clock* clock_;
   std::string interface_;

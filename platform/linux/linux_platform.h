@@ -3,6 +3,7 @@
 // same set and differ only in how they ask the user (boxes or stderr).
 #include <string>
 
+#include "background_system_files.h"
 #include "linux_clock.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
@@ -49,6 +50,7 @@ class LinuxPlatform {
     s.tcp = &tcp_;
     s.i2c = &i2c_;
     s.systemFiles = &systemFiles_;
+    s.slowSystemFiles = &slowSystemFiles_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -73,6 +75,7 @@ class LinuxPlatform {
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
   LinuxSystemFiles systemFiles_;
+  BackgroundSystemFiles slowSystemFiles_{systemFiles_};
 };
 
 }  // namespace pixelune

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <regex>
 
+#include "background_system_files.h"
 #include "engine/source_registry.h"
 #include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
@@ -280,6 +283,78 @@ TEST(Vitals, WithoutTheKernelsFilesTheTokensStayAsTyped) {
   registry.Expand(line);
   EXPECT_EQ(line, "%%cpu_charge %%uptime");
   EXPECT_EQ(registry.NextChangeNs(line, 0), kNeverNs);
+}
+
+// A sensor read that hangs, as a disk woken by drivetemp does, until the test lets it go.
+class StallingFiles : public SystemFiles {
+ public:
+  explicit StallingFiles(SystemFiles& files) : files_(files) {}
+  std::optional<std::string> Read(std::string_view path) override {
+    std::unique_lock lock(mutex_);
+    ++started_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    lock.unlock();
+    return files_.Read(path);
+  }
+  std::vector<std::string> List(std::string_view path) override { return files_.List(path); }
+  bool WaitStarted() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return started_ > 0; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  SystemFiles& files_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int started_ = 0;
+  bool released_ = false;
+};
+
+TEST(Vitals, ASlowDriveSensorCostsTheTickNothing) {
+  Rig rig(Tree{{"/sys/class/hwmon/hwmon0/name", "drivetemp\n"},
+               {"/sys/class/hwmon/hwmon0/temp1_input", "31000\n"}});
+  StallingFiles stalling(rig.files);
+  BackgroundSystemFiles slow(stalling);
+  VitalsSource source(&rig.files, &rig.regional, &rig.clock, &slow);
+  SourceRegistry registry;
+  registry.Add(source);
+  auto expand = [&] {
+    std::string line = "SATA %%sata_temp1";
+    registry.Expand(line);
+    return line;
+  };
+
+  // A tick on a thread of its own, so that one that waits for the sensor fails the test
+  // instead of hanging it.
+  auto tick = [&] {
+    auto done = std::async(std::launch::async, expand);
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      stalling.Release();
+      ADD_FAILURE() << "the tick waited for the sensor";
+    }
+    return done.get();
+  };
+
+  // The first tick asks for the read and shows the default; the next one, while the read
+  // hangs, shows it too instead of waiting.
+  EXPECT_EQ(tick(), "SATA 0");
+  ASSERT_TRUE(stalling.WaitStarted());
+  rig.clock.now += kTemperatureSampleNs;
+  EXPECT_EQ(tick(), "SATA 0");
+  stalling.Release();
+
+  // Once the read is done, the next reading shows it.
+  for (int i = 0; i < 30'000 && !slow.Idle(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(slow.Idle());
+  rig.clock.now += kTemperatureSampleNs;
+  EXPECT_EQ(expand(), "SATA 31");
 }
 
 TEST(LinuxSystemFiles, ReadsOnlyRegularFilesAndListsInOrder) {
