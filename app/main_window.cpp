@@ -32,6 +32,7 @@
 #include "serial_pump.h"
 #include "shell/panel_helpers.h"
 #include "shell/start.h"
+#include "sources/vitals.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"
@@ -247,17 +248,33 @@ void MainWindow::BuildMenus() {
   connect(action(profile, "m_p_enregistrer", QStringLiteral("&Enregistrer")), &QAction::triggered,
           this, &MainWindow::SaveProfile);
 
-  // The variables tree is a reminder of what exists; its entries do nothing.
+  // The variables tree: each entry of the system's values inserts its token; the other
+  // families are only named.
   QMenu* vars = bar->addMenu(QStringLiteral("&Variables"));
   vars->setObjectName(QStringLiteral("mnuVariables"));
+  const auto entries = [this](QMenu* menu,
+                              std::initializer_list<std::pair<const char*, const char*>> list) {
+    for (const auto& [text, token] : list) {
+      const std::string name = token;
+      connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
+              [this, name] { InsertIntoCurrentLine(name, false); });
+    }
+  };
   QMenu* sys = vars->addMenu(QStringLiteral("Système"));
-  QMenu* mem = sys->addMenu(QStringLiteral("Mémoire"));
-  for (const char* t : {"Totale", "Libre", "Utilisée"}) mem->addAction(QString::fromUtf8(t));
-  QMenu* pages = sys->addMenu(QStringLiteral("Pages"));
-  for (const char* t : {"Totale", "Libre", "Utilisées"}) pages->addAction(QString::fromUtf8(t));
-  for (const char* t : {"Date", "Heure", "Uptime"}) sys->addAction(QString::fromUtf8(t));
-  QMenu* net = sys->addMenu(QStringLiteral("Réseau"));
-  for (const char* t : {"Upload", "Download", "Adresse IP"}) net->addAction(QString::fromUtf8(t));
+  entries(sys->addMenu(QStringLiteral("Mémoire")),
+          {{"Totale", "mem_t"}, {"Libre", "mem_l"}, {"Utilisée", "mem_u"}});
+  entries(sys->addMenu(QStringLiteral("Pages")),
+          {{"Totale", "memp_t"}, {"Libre", "memp_l"}, {"Utilisées", "memp_u"}});
+  entries(sys, {{"Date", "date"}, {"Heure", "time"}, {"Uptime", "uptime"}});
+  entries(sys->addMenu(QStringLiteral("Réseau")),
+          {{"Upload", "upload"}, {"Download", "download"}, {"Adresse IP", "ipext"}});
+  QMenu* machine = sys->addMenu(QStringLiteral("Machine"));
+  machine->setObjectName(QStringLiteral("mnuVariablesMachine"));
+  for (const VitalEntry& e : VitalEntries()) {
+    const std::string name = e.token;
+    connect(machine->addAction(FromCp1252(e.label)), &QAction::triggered, this,
+            [this, name] { InsertIntoCurrentLine(name, false); });
+  }
   for (const char* t : {"Mother Boar Monitor", "Winamp", "Divers"})
     vars->addAction(QString::fromUtf8(t));
 

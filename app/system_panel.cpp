@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "sources/disks.h"
+#include "sources/vitals.h"
 #include "widget_kit.h"
 
 namespace pixelune {
@@ -50,21 +52,39 @@ SystemPanel::SystemPanel(QWidget* parent) : QWidget(parent) {
   externalIp_->setEnabled(false);  // until a prefix to exclude is given
   insert(externalIp_, "ipext");
   miscGrid->addWidget(externalIp_, 0, 2);
-  // Shown and enabled, with no action.
-  miscGrid->addWidget(Button(misc, "sys_uptime", QStringLiteral("&UpTime"),
-                             QStringLiteral("Temps depuis lequel Windows est démarré")),
+  miscGrid->addWidget(insert(Button(misc, "sys_uptime", QStringLiteral("&UpTime"),
+                                    QStringLiteral("Temps depuis lequel le système est démarré")),
+                             "uptime"),
                       1, 0);
-  miscGrid->addWidget(
-      Button(misc, "sys_upload", QStringLiteral("U&pload"), QStringLiteral("Total d'upload")), 1,
-      1);
-  miscGrid->addWidget(Button(misc, "sys_download", QStringLiteral("D&ownload"),
-                             QStringLiteral("Total de download")),
+  miscGrid->addWidget(insert(Button(misc, "sys_upload", QStringLiteral("U&pload"),
+                                    QStringLiteral("Total d'upload")),
+                             "upload"),
+                      1, 1);
+  miscGrid->addWidget(insert(Button(misc, "sys_download", QStringLiteral("D&ownload"),
+                                    QStringLiteral("Total de download")),
+                             "download"),
                       1, 2);
   excludeLocalIp_ = new QCheckBox(QStringLiteral("Exclure IP locale"), misc);
   excludeLocalIp_->setObjectName(QStringLiteral("Check1"));
   excludeLocalIp_->setAccessibleName(excludeLocalIp_->text());
   miscGrid->addWidget(excludeLocalIp_, 2, 0, 1, 3);
   connect(excludeLocalIp_, &QCheckBox::clicked, this, &SystemPanel::excludeIpClicked);
+  // The machine's vitals: one button, a menu of them, each entry naming its token.
+  QPushButton* machine =
+      Button(misc, "sys_machine", QStringLiteral("&Machine"),
+             QStringLiteral("Valeurs de la machine : charge, températures, débits..."));
+  auto* vitals = new QMenu(machine);
+  vitals->setObjectName(QStringLiteral("mnuMachine"));
+  vitals->setToolTipsVisible(true);
+  for (const VitalEntry& e : VitalEntries()) {
+    const std::string token = e.token;
+    QAction* a = vitals->addAction(FromCp1252(e.label));
+    a->setObjectName(QStringLiteral("sys_machine_%1").arg(QLatin1String(e.token)));
+    a->setToolTip(QStringLiteral("%%") + QLatin1String(e.token));
+    connect(a, &QAction::triggered, this, [this, token] { emit insertToken(token, false); });
+  }
+  machine->setMenu(vitals);
+  miscGrid->addWidget(machine, 3, 0, 1, 3);
   col->addWidget(misc);
 
   QGroupBox* disks = Frame(this, "Frame_Disques", QStringLiteral("Disque(s)"));

@@ -25,6 +25,7 @@
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
+#include "platform/system_files.h"
 #include "platform/tcp_listener.h"
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
@@ -60,6 +61,11 @@ struct Services {
   TcpSocket* tcp = nullptr;
   // The I2C buses; null when the platform has none (the I2C module then never opens).
   I2cBus* i2c = nullptr;
+  // The kernel's files behind the machine's vitals; null when the platform has none (their
+  // tokens then stay as typed).
+  SystemFiles* systemFiles = nullptr;
+  // The same files read on a thread, for those that can be slow; null: read in the tick.
+  SystemFiles* slowSystemFiles = nullptr;
 };
 
 // One driver per display type over the channels the run holds. The only place that reaches
@@ -131,7 +137,9 @@ struct AppContext {
                   .disks = &disks,
                   .network = &network,
                   .seti = &seti,
-                  .winamp = &winamp}) {
+                  .winamp = &winamp,
+                  .system = s.systemFiles,
+                  .slowSystem = s.slowSystemFiles}) {
     engine.SetExpander(&expander);
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });

@@ -7,6 +7,7 @@ BuiltinExpander::BuiltinExpander(ExpanderSources s, std::vector<std::string> dri
       memory_(s.memory, s.regional, s.clock),
       sensors_(s.sensors, s.regional),
       disks_(s.disks),
+      vitals_(s.system, s.regional, s.clock, s.slowSystem),
       dateTime_(s.clock, s.regional),
       mediaPlayer_(s.winamp) {
   // One line per source; the order is the order of replacement.
@@ -14,6 +15,7 @@ BuiltinExpander::BuiltinExpander(ExpanderSources s, std::vector<std::string> dri
   registry.Add(sensors_);
   if (s.disks) registry.Add(*s.disks);
   if (s.network) registry.Add(*s.network);
+  registry.Add(vitals_);
   registry.Add(dateTime_);
   if (s.seti) registry.Add(*s.seti);
   registry.Add(mediaPlayer_);

@@ -11,6 +11,7 @@
 #include "sources/network.h"
 #include "sources/sensors.h"
 #include "sources/seti.h"
+#include "sources/vitals.h"
 
 namespace pixelune {
 
@@ -24,6 +25,8 @@ struct ExpanderSources {
   SetiSource* seti = nullptr;
   SensorValues* sensors = nullptr;
   WinampValues* winamp = nullptr;
+  SystemFiles* system = nullptr;      // the kernel's files behind the machine's vitals
+  SystemFiles* slowSystem = nullptr;  // those of them read off the loop; null: `system`
 };
 
 namespace detail {
@@ -50,6 +53,7 @@ class BuiltinExpander : private detail::RegistryHolder, public VariableExpander 
   MemorySource memory_;
   SensorSource sensors_;
   DiskSource* disks_;
+  VitalsSource vitals_;
   DateTimeSource dateTime_;
   MediaPlayerSource mediaPlayer_;
 };

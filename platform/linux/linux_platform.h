@@ -3,6 +3,7 @@
 // same set and differ only in how they ask the user (boxes or stderr).
 #include <string>
 
+#include "background_system_files.h"
 #include "linux_clock.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
@@ -13,6 +14,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_system_files.h"
 #include "linux_tcp_listener.h"
 #include "linux_tcp_socket.h"
 #include "linux_window_messages.h"
@@ -47,6 +49,8 @@ class LinuxPlatform {
     s.tcpListener = &tcpListener_;
     s.tcp = &tcp_;
     s.i2c = &i2c_;
+    s.systemFiles = &systemFiles_;
+    s.slowSystemFiles = &slowSystemFiles_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -70,6 +74,8 @@ class LinuxPlatform {
   LinuxTcpSocket tcp_;           // to LCDd
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
+  LinuxSystemFiles systemFiles_;
+  BackgroundSystemFiles slowSystemFiles_{systemFiles_};
 };
 
 }  // namespace pixelune

@@ -51,6 +51,7 @@ struct ExpandRig {
   SetiSource seti{fs, settings};
   FakeSensors sensors;
   FakeWinamp winamp;
+  FakeSystemFiles system;
   std::unique_ptr<BuiltinExpander> expander;
 
   ExpandRig() {
@@ -80,6 +81,7 @@ struct ExpandRig {
     sources.seti = &seti;
     sources.sensors = &sensors;
     sources.winamp = &winamp;
+    sources.system = &system;
     expander = std::make_unique<BuiltinExpander>(sources, disks.FillDriveList());
   }
 };
@@ -282,7 +284,24 @@ TEST(SourceRegistry, EveryBuiltInTokenResolvesThroughItAndAnUnknownOneStaysAsTyp
                                          "%%winamp_comment",
                                          "%%winamp_s_total",
                                          "%%winamp_s_ecoule",
-                                         "%%winamp_s_restant"};
+                                         "%%winamp_s_restant",
+                                         "%%coeur",
+                                         "%%cpu_charge",
+                                         "%%cpu_temp",
+                                         "%%cpu_frq",
+                                         "%%moy1",
+                                         "%%moy5",
+                                         "%%moy15",
+                                         "%%uptime",
+                                         "%%hote",
+                                         "%%gpu_temp",
+                                         "%%gpu_charge",
+                                         "%%nvme_temp",
+                                         "%%sata_temp",
+                                         "%%upload",
+                                         "%%download",
+                                         "%%debit_up",
+                                         "%%debit_down"};
   ExpandRig r;
   std::set<std::string> registered;
   for (const Source* source : r.expander->Registry().Sources()) {

@@ -21,6 +21,7 @@
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
+#include "platform/system_files.h"
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 
@@ -396,6 +397,26 @@ class FakeNetworkAdapters : public NetworkAdapters {
   std::optional<std::vector<std::string>> FirstIpv4PerAdapter() override { return addresses; }
   bool unchanged = false;  // as a system that announces its changes, with none since
   bool Unchanged() const override { return unchanged; }
+};
+
+// The kernel's files by absolute path; a folder lists the names the paths below it start with.
+class FakeSystemFiles : public SystemFiles {
+ public:
+  std::map<std::string, std::string> files;
+  std::optional<std::string> Read(std::string_view path) override {
+    const auto it = files.find(std::string(path));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<std::string> List(std::string_view path) override {
+    const std::string prefix = std::string(path) + "/";
+    std::set<std::string> names;
+    for (const auto& [name, text] : files) {
+      if (name.starts_with(prefix))
+        names.insert(name.substr(prefix.size(), name.find('/', prefix.size()) - prefix.size()));
+    }
+    return {names.begin(), names.end()};
+  }
 };
 
 // Volumes by mount point; a mount point without space is a volume that is not ready.

@@ -561,7 +561,7 @@ TEST(MainWindowMenus, EntriesAndShortcuts) {
   QStringList titles;
   for (QAction* a : r.window->menuBar()->actions()) titles << a->text();
   EXPECT_EQ(titles, (QStringList{"&Fichier", "&Profile", "&Variables", "&?"}));
-  // The variables tree: triggering any entry changes nothing.
+  // The variables tree: triggering any entry writes no file and asks nothing.
   QMenu* vars = r.window->findChild<QMenu*>(QStringLiteral("mnuVariables"));
   ASSERT_TRUE(vars);
   QStringList top;
@@ -689,7 +689,7 @@ TEST(MainWindowAccess, EveryControlHasANameAScreenReaderCanSay) {
   EXPECT_EQ(r.Find("Type_A_2")->accessibleName(), QStringLiteral("HD44780 (parralelle)"));
   EXPECT_EQ(r.Find("sys_ipext")->toolTip(), QStringLiteral("Votre IP externe"));
   EXPECT_EQ(r.Find("sys_uptime")->toolTip(),
-            QStringLiteral("Temps depuis lequel Windows est démarré"));
+            QStringLiteral("Temps depuis lequel le système est démarré"));
 }
 
 TEST(MainWindowPreview, TickShowsTheLinesAndNamesThePreview) {

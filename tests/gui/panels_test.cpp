@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "gui_rig.h"
 #include "lcd_preview.h"
+#include "sources/vitals.h"
 
 namespace pixelune {
 namespace {
@@ -48,6 +50,80 @@ TEST(Panels, InsertButtonsAppendTheirTokensToTheCurrentLine) {
   r.Click("sys_date");
   EXPECT_EQ(Box(r, 2), "%%date");
   EXPECT_EQ(r.window->CurrentLine(), 3);
+}
+
+TEST(Panels, SystemValuesInsertFromTheirButtonsAndMenus) {
+  GuiRig r(ParamFields{.l = 4});
+  ASSERT_TRUE(r.Open());
+  const struct {
+    const char* button;
+    const char* token;
+  } buttons[] = {
+      {"sys_uptime", "%%uptime"}, {"sys_upload", "%%upload"}, {"sys_download", "%%download"}};
+  QString expected;
+  for (const auto& b : buttons) {
+    r.Click(b.button);
+    expected += QString::fromLatin1(b.token);
+    EXPECT_EQ(Box(r, 0), expected) << b.button;
+  }
+
+  // The Machine button's menu: every vital, each entry naming the token it inserts.
+  auto* machine = r.Find<QPushButton>("sys_machine");
+  ASSERT_TRUE(machine->menu());
+  const QList<QAction*> vitals = machine->menu()->actions();
+  ASSERT_EQ(static_cast<std::size_t>(vitals.size()), VitalEntries().size());
+  for (qsizetype i = 0; i < vitals.size(); ++i) {
+    const QString token = QStringLiteral("%%") + QLatin1String(VitalEntries()[i].token);
+    EXPECT_EQ(vitals[i]->toolTip(), token);
+    vitals[i]->trigger();
+    expected += token;
+    EXPECT_EQ(Box(r, 0), expected) << token.toStdString();
+  }
+  EXPECT_TRUE(expected.contains(QLatin1String("%%cpu_temp%%cpu_frq")));
+
+  // The "Variables" tree, by the path of each entry.
+  QMenu* vars = r.window->findChild<QMenu*>(QStringLiteral("mnuVariables"));
+  ASSERT_TRUE(vars);
+  auto entry = [](QMenu* menu, const QStringList& path) -> QAction* {
+    for (qsizetype depth = 0; menu; ++depth) {
+      QMenu* next = nullptr;
+      for (QAction* a : menu->actions()) {
+        if (a->text() != path[depth]) continue;
+        if (depth + 1 == path.size()) return a;
+        next = a->menu();
+      }
+      menu = next;
+    }
+    return nullptr;
+  };
+  const struct {
+    QStringList path;
+    const char* token;
+  } tree[] = {
+      {{"Système", "Mémoire", "Totale"}, "%%mem_t"},
+      {{"Système", "Mémoire", "Libre"}, "%%mem_l"},
+      {{"Système", "Mémoire", "Utilisée"}, "%%mem_u"},
+      {{"Système", "Pages", "Totale"}, "%%memp_t"},
+      {{"Système", "Pages", "Libre"}, "%%memp_l"},
+      {{"Système", "Pages", "Utilisées"}, "%%memp_u"},
+      {{"Système", "Date"}, "%%date"},
+      {{"Système", "Heure"}, "%%time"},
+      {{"Système", "Uptime"}, "%%uptime"},
+      {{"Système", "Réseau", "Upload"}, "%%upload"},
+      {{"Système", "Réseau", "Download"}, "%%download"},
+      {{"Système", "Réseau", "Adresse IP"}, "%%ipext"},
+      {{"Système", "Machine", "Nom de la machine"}, "%%hote"},
+  };
+  QFocusEvent focus(QEvent::FocusIn);
+  QCoreApplication::sendEvent(r.Find<QLineEdit>("Text5_1"), &focus);
+  expected.clear();
+  for (const auto& t : tree) {
+    QAction* a = entry(vars, t.path);
+    ASSERT_TRUE(a) << t.path.join(QLatin1String(" > ")).toStdString();
+    a->trigger();
+    expected += QString::fromLatin1(t.token);
+    EXPECT_EQ(Box(r, 1), expected) << t.token;
+  }
 }
 
 TEST(Panels, DiskButtonBuildsItsTokenFromTheListAndTheOption) {
