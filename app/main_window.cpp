@@ -28,8 +28,8 @@
 #include "output/pcf8574.h"
 #include "preview_font.h"
 #include "serial_pump.h"
-#include "shell/start.h"
 #include "shell/panel_helpers.h"
+#include "shell/start.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"
@@ -363,6 +363,8 @@ void MainWindow::ConnectPanels() {
   });
   connect(miscPanel_, &MiscPanel::browseSetiClicked, this, &MainWindow::BrowseSeti);
   connect(miscPanel_, &MiscPanel::bargraphApplied, this, &MainWindow::ApplyBargraphStrings);
+  connect(miscPanel_, &MiscPanel::smoothBarsToggled, this,
+          [this](bool on) { ctx_.settings.barres_lisses = on ? 1 : 0; });
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
@@ -569,6 +571,7 @@ void MainWindow::ShowSettings() {
 
   if (winampEnabled_) winampPanel_->SetPathText(FromCp1252(s.rep_winamp + "winamp.exe"));
   if (setiEnabled_) miscPanel_->SetSetiPath(FromCp1252(s.rep_seti + "seticommander.exe"));
+  miscPanel_->ShowSmoothBars(s.barres_lisses == 1);
   LayoutPreview();
 }
 

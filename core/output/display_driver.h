@@ -16,6 +16,10 @@ struct DisplayFrame {
   // False for a line the tick did not write (a line too long for its mode): the display
   // keeps what it shows there.
   std::array<bool, 4> written{};
+  // Beside each written line, the cells a display with user-defined characters may draw as
+  // pictures (GlyphPiece codes, output/hd44780_charset.h); empty for a line of text alone.
+  // Other displays show the text, which holds each piece's plain form.
+  std::array<std::string, 4> pieces;
 };
 
 // A display that was power-cycled without the PC knowing is right again within this time;
