@@ -65,6 +65,7 @@ MiscPanel::MiscPanel(QWidget* parent) : QWidget(parent) {
   // the characters the button applies.
   smoothBars_ = new QCheckBox(QStringLiteral("Barres lisses"), bars);
   smoothBars_->setObjectName(QStringLiteral("barres_lisses"));
+  smoothBars_->setAccessibleName(smoothBars_->text());
   smoothBars_->setToolTip(
       QStringLiteral("Sur un HD44780, dessine les barres pixel par pixel avec les caractères "
                      "définis par l'utilisateur"));

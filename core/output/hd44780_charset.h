@@ -1,7 +1,7 @@
 #pragma once
 // What an HD44780 module draws for each byte: its character ROM (A00 Japanese, A02 European),
 // the accented letters a ROM lacks drawn as user-defined glyphs, and the eight glyph slots
-// shared by the letters one screen shows.
+// shared by the pictures one screen shows: those letters and the cells of smooth bars.
 #include <array>
 #include <cstdint>
 #include <span>
