@@ -395,6 +395,8 @@ void MainWindow::ConnectPanels() {
   });
   connect(miscPanel_, &MiscPanel::browseSetiClicked, this, &MainWindow::BrowseSeti);
   connect(miscPanel_, &MiscPanel::bargraphApplied, this, &MainWindow::ApplyBargraphStrings);
+  connect(miscPanel_, &MiscPanel::smoothBarsToggled, this,
+          [this](bool on) { ctx_.settings.barres_lisses = on ? 1 : 0; });
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
@@ -601,6 +603,7 @@ void MainWindow::ShowSettings() {
 
   if (winampEnabled_) winampPanel_->SetPathText(FromCp1252(s.rep_winamp + "winamp.exe"));
   if (setiEnabled_) miscPanel_->SetSetiPath(FromCp1252(s.rep_seti + "seticommander.exe"));
+  miscPanel_->ShowSmoothBars(s.barres_lisses == 1);
   LayoutPreview();
 }
 

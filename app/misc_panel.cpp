@@ -1,11 +1,13 @@
 #include "misc_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "engine/bargraph.h"
@@ -59,6 +61,16 @@ MiscPanel::MiscPanel(QWidget* parent) : QWidget(parent) {
   barApply_ = Button(bars, "Command4", QStringLiteral("Appliquer"));
   barApply_->setAccessibleName(QStringLiteral("Appliquer les caractères du bargraph"));
   barGrid->addWidget(barApply_, 2, 1);
+  // Takes effect at once, like the other check boxes: it changes how bars are drawn, not
+  // the characters the button applies.
+  smoothBars_ = new QCheckBox(QStringLiteral("Barres lisses"), bars);
+  smoothBars_->setObjectName(QStringLiteral("barres_lisses"));
+  smoothBars_->setAccessibleName(smoothBars_->text());
+  smoothBars_->setToolTip(
+      QStringLiteral("Sur un HD44780, dessine les barres pixel par pixel avec les caractères "
+                     "définis par l'utilisateur"));
+  barGrid->addWidget(smoothBars_, 3, 0, 1, 2);
+  connect(smoothBars_, &QCheckBox::toggled, this, &MiscPanel::smoothBarsToggled);
   connect(barApply_, &QPushButton::clicked, this, &MiscPanel::bargraphApplied);
   // Only the fill box previews the bar on the button; the empty box has no preview.
   connect(barFill_, &QComboBox::editTextChanged, this, [this] {
@@ -77,6 +89,11 @@ void MiscPanel::DisableSetiButtons() {
 
 void MiscPanel::SetSetiPath(const QString& path) {
   setiPath_->setText(path);
+}
+
+void MiscPanel::ShowSmoothBars(bool on) {
+  const QSignalBlocker block(smoothBars_);
+  smoothBars_->setChecked(on);
 }
 
 std::string MiscPanel::BarFill() const {

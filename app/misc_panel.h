@@ -1,10 +1,11 @@
 #pragma once
 // The "Divers" tab (divers): the SETI Commander insert buttons and path box, and the
-// bargraph's fill and empty characters.
+// bargraph's fill and empty characters, and whether its bars are smooth.
 #include <QWidget>
 #include <array>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,8 @@ class MiscPanel : public QWidget {
 
   std::string BarFill() const;   // Windows-1252
   std::string BarEmpty() const;  // Windows-1252
+  // Sets the smooth-bars box without reporting it.
+  void ShowSmoothBars(bool on);
 
  signals:
   void insertToken(const std::string& name, bool withPrefix);
@@ -30,6 +33,7 @@ class MiscPanel : public QWidget {
   void setiPathChanged(const QString& text);
   void browseSetiClicked();
   void bargraphApplied();
+  void smoothBarsToggled(bool on);
 
  private:
   std::array<QPushButton*, 3> setiInserts_{};  // progress, cached, finished
@@ -37,6 +41,7 @@ class MiscPanel : public QWidget {
   QComboBox* barFill_ = nullptr;               // Combo1
   QComboBox* barEmpty_ = nullptr;              // Combo2
   QPushButton* barApply_ = nullptr;            // Command4
+  QCheckBox* smoothBars_ = nullptr;            // barres_lisses
 };
 
 }  // namespace pixelune

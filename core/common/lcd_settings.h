@@ -52,6 +52,9 @@ struct LcdSettings {
   std::int16_t i2c_adresse = 39;
   std::int16_t i2c_cablage = 0;
   std::int16_t i2c_retro_inverse = 0;
+  // A bargraph line on an HD44780 draws its bar from the module's user-defined characters,
+  // five steps per cell (1), instead of whole cells of the fill character.
+  std::int16_t barres_lisses = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -84,6 +87,7 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "i2c_adresse", .number = &LcdSettings::i2c_adresse, .min = 0x03, .max = 0x77},
     {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},
     {.key = "i2c_retro_inverse", .number = &LcdSettings::i2c_retro_inverse, .max = 1},
+    {.key = "barres_lisses", .number = &LcdSettings::barres_lisses, .max = 1},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

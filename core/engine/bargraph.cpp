@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/number_format.h"
+#include "output/hd44780_charset.h"
 
 namespace pixelune {
 namespace {
@@ -41,6 +42,13 @@ void AppendCells(std::string& out, const std::string& cell, long long count, std
 
 std::string RenderBargraph(const DisplayLine& line, const LcdSettings& s,
                            const RegionalSettings& regional) {
+  std::string unused;
+  return RenderBargraph(line, s, regional, unused);
+}
+
+std::string RenderBargraph(const DisplayLine& line, const LcdSettings& s,
+                           const RegionalSettings& regional, std::string& pieces) {
+  pieces.clear();
   std::string_view rest = line.text;
   bool ended = false;
   const std::string_view bottomPart = NextPart(rest, ended);
@@ -73,8 +81,24 @@ std::string RenderBargraph(const DisplayLine& line, const LcdSettings& s,
   const long long filled = x >= 1.0 ? static_cast<long long>(std::floor(x)) : 0;
   const long long empty = std::max(0LL, (s.C - labelLength - k) - filled + 1);
   const auto room = static_cast<std::size_t>(s.C);
+  const std::size_t cellsFrom = out.size();
   AppendCells(out, s.barFill, filled, room);
   AppendCells(out, s.barEmpty, empty, room);
+  if (s.barres_lisses == 1 && s.barFill.size() == 1 && s.barEmpty.size() == 1) {
+    // One byte per cell: the pieces line up with the text. The part cell goes where the
+    // plain form has its first empty cell, so without a slot it reads as today.
+    pieces.assign(cellsFrom, static_cast<char>(kNoPiece));
+    const std::size_t cells = out.size() - cellsFrom;
+    const auto full =
+        static_cast<std::size_t>(std::min<long long>(filled, static_cast<long long>(cells)));
+    pieces.append(full, static_cast<char>(kBarColumns5));
+    if (full < cells && x > 0) {
+      const double fifths = std::floor((x - static_cast<double>(filled)) * 5);
+      if (fifths >= 1) pieces += static_cast<char>(std::min(fifths, 4.0));
+    }
+    pieces.resize(cells + cellsFrom, static_cast<char>(kNoPiece));
+    pieces += static_cast<char>(kNoPiece);  // the closing bracket
+  }
   out += ']';
   return out;
 }

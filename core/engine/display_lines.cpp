@@ -167,8 +167,10 @@ void DisplayEngine::DrawLine(DisplayLine& line) {
         return;
       }
       case kBargraph:
-        if (len >= 1)
-          writer_.WriteLine(Window(RenderBargraph(line, settings_, regional_), 0, columns));
+        if (len >= 1) {
+          const std::string bar = RenderBargraph(line, settings_, regional_, barPieces_);
+          writer_.WriteLine(Window(bar, 0, columns), barPieces_);
+        }
         return;
       default:
         return;  // 5 and above: a line longer than the display is not written

@@ -82,8 +82,9 @@ class DisplayEngine {
   LineExpander* expander_ = nullptr;
   DisplayLines lines_{};
   LineTexts lineTemplates_{};
-  std::string doubled_;  // reused marquee buffer
-  std::string padded_;   // reused buffer of a fixed line
+  std::string doubled_;    // reused marquee buffer
+  std::string padded_;     // reused buffer of a fixed line
+  std::string barPieces_;  // a bargraph line's user-character cells
   bool inTick_ = false;
   // What the last tick drew from: lines applied since, or another geometry or bargraph
   // strings, need a tick at once.

@@ -20,6 +20,10 @@ struct DisplayFrame {
   std::array<bool, 4> written{};
   // A backlight level (0 to 15) to set with this frame, as a client's screen asks; -1 none.
   int backlight = -1;
+  // Beside each written line, the cells a display with user-defined characters may draw as
+  // pictures (GlyphPiece codes, output/hd44780_charset.h); empty for a line of text alone.
+  // Other displays show the text, which holds each piece's plain form.
+  std::array<std::string, 4> pieces;
 };
 
 // A display that was power-cycled without the PC knowing is right again within this time;

@@ -159,8 +159,8 @@ int RomCode(CharacterRom rom, std::uint8_t c) {
 std::uint8_t RomCharacter(CharacterRom rom, std::uint8_t code,
                           std::span<const std::uint8_t, 64> cgram) {
   if (code < 0x10) {
-    const std::uint8_t letter = LetterOfGlyph(cgram.subspan((code & 7u) * 8u).first<8>());
-    return letter ? letter : kNoCharacter;
+    const std::uint8_t shown = GlyphStandIn(cgram.subspan((code & 7u) * 8u).first<8>());
+    return shown ? shown : kNoCharacter;
   }
   if (rom == CharacterRom::kAsIs) return code;
   // The inverse of RomCode: each code drawn by at most one character.
@@ -215,58 +215,110 @@ std::uint8_t AsciiStandIn(std::uint8_t c) {
   return s < 0x7F ? s : '?';
 }
 
-void GlyphSlots::Assign(std::string_view letters) {
+GlyphRows PieceRows(std::uint8_t piece) {
+  GlyphRows rows{};
+  if (piece >= kBarColumns1 && piece <= kBarColumns5) {
+    // Columns lit from the left; the bottom row stays dark, as the cursor's line, so a bar
+    // reads like the module's own block characters.
+    const auto lit = static_cast<std::uint8_t>((0x1F << (5 - piece)) & 0x1F);
+    std::fill(rows.begin(), rows.end() - 1, lit);
+  }
+  return rows;
+}
+
+std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows) {
+  if (const std::uint8_t letter = LetterOfGlyph(rows)) return letter;
+  for (std::uint8_t piece = kBarColumns1; piece <= kBarColumns5; ++piece) {
+    const GlyphRows bar = PieceRows(piece);
+    if (std::equal(bar.begin(), bar.end(), rows.begin(),
+                   [](std::uint8_t a, std::uint8_t b) { return a == (b & 0x1F); }))
+      return piece == kBarColumns5 ? '#' : '|';
+  }
+  return 0;
+}
+
+void GlyphSlots::Assign(std::span<const GlyphNeed> needs) {
   ++frame_;
+  // The winners: most cells first, reading order on ties (a stable sort keeps it).
+  order_.resize(needs.size());
+  for (std::size_t i = 0; i < needs.size(); ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](std::size_t a, std::size_t b) { return needs[a].cells > needs[b].cells; });
+  if (order_.size() > static_cast<std::size_t>(kCount)) order_.resize(kCount);
+
   std::array<bool, kCount> wanted{};
-  std::string waiting;
-  for (char ch : letters) {
-    const auto letter = static_cast<std::uint8_t>(ch);
-    if (const int s = SlotOf(letter); s >= 0) {
+  std::size_t waiting = 0;  // winners without a slot, moved to the front of order_
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (const int s = SlotOf(needs[order_[i]].rows); s >= 0) {
       wanted[static_cast<std::size_t>(s)] = true;
       slots_[static_cast<std::size_t>(s)].lastSeen = frame_;
     } else {
-      waiting += ch;
+      order_[waiting++] = order_[i];
     }
   }
-  for (char ch : waiting) {
-    // A slot never used, else the one whose letter was seen longest ago.
+  // Reading order among the newcomers, so a screen loads its slots the same way each time.
+  std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(waiting));
+  for (std::size_t i = 0; i < waiting; ++i) {
+    // A slot never used, else the one whose picture was seen longest ago; there is always
+    // one, since the winners number eight at most.
     int pick = -1;
     std::uint64_t best = 0;
     for (int s = 0; s < kCount; ++s) {
       const Slot& slot = slots_[static_cast<std::size_t>(s)];
       if (wanted[static_cast<std::size_t>(s)]) continue;
-      const std::uint64_t age = slot.letter == 0 ? 0 : slot.lastSeen + 1;
+      const std::uint64_t age = slot.used ? slot.lastSeen + 1 : 0;
       if (pick < 0 || age < best) {
         pick = s;
         best = age;
       }
     }
-    if (pick < 0) break;  // the rest of the letters stand in
-    slots_[static_cast<std::size_t>(pick)] = {static_cast<std::uint8_t>(ch), true, frame_};
+    slots_[static_cast<std::size_t>(pick)] = {needs[order_[i]].rows, true, true, frame_};
     wanted[static_cast<std::size_t>(pick)] = true;
   }
 }
 
-int GlyphSlots::SlotOf(std::uint8_t letter) const {
-  if (letter == 0) return -1;
-  for (int s = 0; s < kCount; ++s)
-    if (slots_[static_cast<std::size_t>(s)].letter == letter) return s;
+int GlyphSlots::SlotOf(const GlyphRows& rows) const {
+  for (int s = 0; s < kCount; ++s) {
+    const Slot& slot = slots_[static_cast<std::size_t>(s)];
+    if (slot.used && slot.rows == rows) return s;
+  }
   return -1;
 }
 
 void GlyphSlots::Forget() {
-  slots_ = {};
+  for (Slot& s : slots_) s = {};
 }
 
-void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lines) {
-  missing_.clear();
-  for (const std::string& line : lines)
-    for (char ch : line) {
-      const auto c = static_cast<std::uint8_t>(ch);
-      if (RomCode(rom, c) < 0 && FindGlyph(c) && missing_.find(ch) == std::string::npos)
-        missing_ += ch;
+const GlyphRows* RomTranslator::CellNeed(CharacterRom rom, std::uint8_t c, std::uint8_t piece) {
+  if (piece != kNoPiece && piece <= kBarColumns5) return &pieceRows_[piece];
+  if (RomCode(rom, c) >= 0) return nullptr;
+  const Glyph* g = FindGlyph(c);
+  return g ? &g->rows : nullptr;
+}
+
+void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lines,
+                              std::span<const std::string> pieces) {
+  if (pieceRows_[kBarColumns5][0] == 0)
+    for (std::uint8_t p = kBarColumns1; p <= kBarColumns5; ++p) pieceRows_[p] = PieceRows(p);
+  auto pieceAt = [&](std::size_t line, std::size_t j) -> std::uint8_t {
+    if (line >= pieces.size() || j >= pieces[line].size()) return kNoPiece;
+    return static_cast<std::uint8_t>(pieces[line][j]);
+  };
+
+  needs_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t j = 0; j < lines[i].size(); ++j) {
+      const GlyphRows* rows = CellNeed(rom, static_cast<std::uint8_t>(lines[i][j]), pieceAt(i, j));
+      if (!rows) continue;
+      auto it = std::find_if(needs_.begin(), needs_.end(),
+                             [&](const GlyphNeed& n) { return n.rows == *rows; });
+      if (it == needs_.end())
+        needs_.push_back({*rows, 1});
+      else
+        ++it->cells;
     }
-  slots_.Assign(missing_);
+  slots_.Assign(needs_);
+
   for (std::size_t i = 0; i < lines.size() && i < codes_.size(); ++i) {
     std::string& codes = codes_[i];
     std::string& shown = shown_[i];
@@ -274,10 +326,13 @@ void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lin
     shown.assign(lines[i]);
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const auto c = static_cast<std::uint8_t>(codes[j]);
-      if (const int code = RomCode(rom, c); code >= 0) {
-        codes[j] = static_cast<char>(code);
-      } else if (const int slot = slots_.SlotOf(c); slot >= 0) {
+      const std::uint8_t piece = pieceAt(i, j);
+      const GlyphRows* rows = CellNeed(rom, c, piece);
+      if (const int slot = rows ? slots_.SlotOf(*rows) : -1; slot >= 0) {
         codes[j] = static_cast<char>(slot);
+        if (piece != kNoPiece) shown[j] = static_cast<char>(GlyphStandIn(*rows));
+      } else if (const int code = RomCode(rom, c); code >= 0) {
+        codes[j] = static_cast<char>(code);  // a piece without a slot: its text form
       } else {
         const std::uint8_t s = StandIn(rom, c);
         shown[j] = static_cast<char>(s);

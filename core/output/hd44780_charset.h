@@ -1,12 +1,13 @@
 #pragma once
 // What an HD44780 module draws for each byte: its character ROM (A00 Japanese, A02 European),
 // the accented letters a ROM lacks drawn as user-defined glyphs, and the eight glyph slots
-// shared by the letters one screen shows.
+// shared by the pictures one screen shows: those letters and the cells of smooth bars.
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixelune {
 
@@ -47,20 +48,52 @@ std::uint8_t StandIn(CharacterRom rom, std::uint8_t c);
 // The same stand-in for a display that has printable ASCII alone (0x20 to 0x7E).
 std::uint8_t AsciiStandIn(std::uint8_t c);
 
-// The module's eight user-defined characters, handed out frame by frame to the letters the
-// ROM lacks. A letter keeps its slot while it stays on screen; a new letter takes a slot never
-// used, else the one whose letter left the screen longest ago.
+// Eight rows of a user-defined character, from the top, bit 4 leftmost: a glyph is known by
+// its picture, so every kind of piece (letter, bar cell) shares one slot table.
+using GlyphRows = std::array<std::uint8_t, 8>;
+
+// The pieces a frame may draw from the user-defined characters, one byte per cell beside
+// the text (DisplayFrame::pieces). The text holds each piece's plain form, shown when the
+// piece finds no slot. Big-digit pieces and icons take the codes after these.
+enum GlyphPiece : std::uint8_t {
+  kNoPiece = 0,      // the cell is text
+  kBarColumns1 = 1,  // a bar cell with 1 to 5 pixel columns lit from the left
+  kBarColumns5 = 5,
+};
+// The piece's picture; all rows blank for kNoPiece or an unknown code.
+GlyphRows PieceRows(std::uint8_t piece);
+
+// What a user-defined character looks like in Windows-1252, for a text view of the module:
+// the letter a glyph draws, '#' for a full bar cell, '|' for a part-filled one; 0 for
+// rows that are none of these.
+std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows);
+
+// One picture a frame wants, and how many of its cells show it.
+struct GlyphNeed {
+  GlyphRows rows;
+  int cells = 0;
+};
+
+// The module's eight user-defined characters, handed out frame by frame to the pictures the
+// frame needs. When it needs more than eight, the ones shown in the most cells win, ties
+// going to the first in reading order: a rule of the frame alone, so a steady screen never
+// swaps between two choices. A winner keeps its slot while it stays on screen; a new one
+// takes a slot never used, else the one whose picture left the screen longest ago.
 class GlyphSlots {
  public:
   static constexpr int kCount = 8;
 
-  // Gives slots to the letters of this screen (in reading order, each once); the ones that
-  // find none are left out.
-  void Assign(std::string_view letters);
-  // The slot holding this letter, -1 for none.
-  int SlotOf(std::uint8_t letter) const;
-  std::uint8_t LetterIn(int slot) const { return slots_[static_cast<std::size_t>(slot)].letter; }
-  // True when the slot's letter is not yet in the module's memory.
+  // Gives slots to the needs of this screen (each picture once, in reading order of its first
+  // cell); the ones that find none are left out.
+  void Assign(std::span<const GlyphNeed> needs);
+  // The slot holding this picture, -1 for none.
+  int SlotOf(const GlyphRows& rows) const;
+  // The slot's picture, null while it was never used.
+  const GlyphRows* RowsIn(int slot) const {
+    const Slot& s = slots_[static_cast<std::size_t>(slot)];
+    return s.used ? &s.rows : nullptr;
+  }
+  // True when the slot's picture is not yet in the module's memory.
   bool Stale(int slot) const { return slots_[static_cast<std::size_t>(slot)].stale; }
   void MarkWritten(int slot) { slots_[static_cast<std::size_t>(slot)].stale = false; }
   // The module lost its memory (or was initialised): every slot is free again.
@@ -68,30 +101,40 @@ class GlyphSlots {
 
  private:
   struct Slot {
-    std::uint8_t letter = 0;  // 0: never used
+    GlyphRows rows{};
+    bool used = false;
     bool stale = false;
     std::uint64_t lastSeen = 0;
   };
   std::array<Slot, kCount> slots_{};
   std::uint64_t frame_ = 0;
+  std::vector<std::size_t> order_;  // reused from frame to frame
 };
 
 // Translates a screen to ROM codes, frame by frame, with the glyph slots it needs.
 class RomTranslator {
  public:
-  // Lines in Windows-1252 (what the screen will hold, all of it, so that a letter still shown
-  // on an unwritten line keeps its slot). Afterwards Codes(i) and Shown(i) hold each line.
-  void Translate(CharacterRom rom, std::span<const std::string> lines);
+  // Lines in Windows-1252 (what the screen will hold, all of it, so that a picture still
+  // shown on an unwritten line keeps its slot), and beside each its pieces (GlyphPiece per
+  // cell; shorter or empty where the rest is text). Afterwards Codes(i) and Shown(i) hold
+  // each line.
+  void Translate(CharacterRom rom, std::span<const std::string> lines,
+                 std::span<const std::string> pieces);
   const std::string& Codes(int line) const { return codes_[static_cast<std::size_t>(line)]; }
-  // The line as the module shows it, in Windows-1252: stand-ins where a letter found no slot.
+  // The line as the module shows it, in Windows-1252: stand-ins where a letter found no slot,
+  // GlyphStandIn where a piece found one.
   const std::string& Shown(int line) const { return shown_[static_cast<std::size_t>(line)]; }
   GlyphSlots& Slots() { return slots_; }
 
  private:
+  // The picture a cell needs from a slot, null for one the ROM draws.
+  const GlyphRows* CellNeed(CharacterRom rom, std::uint8_t c, std::uint8_t piece);
+
   GlyphSlots slots_;
   std::array<std::string, 4> codes_;
   std::array<std::string, 4> shown_;
-  std::string missing_;
+  std::vector<GlyphNeed> needs_;
+  std::array<GlyphRows, kBarColumns5 + 1> pieceRows_{};
 };
 
 }  // namespace pixelune

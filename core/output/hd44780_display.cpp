@@ -24,6 +24,7 @@ void Hd44780Display::Initialise() {
   bus_.Initialise();
   for (auto& line : shadow_) line.clear();
   for (auto& line : screen_) line.clear();
+  for (auto& line : pieces_) line.clear();
   translator_.Slots().Forget();
   whole_ = true;
 }
@@ -68,12 +69,22 @@ void Hd44780Display::WriteFrame(const DisplayFrame& in) {
 
 const DisplayFrame& Hd44780Display::Translate(const DisplayFrame& frame) {
   rom_ = CharacterRomOf(settings_.jeu_caracteres);
-  if (rom_ == CharacterRom::kAsIs) return frame;
-  // A line the frame leaves alone still shows its letters: they keep their slots.
-  for (int i = 0; i < frame.count; ++i)
-    if (frame.written[i]) screen_[static_cast<std::size_t>(i)] = frame.text[i];
-  translator_.Translate(
-      rom_, std::span<const std::string>(screen_.data(), static_cast<std::size_t>(frame.count)));
+  // A line the frame leaves alone still shows its pictures: they keep their slots.
+  bool anyPiece = false;
+  for (int i = 0; i < frame.count; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    if (frame.written[n]) {
+      screen_[n] = frame.text[n];
+      pieces_[n] = frame.pieces[n];
+    }
+    anyPiece = anyPiece || !pieces_[n].empty();
+  }
+  // Bytes as they are, with no pieces: the frame goes out untouched.
+  translated_ = rom_ != CharacterRom::kAsIs || anyPiece;
+  if (!translated_) return frame;
+  const auto count = static_cast<std::size_t>(frame.count);
+  translator_.Translate(rom_, std::span<const std::string>(screen_.data(), count),
+                        std::span<const std::string>(pieces_.data(), count));
   DefineGlyphs(false);
   codes_.count = frame.count;
   codes_.written = frame.written;
@@ -83,22 +94,20 @@ const DisplayFrame& Hd44780Display::Translate(const DisplayFrame& frame) {
 }
 
 void Hd44780Display::DefineGlyphs(bool all) {
-  if (rom_ == CharacterRom::kAsIs) return;
   GlyphSlots& slots = translator_.Slots();
   int next = -1;  // the slot the module's address counter points at
   for (int s = 0; s < GlyphSlots::kCount; ++s) {
-    const Glyph* glyph = FindGlyph(slots.LetterIn(s));
-    if (!glyph || !(all || slots.Stale(s))) continue;
+    const GlyphRows* rows = slots.RowsIn(s);
+    if (!rows || !(all || slots.Stale(s))) continue;
     if (s != next) bus_.Instruction(static_cast<std::uint8_t>(kSetCgramAddress | (s << 3)));
-    bus_.Characters(
-        std::string_view(reinterpret_cast<const char*>(glyph->rows.data()), glyph->rows.size()));
+    bus_.Characters(std::string_view(reinterpret_cast<const char*>(rows->data()), rows->size()));
     slots.MarkWritten(s);
     next = s + 1;
   }
 }
 
 void Hd44780Display::ToShown(int line, std::span<char> text) const {
-  if (rom_ == CharacterRom::kAsIs || line < 0 || line >= 4) return;
+  if (!translated_ || line < 0 || line >= 4) return;
   const std::string& shown = translator_.Shown(line);
   std::copy_n(shown.begin(), std::min(shown.size(), text.size()), text.begin());
 }

@@ -8,8 +8,9 @@
 // module power-cycled behind the PC's back is right again, and a healthy one shows no change.
 //
 // With a character ROM chosen (jeu_caracteres), the text goes out as that ROM's codes and the
-// letters it lacks as glyphs defined in the module's eight user-defined characters; a glyph
-// is written only when its slot's letter changes.
+// letters it lacks as glyphs defined in the module's eight user-defined characters. The
+// frame's pieces (smooth bar cells) take slots too, with any ROM; a glyph is written only
+// when its slot's picture changes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -70,6 +71,8 @@ class Hd44780Display : public DisplayDriver {
   RomTranslator translator_;
   // What each line shows as far as known, in Windows-1252, and the frame in ROM codes.
   std::array<std::string, 4> screen_;
+  std::array<std::string, 4> pieces_;
+  bool translated_ = false;  // the last frame went through translator_
   DisplayFrame codes_;
 };
 

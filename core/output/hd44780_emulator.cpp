@@ -1,5 +1,9 @@
 #include "output/hd44780_emulator.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
 namespace pixelune {
 namespace {
 
@@ -207,12 +211,40 @@ std::vector<std::string> Hd44780Emulator::Screen(int columns, int lines) const {
   return rows;
 }
 
+std::string Hd44780Emulator::CgramStatus() const {
+  std::string out;
+  for (std::size_t slot = 0; slot < 8; ++slot) {
+    const auto rows = std::span<const std::uint8_t>(cgramData_).subspan(slot * 8, 8);
+    if (std::none_of(rows.begin(), rows.end(), [](std::uint8_t r) { return (r & 0x1F) != 0; }))
+      continue;
+    char item[24];
+    std::snprintf(item, sizeof item, " %zu=", slot);
+    out += out.empty() ? "CGRAM" : "";
+    out += item;
+    for (std::uint8_t r : rows) {
+      std::snprintf(item, sizeof item, "%02X", r & 0x1F);
+      out += item;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> Hd44780Emulator::Screen(int columns, int lines, CharacterRom rom) const {
   std::vector<std::string> rows = Screen(columns, lines);
-  if (rom == CharacterRom::kAsIs || !displayOn_) return rows;
+  if (!displayOn_) return rows;
   for (std::string& row : rows)
-    for (char& c : row)
-      c = static_cast<char>(RomCharacter(rom, static_cast<std::uint8_t>(c), cgramData_));
+    for (char& c : row) {
+      const auto code = static_cast<std::uint8_t>(c);
+      if (rom != CharacterRom::kAsIs) {
+        c = static_cast<char>(RomCharacter(rom, code, cgramData_));
+      } else if (code < 0x10) {
+        // Bytes as they are, but a user-defined character whose picture is known reads as it.
+        const std::uint8_t shown = GlyphStandIn(std::span<const std::uint8_t, 64>(cgramData_)
+                                                    .subspan((code & 7u) * 8u)
+                                                    .first<8>());
+        if (shown) c = static_cast<char>(shown);
+      }
+    }
   return rows;
 }
 

@@ -46,9 +46,13 @@ class Hd44780Emulator : public PortIo {
   // 2 or 4 lines): blanks when the display is off.
   std::vector<std::string> Screen(int columns, int lines) const;
   // The same, drawn as a module with this character ROM draws it: each code as the ROM's
-  // character, a user-defined one as the letter whose glyph it holds.
+  // character, a user-defined one as GlyphStandIn reads its picture (with the bytes as they
+  // are, only those it knows).
   std::vector<std::string> Screen(int columns, int lines, CharacterRom rom) const;
   const std::array<std::uint8_t, 64>& Cgram() const { return cgramData_; }
+  // The user-defined characters that have a pixel lit, for a status line a test can read:
+  // "CGRAM 0=1F1F1F1F1F1F1F00 3=...", each slot's eight rows in hex; empty when none has.
+  std::string CgramStatus() const;
 
   static constexpr std::size_t kDdramSize = 80;
   const std::array<std::uint8_t, kDdramSize>& Ddram() const { return ddram_; }

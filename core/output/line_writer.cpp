@@ -14,7 +14,7 @@ void LineWriter::BeginFrame(int count) {
   line_ = 0;
 }
 
-void LineWriter::WriteLine(std::string_view text) {
+void LineWriter::WriteLine(std::string_view text, std::string_view pieces) {
   const std::size_t start = preview_.size();
   preview_ += text;
   // On the serial types a byte below 0x20 is a control (0x0C starts a line): a form feed
@@ -27,10 +27,13 @@ void LineWriter::WriteLine(std::string_view text) {
   const auto i = static_cast<std::size_t>(line_);
   frame_.text[i].assign(preview_, start);
   frame_.written[i] = true;
+  frame_.pieces[i].assign(pieces.substr(0, text.size()));
   previewAt_[i] = start;
 }
 
 void LineWriter::ShowOverlaid() {
+  // Another program's screen is text: none of our pieces belong on it.
+  for (std::string& p : frame_.pieces) p.clear();
   preview_.clear();
   for (int i = 0; i < frame_.count; ++i) {
     if (i > 0) preview_ += "\r\n";

@@ -18,7 +18,8 @@ class LineWriter {
   // A frame of `count` lines; each line's text comes by BeginLine then WriteLine.
   void BeginFrame(int count);
   void BeginLine(int index) { line_ = index; }
-  void WriteLine(std::string_view text);
+  // pieces: the line's GlyphPiece codes, cell for cell (empty for text alone).
+  void WriteLine(std::string_view text, std::string_view pieces = {});
   // Hands the frame to the driver; the preview then shows each line as the display does.
   void EndFrame();
 

@@ -140,11 +140,13 @@ TEST(CharacterRom, StandInsAreCharactersTheRomDraws) {
 struct RomRig {
   explicit RomRig(CharacterRom rom, std::int16_t columns = 20, std::int16_t lines = 2)
       : settings{.TypeLCD = kHd44780, .COM = 888, .C = columns, .L = lines} {
+    settings.barFill = "#";
+    settings.barEmpty = " ";
     settings.jeu_caracteres = static_cast<std::int16_t>(rom);
   }
   // One refresh of these lines; returns the glyphs written during it.
   int Show(const Rows& lines) {
-    std::vector<std::string> templates(4), modes(4, "1");
+    std::vector<std::string> templates(4);
     for (std::size_t i = 0; i < lines.size(); ++i) templates[i] = lines[i];
     if (!applied) {
       engine.ApplyLines({templates[0], templates[1], templates[2], templates[3]},
@@ -184,6 +186,7 @@ struct RomRig {
     return out;
   }
 
+  Rows modes{"1", "1", "1", "1"};  // scroll modes, read when the lines are first applied
   testing::FakeClock clock;
   Hd44780Emulator lcd{{.clock = &clock}};
   LcdSettings settings;
@@ -314,6 +317,207 @@ TEST(GlyphSlots, ScreensAndTheSlotsTheyLoad) {
       EXPECT_EQ(r.Preview(), glass);
     }
     EXPECT_EQ(r.lcd.Overruns(), 0);
+  }
+}
+
+// Pictures named by a letter: eight rows of its code.
+GlyphRows Picture(char name) {
+  GlyphRows rows;
+  rows.fill(static_cast<std::uint8_t>(name));
+  return rows;
+}
+
+TEST(GlyphSlots, TheMostShownWinAndTheRestFallBackTheSameEveryFrame) {
+  struct Step {
+    std::vector<std::pair<char, int>> needs;  // picture and cells, in reading order
+    std::string slots;                        // afterwards, '.' for a free slot
+    int written;                              // slots whose picture changed
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"one picture", {{{{'a', 1}}, "a.......", 1}, {{{'a', 4}}, "a.......", 0}}},
+      {"eight fit",
+       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
+         "abcdefgh",
+         8}}},
+      {"a ninth of as many cells falls back, frame after frame",
+       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 1}},
+         "abcdefgh",
+         8},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 1}},
+         "abcdefgh",
+         0}}},
+      {"twelve: the most cells first, ties in reading order",
+       {{{{'a', 1},
+          {'b', 1},
+          {'c', 1},
+          {'d', 1},
+          {'e', 1},
+          {'f', 1},
+          {'g', 1},
+          {'h', 1},
+          {'i', 1},
+          {'j', 5},
+          {'k', 3},
+          {'l', 2}},
+         "abcdejkl",
+         8},
+        {{{'a', 1},
+          {'b', 1},
+          {'c', 1},
+          {'d', 1},
+          {'e', 1},
+          {'f', 1},
+          {'g', 1},
+          {'h', 1},
+          {'i', 1},
+          {'j', 5},
+          {'k', 3},
+          {'l', 2}},
+         "abcdejkl",
+         0}}},
+      {"a newcomer shown more takes the slot of the last in reading order; it comes back after",
+       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
+         "abcdefgh",
+         8},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 3}},
+         "abcdefgi",
+         1},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 3}},
+         "abcdefgi",
+         0},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
+         "abcdefgh",
+         1}}},
+      {"a free slot before the one whose picture left longest ago",
+       {{{{'a', 1}, {'b', 1}}, "ab......", 2},
+        {{{'b', 1}}, "ab......", 0},
+        {{{'b', 1}, {'c', 1}}, "abc.....", 1}}},
+  };
+  for (const Case& c : cases) {
+    GlyphSlots slots;
+    int n = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(++n));
+      std::vector<GlyphNeed> needs;
+      for (const auto& [name, cells] : step.needs) needs.push_back({Picture(name), cells});
+      slots.Assign(needs);
+      std::string held;
+      int written = 0;
+      for (int s = 0; s < GlyphSlots::kCount; ++s) {
+        const GlyphRows* rows = slots.RowsIn(s);
+        held += rows ? static_cast<char>((*rows)[0]) : '.';
+        if (slots.Stale(s)) ++written;
+        slots.MarkWritten(s);
+      }
+      EXPECT_EQ(held, step.slots);
+      EXPECT_EQ(written, step.written);
+      // A picture without a slot is told so; the rest hold theirs.
+      for (const auto& [name, cells] : step.needs)
+        EXPECT_EQ(slots.SlotOf(Picture(name)) >= 0, step.slots.find(name) != std::string::npos)
+            << name;
+    }
+  }
+}
+
+TEST(GlyphSlots, BarPiecePictures) {
+  const struct Case {
+    std::uint8_t piece;
+    std::uint8_t row;  // rows 0 to 6; the cursor's row 7 stays dark
+    char standIn;
+  } cases[] = {{kBarColumns1, 0x10, '|'},
+               {2, 0x18, '|'},
+               {3, 0x1C, '|'},
+               {4, 0x1E, '|'},
+               {kBarColumns5, 0x1F, '#'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.piece));
+    GlyphRows want;
+    want.fill(c.row);
+    want[7] = 0;
+    EXPECT_EQ(PieceRows(c.piece), want);
+    EXPECT_EQ(GlyphStandIn(want), c.standIn);
+  }
+  EXPECT_EQ(PieceRows(kNoPiece), GlyphRows{});
+  EXPECT_EQ(PieceRows(kBarColumns5 + 1), GlyphRows{});
+  EXPECT_EQ(GlyphStandIn(GlyphRows{}), 0);
+  EXPECT_EQ(GlyphStandIn(FindGlyph(0xE9)->rows), 0xE9);
+}
+
+// The module's user-defined characters as hex rows, slot by slot, for those on screen.
+std::string SlotRows(const Hd44780Emulator& lcd, int slot) {
+  char hex[17];
+  for (int r = 0; r < 8; ++r)
+    std::snprintf(hex + 2 * r, 3, "%02X", lcd.Cgram()[static_cast<std::size_t>(slot * 8 + r)]);
+  return hex;
+}
+
+TEST(SmoothBars, TheBarLineDrawsFifthsFromTheSlots) {
+  const struct Step {
+    std::string bar;  // the bargraph line's text
+    int written;      // bar glyphs defined by this frame
+    std::string glass;
+    int partCell;  // the column of the part-filled cell, -1 for none
+    std::string partRows;
+  } steps[] = {
+      {"0 100 50", 2, "[########|         ]", 9, "1818181818181800"},  // 8.5 cells of 17
+      {"0 100 50", 0, "[########|         ]", 9, "1818181818181800"},  // steady: no glyph
+      {"0 100 51", 1, "[########|         ]", 9, "1C1C1C1C1C1C1C00"},  // the new part cell
+      {"0 100 58", 1, "[#########|        ]", 10, "1E1E1E1E1E1E1E00"},
+      {"0 100 100", 0, "[################# ]", -1, ""},
+      {"0 100 0", 0, "[                  ]", -1, ""},
+  };
+  for (const CharacterRom rom : {CharacterRom::kAsIs, CharacterRom::kA00}) {
+    SCOPED_TRACE(rom == CharacterRom::kAsIs ? "bytes as they are" : "A00");
+    RomRig r(rom);
+    r.settings.barres_lisses = 1;
+    r.modes[0] = "4";
+    int n = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE("frame " + std::to_string(++n));
+      // A00 lacks the é of the second line: one more glyph, once.
+      const int letters = n == 1 && rom == CharacterRom::kA00 ? 1 : 0;
+      EXPECT_EQ(r.Show({step.bar,
+                        "D\xE9"
+                        "bit"}),
+                step.written + letters);
+      EXPECT_EQ(r.Glass()[0], step.glass);
+      EXPECT_EQ(r.Preview()[0], step.glass);
+      if (step.glass[1] == '#') {
+        EXPECT_EQ(SlotRows(r.lcd, r.lcd.DdramAt(1)), "1F1F1F1F1F1F1F00");
+      }
+      if (step.partCell >= 0) {
+        EXPECT_EQ(SlotRows(r.lcd, r.lcd.DdramAt(static_cast<std::uint8_t>(step.partCell))),
+                  step.partRows);
+      }
+    }
+    EXPECT_EQ(r.Glass()[1], Row("D\xE9"
+                                "bit"));
+    EXPECT_EQ(r.lcd.Overruns(), 0);
+  }
+}
+
+TEST(SmoothBars, OffOrWithoutRoomTheBarIsText) {
+  // The choice off: today's bar, nothing defined.
+  RomRig off(CharacterRom::kAsIs);
+  off.modes[0] = "4";
+  EXPECT_EQ(off.Show({"0 100 50", ""}), 0);
+  EXPECT_EQ(off.Glass()[0], "[########          ]");
+
+  // Ten pictures: the full cell (8 cells), the part cell, then the letters in reading order;
+  // the last two letters stand in, frame after frame.
+  RomRig r(CharacterRom::kA00);
+  r.settings.barres_lisses = 1;
+  r.modes[0] = "4";
+  const Rows lines = {"0 100 50", "\xE9\xE8\xEA\xEB\xE0\xE2\xE7\xF9"};
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(r.Show(lines), frame == 1 ? 8 : 0);
+    EXPECT_EQ(r.Glass(), (Rows{"[########|         ]", Row("\xE9\xE8\xEA\xEB\xE0\xE2"
+                                                           "cu")}));
+    EXPECT_EQ(r.Preview(), r.Glass());
   }
 }
 

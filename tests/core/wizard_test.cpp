@@ -50,7 +50,8 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       "10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
-      "13666\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+      "13666\r\ni2c_bus=/dev/"
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -79,7 +80,8 @@ TEST(Wizard, ParallelAddressFromTheList) {
       "10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
-      "13666\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+      "13666\r\ni2c_bus=/dev/"
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -110,7 +112,8 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
       "10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n "
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=::1\r\nlcdd_port="
-      "13667\r\ni2c_bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+      "13667\r\ni2c_bus=/dev/"
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -627,7 +628,23 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
       "10\r\nscrolling=222\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n "
       "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
-      "bus=/dev/i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\n");
+      "bus=/dev/"
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+}
+
+TEST(MainWindowMenus, SmoothBarsBoxShowsAndSavesItsSetting) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored on" : "stored off");
+    GuiRig r({.type = 3, .com = 888, .keyed = stored ? "barres_lisses=1\r\n" : ""});
+    ASSERT_TRUE(r.Open());
+    auto* box = r.Find<QCheckBox>("barres_lisses");
+    EXPECT_EQ(box->isChecked(), stored);
+    box->click();
+    r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
+    const std::string saved = r.fs.files[r.param];
+    EXPECT_NE(saved.find(stored ? "barres_lisses=0\r\n" : "barres_lisses=1\r\n"), std::string::npos)
+        << saved;
+  }
 }
 
 TEST(MainWindowAbout, OpensWithoutWaiting) {

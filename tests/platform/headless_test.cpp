@@ -251,6 +251,31 @@ TEST(Headless, FrenchTextOnAModuleWithTheJapaneseRom) {
   EXPECT_EQ(vlcd.Wait(), 0);
 }
 
+TEST(Headless, ASmoothBarOnTheVirtualModule) {
+  TempDir tmp;
+  const fs::path link = tmp.path / "parport-378";
+  Vlcd vlcd(tmp.path,
+            {"--type", "hd44780", "--cols", "20", "--lines", "2", "--link", link.string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+  Write(tmp.path / "param.ini",
+        "[parametres]\r\nTypeLCD=3\r\nCOM=888\r\nC=20\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
+        "refresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n"
+        "barres_lisses=1\r\n");
+  Write(tmp.path / "lignes.txt", Profile({"0 100 50", "4", "Charge", "1", "", "1", "", "1"}));
+  Headless run(tmp.path, {"--profile", (tmp.path / "lignes.txt").string()});
+  // 8.5 cells of 17: eight full cells and one of two fifths, read back from the module's
+  // user-defined characters.
+  const std::string screen = "[########|         ]\nCharge              ";
+  EXPECT_TRUE(WaitFor([&] { return Showed(vlcd, screen); })) << vlcd.Out() << run.Err();
+  const std::string status = StatusUnder(vlcd, screen);
+  EXPECT_NE(status.find("=1F1F1F1F1F1F1F00"), std::string::npos) << status;
+  EXPECT_NE(status.find("=1818181818181800"), std::string::npos) << status;
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
+}
+
 // The window's start-up notices become one line each; a source that is absent or stuck
 // costs neither a wait nor a line per refresh.
 TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {

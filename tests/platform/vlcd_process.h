@@ -40,6 +40,18 @@ inline bool Showed(const Vlcd& vlcd, const std::string& screen) {
   return false;
 }
 
+// The status line printed under the first screen equal to this one, "" when none was.
+inline std::string StatusUnder(const Vlcd& vlcd, const std::string& screen) {
+  const std::string out = vlcd.Out();
+  std::size_t from = 0;
+  for (std::size_t end; (end = out.find("\n\n", from)) != std::string::npos; from = end + 2) {
+    const std::string block = out.substr(from, end - from);
+    const std::size_t cut = block.rfind('\n');
+    if (cut != std::string::npos && block.substr(0, cut) == screen) return block.substr(cut + 1);
+  }
+  return {};
+}
+
 inline std::string LastScreen(const Vlcd& vlcd) {
   const auto screens = Screens(vlcd.Out());
   return screens.empty() ? "" : screens.back();

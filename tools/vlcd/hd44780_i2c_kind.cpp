@@ -52,6 +52,7 @@ class I2cScreen : public VirtualScreen {
       status += buf;
     }
     if (refused_ > 0) status += "  refus\xE9s " + std::to_string(refused_);
+    if (const std::string cgram = module_.CgramStatus(); !cgram.empty()) status += "  " + cgram;
     return status;
   }
   std::string Traffic() const override {

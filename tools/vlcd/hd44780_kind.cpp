@@ -26,7 +26,8 @@ class Hd44780Screen : public VirtualScreen {
     std::snprintf(buf, sizeof buf, "curseur %s  clignotement %s  adresse 0x%02X",
                   module_.CursorOn() ? "oui" : "non", module_.BlinkOn() ? "oui" : "non",
                   module_.AddressCounter());
-    return buf;
+    const std::string cgram = module_.CgramStatus();
+    return cgram.empty() ? std::string(buf) : buf + std::string("  ") + cgram;
   }
   std::string Traffic() const override {
     return "instructions " + std::to_string(module_.InstructionsTaken()) + "  characters " +
