@@ -32,8 +32,8 @@ struct Limits {
   // One wake's work, so that a flood of commands never holds up the loop the server shares
   // (the window's): at most this many bytes of one client's lines, for this many clients. The
   // others' sockets stay ready and the loop comes back to them at once.
-  std::size_t readPerPump = 4096;
-  std::size_t clientsPerPump = 8;
+  std::size_t readPerPump = 2048;
+  std::size_t clientsPerPump = 4;
 };
 
 class Server {
