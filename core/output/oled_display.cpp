@@ -145,7 +145,8 @@ void OledDisplay::WriteFrame(const DisplayFrame& frame) {
   for (int i = 0; i < frame.count && i < 4; ++i)
     if (frame.written[static_cast<std::size_t>(i)])
       lines_[static_cast<std::size_t>(i)] = frame.text[static_cast<std::size_t>(i)];
-  const OledLayout layout = OledLayoutFor(setup_.height, frame.count, settings_.C);
+  // The display's size, not the frame's count: the cells stay put whatever a frame covers.
+  const OledLayout layout = OledLayoutFor(setup_.height, settings_.L, settings_.C);
   std::array<std::string_view, 4> views;
   for (int i = 0; i < 4; ++i)
     views[static_cast<std::size_t>(i)] = lines_[static_cast<std::size_t>(i)];
