@@ -53,6 +53,7 @@ void OledDisplay::Initialise() {
   Commands(SetupCommands(true));
   lit_ = false;
   whole_ = true;
+  setUp_ = true;
 }
 
 void OledDisplay::Open(OpenKind kind) {
@@ -136,11 +137,7 @@ void OledDisplay::WriteChanges(const OledPixels& target) {
 }
 
 void OledDisplay::WriteFrame(const DisplayFrame& frame) {
-  if (link_.TakeRestart()) {
-    Commands(SetupCommands(true));
-    lit_ = false;
-    whole_ = true;
-  }
+  if (link_.TakeRestart()) Initialise();
   if (frame.backlight >= 0) SetBacklight(frame.backlight);
   for (int i = 0; i < frame.count && i < 4; ++i)
     if (frame.written[static_cast<std::size_t>(i)])
@@ -154,13 +151,15 @@ void OledDisplay::WriteFrame(const DisplayFrame& frame) {
       OledRender(layout, std::span(views).first(static_cast<std::size_t>(layout.lines)));
   const std::int64_t now = clock_.MonotonicNs();
   if (whole_ || now - refreshedNs_ >= kFullRefreshNs) {
-    if (!whole_) {
-      // A panel that lost its power is off and unset: set up again, without switching off.
+    if (!setUp_) {
+      // Set up again, without switching off: the height or rotation may have changed, or a
+      // panel that lost its power is off and unset.
       Commands(SetupCommands(false));
       lit_ = false;
     }
     WriteAll(target);
     whole_ = false;
+    setUp_ = false;
     refreshedNs_ = now;
   } else {
     WriteChanges(target);

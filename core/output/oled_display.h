@@ -68,7 +68,8 @@ class OledDisplay : public DisplayDriver {
   int contrast_ = -1;   // slider level; -1: the settings' until the slider moves
   int backlight_ = -1;  // likewise
   bool whole_ = true;
-  bool lit_ = false;  // AF sent since the set-up
+  bool lit_ = false;    // AF sent since the set-up
+  bool setUp_ = false;  // the whole set-up sent since the last whole write
   std::int64_t refreshedNs_ = 0;
   std::array<std::string, 4> lines_;  // what each line shows
   OledPixels shadow_{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,23 @@ TEST(OledDisplay, RewritesEverythingEveryTwoSecondsWithoutSwitchingOff) {
   EXPECT_EQ(t[0][0], 0x00);
   EXPECT_EQ(t[0][1], 0xD5) << "the set-up, without the display off";
   EXPECT_EQ(t.back(), (Bytes{0x00, 0xAF}));
+}
+
+TEST(OledDisplay, SettingsAppliedSetTheNewRotationUpBeforeTheWholeWrite) {
+  Rig r(kSsd64);
+  r.display.Open(DisplayDriver::OpenKind::kStart);
+  r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+  r.setup.rotated = true;
+  r.display.Open(DisplayDriver::OpenKind::kSettings);
+  const std::size_t mark = r.i2c.transfers.size();
+  r.clock.now += 100'000'000;
+  r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+  const std::vector<Bytes> t = r.Since(mark);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0][1], 0xD5) << "the set-up, without the display off";
+  EXPECT_NE(std::find(t[0].begin(), t[0].end(), 0xA0), t[0].end());
+  EXPECT_EQ(t[2].size(), 1025u);
+  EXPECT_EQ(r.Decoded()[0], "a                   ");
 }
 
 TEST(OledDisplay, ContrastBacklightAndRotation) {
