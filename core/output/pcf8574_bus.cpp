@@ -76,7 +76,7 @@ void Pcf8574Bus::Pause(std::int64_t ns) {
 }
 
 void Pcf8574Bus::Initialise() {
-  restart_ = false;
+  link_.TakeRestart();
   // Initialisation by instruction, whatever mode the module was left in: three times
   // "8-bit", then "4-bit" as a single nibble, then whole bytes.
   Pause(kPowerOnNs);
@@ -113,51 +113,58 @@ void Pcf8574Bus::SetBacklight(int level) {
 
 void Pcf8574Bus::Flush() {
   if (out_.empty()) return;
-  if (link_ == Link::kLost) Retry();
-  // Bytes meant for a lost module are dropped (a link made again starts empty): it is
-  // initialised again before the next frame.
-  if (link_ != Link::kOpen || out_.empty()) {
-    out_.clear();
-    return;
-  }
-  const std::string why = i2c_.Write(out_);
+  link_.Send(out_);
   out_.clear();
+}
+
+void Pcf8574Bus::Connect() {
+  backlight_ = -1;
+  if (link_.Connect(settings_.i2c_bus, settings_.i2c_adresse)) out_.clear();
+}
+
+void Pcf8574Bus::Disconnect() {
+  out_.clear();
+  link_.Disconnect();
+}
+
+void I2cLink::Send(std::span<const std::uint8_t> bytes) {
+  if (link_ == Link::kLost) {
+    Retry();
+    if (link_ == Link::kOpen) return;
+  }
+  if (link_ != Link::kOpen) return;
+  const std::string why = i2c_.Write(bytes);
   if (!why.empty()) return Lose(why);
-  // Back for good only once the module answered: a link that opens and then fails again
+  // Back for good only once the slave answered: a link that opens and then fails again
   // belongs to the same loss.
   if (lossTold_ && i2c_.Acknowledged()) lossTold_ = false;
 }
 
-bool Pcf8574Bus::TakeRestart() {
+bool I2cLink::TakeRestart() {
   if (link_ == Link::kLost) Retry();
   const bool restart = restart_;
   restart_ = false;
   return restart;
 }
 
-void Pcf8574Bus::Connect() {
-  backlight_ = -1;
-  const bool same = settings_.i2c_bus == path_ && settings_.i2c_adresse == address_;
-  // A lost module on the same bus and address is left to its retries; the message about it
-  // has been given.
-  if (same && link_ != Link::kClosed) return;
+bool I2cLink::Connect(const std::string& path, int address) {
+  if (path == path_ && address == address_ && link_ != Link::kClosed) return false;
+  path_ = path;
+  address_ = address;
   OpenLink(true);
+  return true;
 }
 
-void Pcf8574Bus::Disconnect() {
-  out_.clear();
+void I2cLink::Disconnect() {
   i2c_.Close();
   link_ = Link::kClosed;
   path_.clear();
   address_ = 0;
 }
 
-bool Pcf8574Bus::OpenLink(bool tell) {
-  out_.clear();
+bool I2cLink::OpenLink(bool tell) {
   if (tell) lossTold_ = false;
   i2c_.Close();
-  path_ = settings_.i2c_bus;
-  address_ = settings_.i2c_adresse;
   const std::string error = i2c_.Open(path_, address_);
   if (!error.empty()) {
     // Settled before the message: the window's ticks go on while it is shown.
@@ -169,9 +176,7 @@ bool Pcf8574Bus::OpenLink(bool tell) {
           PromptIcon::Critical, PromptButtons::Ok);
     return false;
   }
-  // The expander's outputs at rest, with the backlight as set: also the proof it answers.
-  const std::uint8_t idle = Idle();
-  if (const std::string why = i2c_.Write({&idle, 1}); !why.empty()) {
+  if (const std::string why = i2c_.Write(hello_()); !why.empty()) {
     if (tell) {
       Lose(why);
     } else {
@@ -186,22 +191,21 @@ bool Pcf8574Bus::OpenLink(bool tell) {
   return true;
 }
 
-std::string Pcf8574Bus::NotAnswering(const std::string& why) const {
+std::string I2cLink::NotAnswering(const std::string& why) const {
   return "Le module I2C " + I2cAddressText(address_) + " ne r\xE9pond pas sur " + Excerpt(path_) +
          " : " + why + ".\n\rL'afficheur reprendra de lui-m\xEAme d\xE8s qu'il r\xE9pondra.";
 }
 
-void Pcf8574Bus::Lose(const std::string& why) {
+void I2cLink::Lose(const std::string& why) {
   i2c_.Close();
   link_ = Link::kLost;
-  out_.clear();
   nextRetryNs_ = clock_.MonotonicNs() + kRetryNs;
   if (lossTold_) return;
   lossTold_ = true;
   prompts_.Message("Bus I2C", NotAnswering(why), PromptIcon::Critical, PromptButtons::Ok);
 }
 
-void Pcf8574Bus::Retry() {
+void I2cLink::Retry() {
   const std::int64_t now = clock_.MonotonicNs();
   if (now < nextRetryNs_) return;
   nextRetryNs_ = now + kRetryNs;

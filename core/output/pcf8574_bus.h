@@ -5,10 +5,11 @@
 // (a PCF8574 runs at 100 kHz at most: three bytes, 270 us, between two falling edges of E,
 // where the module needs 43 us), so only the power-on wake-up and Clear or Home pause.
 //
-// The bus, address, wiring and backlight polarity come from the settings. A module that stops
-// answering is told once per loss; it is tried again every kRetryNs and initialised again as
-// soon as it answers.
+// The bus, address, wiring and backlight polarity come from the settings; the link is an
+// I2cLink: a module that stops answering is initialised again as soon as it answers.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,10 @@ I2cSearch SearchI2cModules(I2cBus& bus, const std::string& path);
 // The same, told in a "Bus I2C" message; returns the addresses found.
 std::vector<int> SearchI2cModulesAndTell(I2cBus& bus, Prompts& prompts, const std::string& path);
 
-class Pcf8574Bus : public Hd44780Bus {
+// The link to one slave on an I2C bus, for any device there: opened from the settings, a
+// slave that stops answering is told once per loss, tried again every kRetryNs and reported
+// back (TakeRestart) so that its driver sets it up again as soon as it answers.
+class I2cLink {
  public:
   static constexpr std::int64_t kRetryNs = 1'000'000'000;
   // i2c-dev carries at most this much in one write().
@@ -47,44 +51,78 @@ class Pcf8574Bus : public Hd44780Bus {
 
   enum class Link { kClosed, kOpen, kLost };
 
-  Pcf8574Bus(I2cBus& i2c, const LcdSettings& settings, Clock& clock, Prompts& prompts)
-      : i2c_(i2c), settings_(settings), clock_(clock), prompts_(prompts) {}
+  // `hello`: the transfer sent first on each new link, also the proof the slave answers.
+  I2cLink(I2cBus& i2c, Clock& clock, Prompts& prompts,
+          std::function<std::vector<std::uint8_t>()> hello)
+      : i2c_(i2c), clock_(clock), prompts_(prompts), hello_(std::move(hello)) {}
 
-  void Initialise() override;
-  void RestoreModes() override;
-  void Instruction(std::uint8_t instruction) override;
-  void Characters(std::string_view text) override;
-  bool TakeRestart() override;
-  bool WantsWrites() const override { return link_ == Link::kLost || restart_; }
-  void Connect() override;
-  void Disconnect() override;
-  void Flush() override;
-  void SetBacklight(int level) override;
-
+  // Opens the link to `address` on `path`; false when the one there already stands (open,
+  // or lost and left to its retries: the message about it has been given).
+  bool Connect(const std::string& path, int address);
+  void Disconnect();
+  // One transfer. Dropped while the slave is lost, and when it comes back in this call: a
+  // link made again starts empty, its driver sets it up first.
+  void Send(std::span<const std::uint8_t> bytes);
+  // True once after each new link: the slave may be in any state.
+  bool TakeRestart();
+  // A new link whose restart its driver has not taken yet.
+  bool RestartPending() const { return restart_; }
   Link State() const { return link_; }
 
  private:
-  void Byte(bool rs, std::uint8_t value);
-  void Nibble(bool rs, std::uint8_t nibble);
-  void Pause(std::int64_t ns);
-  std::uint8_t Idle() const;
-  // Opens the bus and checks the module answers; false (and the link lost or closed) if not.
   bool OpenLink(bool tell);
   void Lose(const std::string& why);
   void Retry();
   std::string NotAnswering(const std::string& why) const;
 
   I2cBus& i2c_;
-  const LcdSettings& settings_;
   Clock& clock_;
   Prompts& prompts_;
+  std::function<std::vector<std::uint8_t>()> hello_;
   Link link_ = Link::kClosed;
   std::string path_;  // of the open or lost link
   int address_ = 0;
   bool restart_ = false;
   bool lossTold_ = false;
   std::int64_t nextRetryNs_ = 0;
+};
+
+class Pcf8574Bus : public Hd44780Bus {
+ public:
+  static constexpr std::int64_t kRetryNs = I2cLink::kRetryNs;
+  static constexpr std::size_t kMaxTransfer = I2cLink::kMaxTransfer;
+  using Link = I2cLink::Link;
+
+  Pcf8574Bus(I2cBus& i2c, const LcdSettings& settings, Clock& clock, Prompts& prompts)
+      : settings_(settings),
+        clock_(clock),
+        link_(i2c, clock, prompts, [this] { return std::vector<std::uint8_t>{Idle()}; }) {}
+
+  void Initialise() override;
+  void RestoreModes() override;
+  void Instruction(std::uint8_t instruction) override;
+  void Characters(std::string_view text) override;
+  bool TakeRestart() override { return link_.TakeRestart(); }
+  bool WantsWrites() const override {
+    return link_.State() == Link::kLost || link_.RestartPending();
+  }
+  void Connect() override;
+  void Disconnect() override;
+  void Flush() override;
+  void SetBacklight(int level) override;
+
+  Link State() const { return link_.State(); }
+
+ private:
+  void Byte(bool rs, std::uint8_t value);
+  void Nibble(bool rs, std::uint8_t nibble);
+  void Pause(std::int64_t ns);
+  std::uint8_t Idle() const;
+
+  const LcdSettings& settings_;
+  Clock& clock_;
   int backlight_ = -1;  // slider level; -1: the settings' until the slider moves
+  I2cLink link_;
   std::vector<std::uint8_t> out_;
 };
 

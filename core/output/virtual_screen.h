@@ -17,6 +17,8 @@ class VirtualScreen {
   virtual std::vector<std::string> Lines() const = 0;
   // State beside the text (levels, set-up), for a status line; may be empty.
   virtual std::string Status() const = 0;
+  // A pixel display's picture as UTF-8 rows for a terminal; empty for a character display.
+  virtual std::vector<std::string> Picture() const { return {}; }
   // What the module took, counted, for a benchmark to read at the end; may be empty.
   virtual std::string Traffic() const { return {}; }
 };

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "output/oled.h"
 #include "system_error.h"
 #include "vlcd.h"
 
@@ -46,6 +47,9 @@ std::string UsageText() {
          " --cols 16|20 --lines 2|4 [--rom a00|a02]\n"
          "                            --replay FICHIER [--status]\n"
          "              (hd44780-i2c : en plus [--wiring 0|1] [--address N])\n"
+         "              (ssd1306, sh1106 : en plus [--height 64|32] [--address N], 0x3C\n"
+         "               par d\xC3\xA9"
+         "faut ; le texte relu est celui des lignes de Pixelune)\n"
          "              pixelune-vlcd --help | --version\n"
          "Un afficheur LCD virtuel dans le terminal.\n"
          "  En direct, il ouvre un pseudo-terminal (hd44780, hd44780-i2c : une socket)\n"
@@ -113,8 +117,16 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
   }
   const auto wiring = given.Value("--wiring");
   const auto address = given.Value("--address");
-  if ((wiring || address) && o.type != "hd44780-i2c")
-    return cli::OnlyWith(wiring ? "--wiring" : "--address", "--type hd44780-i2c");
+  if (wiring && o.type != "hd44780-i2c") return cli::OnlyWith("--wiring", "--type hd44780-i2c");
+  if (address && !IsI2cKind(o.type))
+    return cli::OnlyWith("--address", "--type hd44780-i2c, ssd1306 ou sh1106");
+  const auto height = given.Value("--height");
+  if (height && !IsOledKind(o.type)) return cli::OnlyWith("--height", "--type ssd1306 ou sh1106");
+  if (height && *height != "64" && *height != "32")
+    return cli::BadValue("--height", *height, "64 ou 32");
+  if (height) o.height = std::stoi(*height);
+  // The OLED modules sold answer at 0x3C (or 0x3D when their jumper is moved).
+  if (IsOledKind(o.type)) o.address = 0x3C;
   if (wiring && *wiring != "0" && *wiring != "1")
     return cli::BadValue("--wiring", *wiring, "0 ou 1");
   if (wiring) o.wiring = std::stoi(*wiring);
@@ -170,11 +182,19 @@ class View {
       std::fflush(stdout);
       return;
     }
-    std::string edge(static_cast<std::size_t>(columns_) + 2, '-');
+    // A pixel display is drawn as its picture, already UTF-8.
+    const std::vector<std::string> picture = screen.Picture();
+    const std::size_t width =
+        picture.empty() ? static_cast<std::size_t>(columns_) : static_cast<std::size_t>(kOledWidth);
+    std::string edge(width + 2, '-');
     edge.front() = edge.back() = '+';
     std::string out = "\x1b[H" + title_ + "\x1b[K\n" + edge + "\x1b[K\n";
-    for (const std::string& line : screen.Lines())
-      out += "|\x1b[30;42m" + DisplayText(line) + "\x1b[0m|\x1b[K\n";
+    if (!picture.empty()) {
+      for (const std::string& row : picture) out += "|\x1b[97;40m" + row + "\x1b[0m|\x1b[K\n";
+    } else {
+      for (const std::string& line : screen.Lines())
+        out += "|\x1b[30;42m" + DisplayText(line) + "\x1b[0m|\x1b[K\n";
+    }
     out += edge + "\x1b[K\n" + DisplayText(screen.Status()) + "\x1b[K\n\x1b[J";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
@@ -303,6 +323,7 @@ int main(int argc, char** argv) {
                                   {"--replay", true},
                                   {"--wiring", true},
                                   {"--address", true},
+                                  {"--height", true},
                                   {"--rom", true},
                                   {"--status"}});
   if (const auto* problem = std::get_if<std::string>(&parsed))

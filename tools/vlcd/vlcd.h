@@ -22,6 +22,8 @@ struct Options {
   // hd44780-i2c: the expander's wiring preset and the address it answers at.
   int wiring = 0;
   int address = 0x27;
+  // ssd1306 and sh1106: the panel's height in pixels.
+  int height = 64;
   // --rom, for the HD44780 types: the character ROM the module draws with.
   CharacterRom rom = CharacterRom::kAsIs;
 };
@@ -29,6 +31,14 @@ struct Options {
 // The HD44780 types, whatever their bus, take --rom.
 inline bool IsHd44780Kind(const std::string& type) {
   return type.rfind("hd44780", 0) == 0;
+}
+
+// The types reached over the virtual I2C bus, which take --address.
+inline bool IsI2cKind(const std::string& type) {
+  return type == "hd44780-i2c" || type == "ssd1306" || type == "sh1106";
+}
+inline bool IsOledKind(const std::string& type) {
+  return type == "ssd1306" || type == "sh1106";
 }
 
 // Where the bytes of a running Pixelune come in.
