@@ -228,14 +228,15 @@ TEST(I2cModule, AStoppedModuleCostsTheRefreshNothingAndIsToldOnce) {
       << prompts.messages[0].text;
 
   vlcd.Signal(SIGCONT);
-  std::string latest;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        latest = tick();
-        return Showed(vlcd, latest);
-      },
-      10000))
-      << vlcd.Out();
+  // Frames at a loop's pace, each given time to show: frames sent faster than the module
+  // draws would always leave it a frame behind the latest.
+  bool back = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!back && std::chrono::steady_clock::now() < deadline) {
+    const std::string latest = tick();
+    back = WaitFor([&] { return Showed(vlcd, latest); }, 300);
+  }
+  EXPECT_TRUE(back) << vlcd.Out();
   EXPECT_EQ(prompts.messages.size(), 1u);
   vlcd.Signal(SIGTERM);
   EXPECT_EQ(vlcd.Wait(), 0);
