@@ -329,72 +329,30 @@ GlyphRows Picture(char name) {
 
 TEST(GlyphSlots, TheMostShownWinAndTheRestFallBackTheSameEveryFrame) {
   struct Step {
-    std::vector<std::pair<char, int>> needs;  // picture and cells, in reading order
-    std::string slots;                        // afterwards, '.' for a free slot
-    int written;                              // slots whose picture changed
+    // The pictures in reading order, a letter once for each cell it is shown in.
+    std::string needs;
+    std::string slots;  // afterwards, '.' for a free slot
+    int written;        // slots whose picture changed
   };
+  const std::string nine = "abcdefghi";
+  const std::string twelve = "abcdefghijjjjjkkkll";
   const struct Case {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
-      {"one picture", {{{{'a', 1}}, "a.......", 1}, {{{'a', 4}}, "a.......", 0}}},
-      {"eight fit",
-       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
-         "abcdefgh",
-         8}}},
+      {"one picture", {{"a", "a.......", 1}, {"aaaa", "a.......", 0}}},
+      {"eight fit", {{"abcdefgh", "abcdefgh", 8}}},
       {"a ninth of as many cells falls back, frame after frame",
-       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 1}},
-         "abcdefgh",
-         8},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 1}},
-         "abcdefgh",
-         0}}},
+       {{nine, "abcdefgh", 8}, {nine, "abcdefgh", 0}}},
       {"twelve: the most cells first, ties in reading order",
-       {{{{'a', 1},
-          {'b', 1},
-          {'c', 1},
-          {'d', 1},
-          {'e', 1},
-          {'f', 1},
-          {'g', 1},
-          {'h', 1},
-          {'i', 1},
-          {'j', 5},
-          {'k', 3},
-          {'l', 2}},
-         "abcdejkl",
-         8},
-        {{{'a', 1},
-          {'b', 1},
-          {'c', 1},
-          {'d', 1},
-          {'e', 1},
-          {'f', 1},
-          {'g', 1},
-          {'h', 1},
-          {'i', 1},
-          {'j', 5},
-          {'k', 3},
-          {'l', 2}},
-         "abcdejkl",
-         0}}},
+       {{twelve, "abcdejkl", 8}, {twelve, "abcdejkl", 0}}},
       {"a newcomer shown more takes the slot of the last in reading order; it comes back after",
-       {{{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
-         "abcdefgh",
-         8},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 3}},
-         "abcdefgi",
-         1},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}, {'i', 3}},
-         "abcdefgi",
-         0},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}, {'f', 1}, {'g', 1}, {'h', 1}},
-         "abcdefgh",
-         1}}},
+       {{"abcdefgh", "abcdefgh", 8},
+        {"abcdefghiii", "abcdefgi", 1},
+        {"abcdefghiii", "abcdefgi", 0},
+        {"abcdefgh", "abcdefgh", 1}}},
       {"a free slot before the one whose picture left longest ago",
-       {{{{'a', 1}, {'b', 1}}, "ab......", 2},
-        {{{'b', 1}}, "ab......", 0},
-        {{{'b', 1}, {'c', 1}}, "abc.....", 1}}},
+       {{"ab", "ab......", 2}, {"b", "ab......", 0}, {"bc", "abc.....", 1}}},
   };
   for (const Case& c : cases) {
     GlyphSlots slots;
@@ -402,7 +360,16 @@ TEST(GlyphSlots, TheMostShownWinAndTheRestFallBackTheSameEveryFrame) {
     for (const Step& step : c.steps) {
       SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(++n));
       std::vector<GlyphNeed> needs;
-      for (const auto& [name, cells] : step.needs) needs.push_back({Picture(name), cells});
+      std::string names;
+      for (char name : step.needs) {
+        const std::size_t at = names.find(name);
+        if (at == std::string::npos) {
+          names += name;
+          needs.push_back({Picture(name), 1});
+        } else {
+          ++needs[at].cells;
+        }
+      }
       slots.Assign(needs);
       std::string held;
       int written = 0;
@@ -415,7 +382,7 @@ TEST(GlyphSlots, TheMostShownWinAndTheRestFallBackTheSameEveryFrame) {
       EXPECT_EQ(held, step.slots);
       EXPECT_EQ(written, step.written);
       // A picture without a slot is told so; the rest hold theirs.
-      for (const auto& [name, cells] : step.needs)
+      for (char name : names)
         EXPECT_EQ(slots.SlotOf(Picture(name)) >= 0, step.slots.find(name) != std::string::npos)
             << name;
     }

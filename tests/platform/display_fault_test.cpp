@@ -20,16 +20,27 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
+// A virtual Zarvik, 16 x 2, behind com1 in the folder, started again as often as a test
+// kills it.
+struct LinkedZarvik {
+  explicit LinkedZarvik(const TempDir& tmp) : folder(tmp.path), com1(tmp.path / "com1") {}
+  // False when its link did not appear: the tool names it on stderr once it is made.
+  bool Start() {
+    vlcd = std::make_unique<Vlcd>(
+        folder, std::vector<std::string>{"--type", "zarvik", "--cols", "16", "--lines", "2",
+                                         "--link", com1.string()});
+    const std::string linked = "<- " + com1.string();
+    return WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; });
+  }
+  fs::path folder, com1;
+  std::unique_ptr<Vlcd> vlcd;
+};
+
 TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
   TempDir tmp;
-  const fs::path com1 = tmp.path / "com1";
-  const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
-                                         "--lines", "2",      "--link", com1.string()};
-  // The tool names its link on stderr once the link is made.
-  const std::string linked = "<- " + com1.string();
-  auto vlcd = std::make_unique<Vlcd>(tmp.path, args);
-  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
-      << vlcd->Err();
+  LinkedZarvik z(tmp);
+  ASSERT_TRUE(z.Start()) << z.vlcd->Err();
+  std::unique_ptr<Vlcd>& vlcd = z.vlcd;
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
@@ -58,9 +69,7 @@ TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
     r.serial.Pump();
     ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
 
-    vlcd = std::make_unique<Vlcd>(tmp.path, args);
-    ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
-        << vlcd->Err();
+    ASSERT_TRUE(z.Start()) << vlcd->Err();
     // Back within the second, but the channel waits for its next retry.
     r.clock.now += SerialChannel::kRetryIntervalNs / 2;
     r.serial.Pump();
@@ -82,13 +91,9 @@ TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
 // time it comes back: a module that lost its power lost its levels too.
 TEST(DisplayFaults, SavedLevelsReachTheModuleAtTheOpeningAndAfterEachReturn) {
   TempDir tmp;
-  const fs::path com1 = tmp.path / "com1";
-  const std::vector<std::string> args = {"--type",  "zarvik", "--cols", "16",
-                                         "--lines", "2",      "--link", com1.string()};
-  const std::string linked = "<- " + com1.string();
-  auto vlcd = std::make_unique<Vlcd>(tmp.path, args);
-  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
-      << vlcd->Err();
+  LinkedZarvik z(tmp);
+  ASSERT_TRUE(z.Start()) << z.vlcd->Err();
+  std::unique_ptr<Vlcd>& vlcd = z.vlcd;
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2, .contrast = 3, .backlight = 2}, tmp.Folder());
@@ -112,9 +117,7 @@ TEST(DisplayFaults, SavedLevelsReachTheModuleAtTheOpeningAndAfterEachReturn) {
   r.engine.RefreshTick();
   r.serial.Pump();
   ASSERT_EQ(r.serial.State(), SerialChannel::Link::kLost);
-  vlcd = std::make_unique<Vlcd>(tmp.path, args);
-  ASSERT_TRUE(WaitFor([&] { return vlcd->Err().find(linked) != std::string::npos; }))
-      << vlcd->Err();
+  ASSERT_TRUE(z.Start()) << vlcd->Err();
   r.clock.now += SerialChannel::kRetryIntervalNs;
   EXPECT_TRUE(shows(levels)) << vlcd->Out();
   EXPECT_EQ(r.serial.State(), SerialChannel::Link::kOpen);
