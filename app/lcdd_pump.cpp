@@ -5,22 +5,22 @@
 
 namespace pixelune {
 
-LcddPump::LcddPump(LcddDisplay& lcdd, QObject* parent)
-    : QObject(parent), lcdd_(lcdd), timer_(new QTimer(this)) {
+LcddPump::LcddPump(DisplayDrivers& drivers, QObject* parent)
+    : QObject(parent), drivers_(drivers), timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("LcddPump"));
   timer_->setObjectName(QStringLiteral("LcddPumpTimer"));
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &LcddPump::Run);
-  lcdd_.OnWaitChanged([this] { Sync(); });
+  drivers_.OnWaitChanged([this] { Sync(); });
   Sync();
 }
 
 LcddPump::~LcddPump() {
-  lcdd_.OnWaitChanged(nullptr);
+  drivers_.OnWaitChanged(nullptr);
 }
 
 void LcddPump::Run() {
-  lcdd_.Pump();  // tells Sync() what comes next
+  drivers_.Pump();  // tells Sync() what comes next
 }
 
 void LcddPump::Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, int type) {
@@ -41,7 +41,7 @@ void LcddPump::Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, in
 }
 
 void LcddPump::Sync() {
-  const LcddDisplay::Wait wait = lcdd_.NextWait();
+  const DisplayDriver::Wait wait = drivers_.NextWait();
   const bool watched = wait.descriptor >= 0;
   Watch(readable_, wait.descriptor, watched && wait.readable, QSocketNotifier::Read);
   Watch(writable_, wait.descriptor, watched && wait.writable, QSocketNotifier::Write);

@@ -198,7 +198,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
   ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
   // LCDd's answers are read as they come, its deadlines and next tries kept.
-  lcddPump_ = new LcddPump(ctx_.drivers.lcdd, this);
+  lcddPump_ = new LcddPump(ctx_.drivers, this);
 
   centralWidget()->installEventFilter(this);
   statusArea_->installEventFilter(this);

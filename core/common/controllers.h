@@ -1,8 +1,10 @@
 #pragma once
 // One row per display controller: what the window, the wizard and the settings check show and
-// ask for each type. Only the composition root (shell/app_context.h) turns a type into a driver.
+// ask for each type, and how its driver is made. A new type on an existing transport is its
+// driver file plus its row here.
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "common/lcd_settings.h"
@@ -26,6 +28,17 @@ inline constexpr const char* kRomCharsets[] = {"Tel quel (page de code Windows)"
 inline constexpr const char* kAsciiCharsets[] = {"Tel quel (page de code Windows)",
                                                  "ASCII seul (\351 devient e, \260 devient o)"};
 
+class DisplayDriver;
+struct DriverParts;  // output/driver_parts.h
+using DriverFactory = std::unique_ptr<DisplayDriver> (*)(const DriverParts&);
+
+// Each defined beside its driver.
+std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverParts& parts);
+
 // Texts are Windows-1252.
 struct ControllerRow {
   LcdType type;
@@ -36,25 +49,34 @@ struct ControllerRow {
   PortKind port;
   // What "Jeu de caractères du module" offers; empty: not offered.
   std::span<const char* const> charsets;
+  DriverFactory make;
 };
 
 // In the order of their TypeLCD numbers, from 1.
 inline constexpr std::array<ControllerRow, 5> kControllerRows = {{
     // The serial controllers do their own character mapping.
-    {kZarvik, "Zarvik (interface serie)", "Zarvik", "Zarvik", "Zarvik", PortKind::kSerial, {}},
+    {kZarvik,
+     "Zarvik (interface serie)",
+     "Zarvik",
+     "Zarvik",
+     "Zarvik",
+     PortKind::kSerial,
+     {},
+     MakeZarvikDisplay},
     {kCrystalfontz,
      "Crystalfontz (serie)",
      "Crystalfontz",
      "CrystalFontz",
      "Crystalfontz",
      PortKind::kSerial,
-     {}},
+     {},
+     MakeCrystalfontzDisplay},
     {kHd44780, "HD44780 (parralelle)", "HD 44780", "HD 44780", "HD44780", PortKind::kParallel,
-     kRomCharsets},
+     kRomCharsets, MakeParallelHd44780Display},
     {kHd44780I2c, "HD 44780 (I2C)", "HD 44780 (I2C)", "HD 44780 (I2C)", "HD44780 (I2C)",
-     PortKind::kI2c, kRomCharsets},
+     PortKind::kI2c, kRomCharsets, MakeI2cHd44780Display},
     {kLcdd, "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd", PortKind::kNetwork,
-     kAsciiCharsets},
+     kAsciiCharsets, MakeLcddDisplay},
 }};
 
 constexpr bool RowsFollowTypeNumbers() {

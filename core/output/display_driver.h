@@ -41,6 +41,15 @@ class DisplayDriver {
                 // lead to another program's terminal by now
   };
 
+  // What a driver with a connection of its own wants the event loop to watch.
+  struct Wait {
+    int descriptor = -1;
+    bool readable = false;
+    bool writable = false;
+    std::int64_t afterNs = -1;  // call Pump() after this delay
+    bool operator==(const Wait&) const = default;
+  };
+
   virtual ~DisplayDriver() = default;
   // Opens the way to the display (reporting a failure once); the next frame goes out whole.
   virtual void Open(OpenKind kind) = 0;
@@ -61,6 +70,12 @@ class DisplayDriver {
   // The first moment, on the monotonic clock, at which a frame like the last one must still
   // go out (a whole rewrite, a link to check or to make again); nowNs asks for every tick.
   virtual std::int64_t NextFrameDueNs(std::int64_t nowNs) const { return nowNs; }
+  // A driver whose link moves between frames (answers to read, deadlines, next tries): what to
+  // watch, the work once it is ready, and a call after every change of NextWait(). The others
+  // go through the refresh alone and watch nothing.
+  virtual Wait NextWait() const { return {}; }
+  virtual void Pump() {}
+  virtual void OnWaitChanged(std::function<void()> /*observer*/) {}
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

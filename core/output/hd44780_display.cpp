@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/controllers.h"
+#include "output/driver_parts.h"
+
 namespace pixelune {
 namespace {
 
@@ -153,6 +156,14 @@ void Hd44780Display::WriteChanges(int line, std::string_view text) {
     j = end;
   }
   Remember(line, text);
+}
+
+std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverParts& p) {
+  return std::make_unique<Hd44780Display>(p.parallel, p.clock, p.settings);
+}
+
+std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverParts& p) {
+  return std::make_unique<Hd44780Display>(p.i2cModule, p.clock, p.settings);
 }
 
 }  // namespace pixelune

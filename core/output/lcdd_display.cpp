@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/controllers.h"
 #include "common/cp1252.h"
 #include "common/text_lines.h"
+#include "output/driver_parts.h"
 #include "output/hd44780_charset.h"
 
 namespace pixelune {
@@ -383,6 +385,10 @@ LcddDisplay::Wait LcddDisplay::NextWait() const {
       break;
   }
   return w;
+}
+
+std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverParts& p) {
+  return std::make_unique<LcddDisplay>(p.tcp, p.settings, p.prompts, p.clock);
 }
 
 }  // namespace pixelune

@@ -53,14 +53,6 @@ class LcddDisplay : public DisplayDriver {
   // Read at most this much per Pump, so a flooding server cannot hold the loop.
   static constexpr std::size_t kReadBudget = 65536;
 
-  struct Wait {
-    int descriptor = -1;
-    bool readable = false;
-    bool writable = false;
-    std::int64_t afterNs = -1;  // call Pump() after this delay
-    bool operator==(const Wait&) const = default;
-  };
-
   LcddDisplay(TcpSocket& socket, const LcdSettings& s, Prompts& prompts, Clock& clock)
       : socket_(socket), settings_(s), prompts_(prompts), clock_(clock) {}
 
@@ -79,10 +71,9 @@ class LcddDisplay : public DisplayDriver {
     return link_ == Link::kReady ? kNeverNs : nowNs;
   }
 
-  void Pump();
-  Wait NextWait() const;
-  // Called after every change that may change NextWait().
-  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+  void Pump() override;
+  Wait NextWait() const override;
+  void OnWaitChanged(std::function<void()> observer) override { observer_ = std::move(observer); }
 
   Link State() const { return link_; }
   // Commands LCDd refused ("huh?"): none is expected.

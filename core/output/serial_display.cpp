@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/controllers.h"
+#include "output/driver_parts.h"
+
 namespace pixelune {
 
 void SerialDisplay::Open(OpenKind kind) {
@@ -94,6 +97,15 @@ void SerialDisplay::SetContrast(int level) {
 void SerialDisplay::SetBacklight(int level) {
   if (controller_.levels)
     channel_.SerialSend({serial_wire::kBacklight, static_cast<std::uint8_t>(level)});
+}
+
+// Both serial controllers share the one serial channel.
+std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverParts& p) {
+  return std::make_unique<SerialDisplay>(kZarvikController, p.serial, p.settings, p.clock);
+}
+
+std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverParts& p) {
+  return std::make_unique<SerialDisplay>(kCrystalfontzController, p.serial, p.settings, p.clock);
 }
 
 }  // namespace pixelune

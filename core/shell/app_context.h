@@ -1,19 +1,20 @@
 #pragma once
 // The objects one run shares: settings, display engine, output and the rules of the window.
 #include <algorithm>
+#include <array>
+#include <memory>
 
+#include "common/controllers.h"
 #include "common/text_lines.h"
 #include "engine/display_lines.h"
 #include "lcdproc/listen_address.h"
 #include "lcdproc/server.h"
 #include "output/display_driver.h"
+#include "output/driver_parts.h"
 #include "output/hd44780.h"
-#include "output/hd44780_display.h"
-#include "output/lcdd_display.h"
 #include "output/line_writer.h"
 #include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
-#include "output/serial_display.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
@@ -68,51 +69,53 @@ struct Services {
   SystemFiles* slowSystemFiles = nullptr;
 };
 
-// One driver per display type over the channels the run holds. The only place that reaches
-// the display by its type: everything else asks Current().
-struct DisplayDrivers {
-  DisplayDrivers(const LcdSettings& s, SerialChannel& channel, Hd44780Bus& bus, Hd44780Bus& i2cBus,
-                 Clock& clock, TcpSocket& tcp, Prompts& prompts)
-      : settings(s),
-        serial(channel),
-        zarvik(kZarvikController, channel, s, clock),
-        crystalfontz(kCrystalfontzController, channel, s, clock),
-        hd44780(bus, clock, s),
-        hd44780I2c(i2cBus, clock, s),
-        lcdd(tcp, s, prompts, clock) {}
+// One driver per controller row, each made by its row over the channels the run holds. The
+// only place that reaches the display by its type: everything else asks Current().
+class DisplayDrivers {
+ public:
+  explicit DisplayDrivers(const DriverParts& parts) : settings_(parts.settings) {
+    for (std::size_t i = 0; i < kControllerRows.size(); ++i)
+      drivers_[i] = kControllerRows[i].make(parts);
+  }
+
+  // The driver of a type; null for a number no controller has.
+  DisplayDriver* Of(int typeLcd) const {
+    const ControllerRow* row = ControllerFor(typeLcd);
+    return row ? drivers_[static_cast<std::size_t>(row - kControllerRows.data())].get() : nullptr;
+  }
 
   DisplayDriver* Current() {
-    // Another type chosen: LCDd is let go, or its screen would stay frozen in front.
-    if (settings.TypeLCD != kLcdd && lcdd.State() != LcddDisplay::Link::kClosed) lcdd.Close();
-    // Likewise a serial port held for a serial type no longer chosen.
-    const bool serialType = settings.TypeLCD == kZarvik || settings.TypeLCD == kCrystalfontz;
-    if (!serialType && serial.State() != SerialChannel::Link::kClosed) serial.CloseSerialChannel();
-    switch (settings.TypeLCD) {
-      case kZarvik:
-        return &zarvik;
-      case kCrystalfontz:
-        return &crystalfontz;
-      case kHd44780:
-        return &hd44780;
-      case kHd44780I2c:
-        return &hd44780I2c;
-      case kLcdd:
-        return &lcdd;
-      default:
-        return nullptr;
+    // Another type chosen: the drivers on other transports let go, or LCDd's screen would
+    // stay frozen in front and a serial port stay held. Types on one transport share its
+    // channel, and their own Open decides what to do with it.
+    if (settings_.TypeLCD != sweptType_) {
+      sweptType_ = settings_.TypeLCD;
+      const ControllerRow* chosen = ControllerFor(sweptType_);
+      for (std::size_t i = 0; i < kControllerRows.size(); ++i)
+        if (!chosen || kControllerRows[i].port != chosen->port) drivers_[i]->Close();
     }
+    return Of(settings_.TypeLCD);
   }
   DriverChoice Choice() {
     return [this] { return Current(); };
   }
 
-  const LcdSettings& settings;
-  SerialChannel& serial;
-  SerialDisplay zarvik;
-  SerialDisplay crystalfontz;
-  Hd44780Display hd44780;
-  Hd44780Display hd44780I2c;
-  LcddDisplay lcdd;
+  // The waits of the driver chosen: a driver not chosen has let go and watches nothing.
+  DisplayDriver::Wait NextWait() const {
+    const DisplayDriver* d = Of(settings_.TypeLCD);
+    return d ? d->NextWait() : DisplayDriver::Wait{};
+  }
+  void Pump() {
+    if (DisplayDriver* d = Of(settings_.TypeLCD)) d->Pump();
+  }
+  void OnWaitChanged(const std::function<void()>& observer) {
+    for (auto& d : drivers_) d->OnWaitChanged(observer);
+  }
+
+ private:
+  const LcdSettings& settings_;
+  std::array<std::unique_ptr<DisplayDriver>, kControllerRows.size()> drivers_;
+  int sweptType_ = -1;  // the type the others were let go for; none yet
 };
 
 struct AppContext {
@@ -122,7 +125,14 @@ struct AppContext {
         serial(s.serialPort, s.fs, s.prompts, s.clock),
         parallel(s.portIo, s.clock, settings),  // the port chosen on the LCD tab
         i2c(s.i2c ? *s.i2c : noI2c, settings, s.clock, s.prompts),
-        drivers(settings, serial, parallel, i2c, s.clock, s.tcp ? *s.tcp : noTcp, s.prompts),
+        drivers({.settings = settings,
+                 .serial = serial,
+                 .parallel = parallel,
+                 .i2cModule = i2c,
+                 .i2c = s.i2c ? *s.i2c : noI2c,
+                 .clock = s.clock,
+                 .tcp = s.tcp ? *s.tcp : noTcp,
+                 .prompts = s.prompts}),
         writer(drivers.Choice()),
         engine(settings, writer, s.regional),
         shell(settings, drivers.Choice()),

@@ -197,7 +197,8 @@ struct RomRig {
   SerialChannel serial{port, fs, prompts, clock};
   Hd44780Driver driver{lcd, clock, settings};
   NoTcpSocket tcp;
-  DisplayDrivers drivers{settings, serial, driver, driver, clock, tcp, prompts};
+  NoI2cBus i2c;
+  DisplayDrivers drivers{{settings, serial, driver, driver, i2c, clock, tcp, prompts}};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
   bool applied = false;

@@ -33,7 +33,7 @@ struct BasicEngineRig {
   FakeTcpSocket tcp;
   FakeI2cBus i2c;
   Pcf8574Bus i2cBus{i2c, settings, clock, prompts};
-  DisplayDrivers drivers{settings, serial, parallel, i2cBus, clock, tcp, prompts};
+  DisplayDrivers drivers{{settings, serial, parallel, i2cBus, i2c, clock, tcp, prompts}};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

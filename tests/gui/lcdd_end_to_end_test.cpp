@@ -12,6 +12,7 @@
 #include "linux_file_system.h"
 #include "linux_serial_port.h"
 #include "linux_tcp_socket.h"
+#include "output/lcdd_display.h"
 #include "platform/lcdd_peer.h"
 
 namespace pixelune {
@@ -100,7 +101,7 @@ TEST(LcddEndToEnd, ThePreviewAndLcddAgree) {
             r.peer.LastFrame());
   EXPECT_TRUE(r.rest.prompts.messages.empty());
   EXPECT_EQ(r.peer.Err().find("huh?"), std::string::npos);
-  EXPECT_EQ(r.ctx.drivers.lcdd.Refused(), 0u);
+  EXPECT_EQ(dynamic_cast<LcddDisplay&>(*r.ctx.drivers.Of(kLcdd)).Refused(), 0u);
 }
 
 TEST(LcddEndToEnd, TheLcdTabOffersPlainAsciiAndThePreviewShowsWhatLcddGot) {

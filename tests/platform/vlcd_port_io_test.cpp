@@ -40,7 +40,8 @@ struct ParallelEngine {
   SerialChannel serial{serialPort, files, prompts, clock};
   Hd44780Driver parallel{io, clock, settings};
   NoTcpSocket tcp;
-  DisplayDrivers drivers{settings, serial, parallel, parallel, clock, tcp, prompts};
+  NoI2cBus i2c;
+  DisplayDrivers drivers{{settings, serial, parallel, parallel, i2c, clock, tcp, prompts}};
   LineWriter writer{drivers.Choice()};
   DisplayEngine engine{settings, writer, regional};
 };

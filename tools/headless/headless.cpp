@@ -44,12 +44,13 @@ void OnSignal(int signal) {
     gStopSignal = 1;
 }
 
-// LCDd's connection in the one wait: its descriptor as the client asks, and its deadline.
-class LcddWait {
+// The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
+// asks, and its deadline.
+class DriverWait {
  public:
   // Shortens waitNs to the client's deadline when it comes first.
-  LcddWait(LcddDisplay& lcdd, std::int64_t nowNs, std::int64_t& waitNs)
-      : lcdd_(lcdd), wait_(lcdd.NextWait()) {
+  DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs)
+      : drivers_(drivers), wait_(drivers.NextWait()) {
     if (wait_.afterNs < 0) return;
     dueNs_ = nowNs + wait_.afterNs;
     waitNs = std::min(waitNs, wait_.afterNs);
@@ -60,12 +61,12 @@ class LcddWait {
     return {events != 0 ? wait_.descriptor : -1, events, 0};
   }
   void Woke(const pollfd& fd, std::int64_t nowNs) {
-    if (fd.revents != 0 || (dueNs_ >= 0 && nowNs >= dueNs_)) lcdd_.Pump();
+    if (fd.revents != 0 || (dueNs_ >= 0 && nowNs >= dueNs_)) drivers_.Pump();
   }
 
  private:
-  LcddDisplay& lcdd_;
-  LcddDisplay::Wait wait_;
+  DisplayDrivers& drivers_;
+  DisplayDriver::Wait wait_;
   std::int64_t dueNs_ = -1;
 };
 
@@ -311,11 +312,11 @@ bool HeadlessRun::Loop() {
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
-    LcddWait lcdd(ctx_.drivers.lcdd, now, waitNs);
+    DriverWait driver(ctx_.drivers, now, waitNs);
     const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
                  hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
-                 lcdd.Descriptor()});
+                 driver.Descriptor()});
     AddLcdprocWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
@@ -330,7 +331,7 @@ bool HeadlessRun::Loop() {
       ctx_.serial.CheckLink();
     else if (fds_[1].revents != 0 || (ready == 0 && serialTimed))
       ctx_.serial.Pump();
-    lcdd.Woke(fds_[2], clock.MonotonicNs());
+    driver.Woke(fds_[2], clock.MonotonicNs());
     if (std::any_of(fds_.begin() + 3, fds_.end(), [](const pollfd& p) { return p.revents; }))
       ctx_.lcdproc.Pump();
   }
