@@ -38,6 +38,7 @@ std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverParts& parts)
 std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverParts& parts);
 std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverParts& parts);
 std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverParts& parts);
 
 // Texts are Windows-1252.
 struct ControllerRow {
@@ -53,7 +54,7 @@ struct ControllerRow {
 };
 
 // In the order of their TypeLCD numbers, from 1.
-inline constexpr std::array<ControllerRow, 5> kControllerRows = {{
+inline constexpr std::array<ControllerRow, 6> kControllerRows = {{
     // The serial controllers do their own character mapping.
     {kZarvik,
      "Zarvik (interface serie)",
@@ -77,6 +78,15 @@ inline constexpr std::array<ControllerRow, 5> kControllerRows = {{
      PortKind::kI2c, kRomCharsets, MakeI2cHd44780Display},
     {kLcdd, "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd", PortKind::kNetwork,
      kAsciiCharsets, MakeLcddDisplay},
+    // Every glyph is drawn from the preview's font: no character ROM to choose.
+    {kOled,
+     "OLED (I2C)",
+     "OLED (I2C)",
+     "OLED (I2C)",
+     "OLED (I2C)",
+     PortKind::kI2c,
+     {},
+     MakeOledDisplay},
 }};
 
 constexpr bool RowsFollowTypeNumbers() {

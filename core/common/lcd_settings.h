@@ -11,7 +11,8 @@ enum LcdType : std::int16_t {
   kCrystalfontz = 2,
   kHd44780 = 3,
   kHd44780I2c = 4,
-  kLcdd = 5
+  kLcdd = 5,
+  kOled = 6
 };
 
 struct LcdSettings {
@@ -55,6 +56,11 @@ struct LcdSettings {
   // A bargraph line on an HD44780 draws its bar from the module's user-defined characters,
   // five steps per cell (1), instead of whole cells of the fill character.
   std::int16_t barres_lisses = 0;
+  // The OLED type: its controller (0 SSD1306, 1 SH1106), its height in pixels (64 or 32) and
+  // whether it is mounted upside down (1). Its address is i2c_adresse.
+  std::int16_t oled_controleur = 0;
+  std::int16_t oled_hauteur = 64;
+  std::int16_t oled_rotation = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -88,6 +94,9 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},
     {.key = "i2c_retro_inverse", .number = &LcdSettings::i2c_retro_inverse, .max = 1},
     {.key = "barres_lisses", .number = &LcdSettings::barres_lisses, .max = 1},
+    {.key = "oled_controleur", .number = &LcdSettings::oled_controleur, .max = 1},
+    {.key = "oled_hauteur", .number = &LcdSettings::oled_hauteur, .min = 32, .max = 64},
+    {.key = "oled_rotation", .number = &LcdSettings::oled_rotation, .max = 1},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/controllers.h"
+#include "output/driver_parts.h"
+
 namespace pixelune {
 namespace {
 
@@ -168,6 +171,39 @@ void OledDisplay::WriteFrame(const DisplayFrame& frame) {
 
 void OledDisplay::ToShown(int /*line*/, std::span<char> text) const {
   for (char& c : text) c = static_cast<char>(OledShown(static_cast<std::uint8_t>(c)));
+}
+
+namespace {
+
+// The OLED of the settings: its set-up is read again at every opening, when the type, port
+// or size are applied.
+struct SetupFromSettings {
+  OledSetup setup;
+};
+class SettingsOled : private SetupFromSettings, public OledDisplay {
+ public:
+  explicit SettingsOled(const DriverParts& p)
+      : SetupFromSettings{OledSetupOf(p.settings)},
+        OledDisplay(p.i2c, p.clock, p.prompts, p.settings, setup),
+        settings_(p.settings) {}
+  void Open(OpenKind kind) override {
+    const OledSetup chosen = OledSetupOf(settings_);
+    const bool changed = chosen.controller != setup.controller || chosen.height != setup.height ||
+                         chosen.rotated != setup.rotated;
+    setup = chosen;
+    OledDisplay::Open(kind);
+    // Another controller, height or mounting needs the panel's own set-up again.
+    if (changed && kind != OpenKind::kStart) Reset();
+  }
+
+ private:
+  const LcdSettings& settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverParts& p) {
+  return std::make_unique<SettingsOled>(p);
 }
 
 }  // namespace pixelune

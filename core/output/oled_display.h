@@ -35,6 +35,13 @@ inline std::uint8_t OledContrastByte(int level) {
   return static_cast<std::uint8_t>(std::clamp(level, 0, 15) * 17);
 }
 
+// The set-up the settings choose; a height other than 32 is 64.
+inline OledSetup OledSetupOf(const LcdSettings& s) {
+  return {.controller = s.oled_controleur == 1 ? OledController::kSh1106 : OledController::kSsd1306,
+          .height = s.oled_hauteur == 32 ? 32 : 64,
+          .rotated = s.oled_rotation == 1};
+}
+
 class OledDisplay : public DisplayDriver {
  public:
   OledDisplay(I2cBus& i2c, Clock& clock, Prompts& prompts, const LcdSettings& settings,

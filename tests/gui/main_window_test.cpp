@@ -629,7 +629,9 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
       "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
       "bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
+      "controleur=0\r\noled_hauteur=64\r\n"
+      "oled_rotation=0\r\n");
 }
 
 TEST(MainWindowMenus, SmoothBarsBoxShowsAndSavesItsSetting) {

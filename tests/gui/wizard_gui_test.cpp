@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -92,11 +93,15 @@ TEST(WizardGui, PagesLookAndFirstRunDefaults) {
   ASSERT_EQ(w.PageName(), QStringLiteral("Accueil"));
   EXPECT_TRUE(w.Page()->isVisible());
   EXPECT_EQ(w.Page()->windowTitle(), QStringLiteral("Pixelune - Configuration"));
-  EXPECT_EQ(w.Page()->size(), QSize(193, 281));
+  // The design's size, taller only as far as every controller row needs.
+  EXPECT_EQ(w.Page()->width(), 193);
+  EXPECT_GE(w.Page()->height(), 281);
+  EXPECT_GE(w.Page()->height(), w.Page()->layout()->minimumSize().height());
+  const int height = w.Page()->height();
   EXPECT_FALSE(w.Page()->windowFlags() &
                (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(w.Page()->pos(), QPoint((screen.width() - 193) / 2, (screen.height() - 281) / 2));
+  EXPECT_EQ(w.Page()->pos(), QPoint((screen.width() - 193) / 2, (screen.height() - height) / 2));
   EXPECT_TRUE(w.On<QRadioButton>("T_LCD_0")->isChecked());
   EXPECT_EQ(w.On<QRadioButton>("T_LCD_2")->text(), QStringLiteral("HD 44780"));
   EXPECT_EQ(w.On<QAbstractButton>("Command2")->text(), QStringLiteral("&Suivant >>"));
@@ -176,7 +181,9 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
       "13666\r\ni2c_bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
+      "controleur=0\r\noled_hauteur=64\r\n"
+      "oled_rotation=0\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);
