@@ -25,10 +25,7 @@ void LcdprocPump::Wake() {
 
 void LcdprocPump::Run() {
   scheduled_ = false;
-  if (running_) return;
-  running_ = true;
   server_.Pump();  // tells Sync() what to wait for next
-  running_ = false;
 }
 
 void LcdprocPump::Sync() {

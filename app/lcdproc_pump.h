@@ -30,7 +30,6 @@ class LcdprocPump : public QObject {
   lcdproc::Server& server_;
   std::map<int, Pair> watched_;
   std::vector<lcdproc::Server::Wait> waits_;
-  bool running_ = false;
   bool scheduled_ = false;
 };
 

@@ -199,6 +199,15 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
   // LCDd's answers are read as they come, its deadlines and next tries kept.
   lcddPump_ = new LcddPump(ctx_.drivers, this);
+  // A failure found in a tick or a pump is shown once the loop is back here, so the box's own
+  // loop never runs over half-done work, and the refresh and the peers go on while it is open.
+  ctx_.services.prompts.OnTold([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
+  });
+  if (ctx_.services.prompts.HasTold())
+    QMetaObject::invokeMethod(
+        this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
 
   centralWidget()->installEventFilter(this);
   statusArea_->installEventFilter(this);
@@ -209,6 +218,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() {
+  ctx_.services.prompts.OnTold(nullptr);
   ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
   ctx_.serial.CloseSerialChannel();

@@ -59,20 +59,12 @@ void DisplayEngine::RestartLine(int index, const std::string& text) {
 }
 
 void DisplayEngine::RefreshTick() {
-  // A message box shown from inside a tick (a port that cannot be reached) runs an event
-  // loop whose timer would start a second tick over the half-written first one.
-  if (inTick_) return;
   if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; })) {
     // Nothing of ours yet; another program's screen may still show.
     writer_.OverlayOnly(std::clamp<int>(settings_.L, 0, 4));
     Drawn();
     return;
   }
-  inTick_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{inTick_};
   Drawn();
   writer_.ClearPreview();
   const int count = std::clamp<int>(settings_.L, 0, 4);

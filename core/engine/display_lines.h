@@ -85,7 +85,6 @@ class DisplayEngine {
   std::string doubled_;    // reused marquee buffer
   std::string padded_;     // reused buffer of a fixed line
   std::string barPieces_;  // a bargraph line's user-character cells
-  bool inTick_ = false;
   // What the last tick drew from: lines applied since, or another geometry or bargraph
   // strings, need a tick at once.
   bool drawn_ = false;

@@ -122,11 +122,11 @@ void LcddDisplay::Connect() {
   if (port_ == 0) {
     link_ = Link::kClosed;
     Changed();
-    prompts_.Message("LCDd",
-                     "Impossible de joindre LCDd (" + address_ +
-                         ") : le port doit \xEAtre un nombre de 1 \xE0 65535.\n\r" +
-                         GoesOnWithoutDisplay(prompts_, true),
-                     PromptIcon::Critical, PromptButtons::Ok);
+    prompts_.Tell("LCDd",
+                  "Impossible de joindre LCDd (" + address_ +
+                      ") : le port doit \xEAtre un nombre de 1 \xE0 65535.\n\r" +
+                      GoesOnWithoutDisplay(prompts_, true),
+                  PromptIcon::Critical);
     return;
   }
   std::string error;
@@ -146,7 +146,6 @@ void LcddDisplay::Connect() {
 }
 
 void LcddDisplay::Fail(const std::string& reason) {
-  // Settle everything before the message: the window's loop runs while it is shown.
   socket_.Close();
   link_ = Link::kLost;
   retryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
@@ -157,10 +156,10 @@ void LcddDisplay::Fail(const std::string& reason) {
   Changed();
   if (told_) return;
   told_ = true;
-  prompts_.Message("LCDd",
-                   "Impossible de joindre LCDd (" + address_ + ") : " + reason + ".\n\r" +
-                       GoesOnWithoutDisplay(prompts_, false),
-                   PromptIcon::Critical, PromptButtons::Ok);
+  prompts_.Tell("LCDd",
+                "Impossible de joindre LCDd (" + address_ + ") : " + reason + ".\n\r" +
+                    GoesOnWithoutDisplay(prompts_, false),
+                PromptIcon::Critical);
 }
 
 void LcddDisplay::Greet() {
@@ -330,9 +329,6 @@ void LcddDisplay::Housekeep() {
 }
 
 void LcddDisplay::Pump() {
-  // A message box runs the loop, which may call here again: the outer call finishes the work.
-  if (pumping_) return;
-  pumping_ = true;
   if (link_ == Link::kConnecting) {
     std::string error;
     switch (socket_.Finish(error)) {
@@ -354,7 +350,6 @@ void LcddDisplay::Pump() {
     Flush();
   }
   Housekeep();
-  pumping_ = false;
   Changed();
 }
 

@@ -123,7 +123,6 @@ class LcddDisplay : public DisplayDriver {
   std::array<std::string, 4> sent_;
   int backlight_ = -1;      // the level to show; -1 none asked yet
   int sentBacklight_ = -1;  // on or off as last sent; -1 none this connection
-  bool pumping_ = false;
   std::function<void()> observer_;
 };
 

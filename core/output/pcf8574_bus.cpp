@@ -167,13 +167,12 @@ bool I2cLink::OpenLink(bool tell) {
   i2c_.Close();
   const std::string error = i2c_.Open(path_, address_);
   if (!error.empty()) {
-    // Settled before the message: the window's ticks go on while it is shown.
     link_ = Link::kClosed;
     if (tell)
-      prompts_.Message(
+      prompts_.Tell(
           "Bus I2C",
           I2cOpenFailureText(path_, error) + "\n\r" + GoesOnWithoutDisplay(prompts_, true),
-          PromptIcon::Critical, PromptButtons::Ok);
+          PromptIcon::Critical);
     return false;
   }
   if (const std::string why = i2c_.Write(hello_()); !why.empty()) {
@@ -202,7 +201,7 @@ void I2cLink::Lose(const std::string& why) {
   nextRetryNs_ = clock_.MonotonicNs() + kRetryNs;
   if (lossTold_) return;
   lossTold_ = true;
-  prompts_.Message("Bus I2C", NotAnswering(why), PromptIcon::Critical, PromptButtons::Ok);
+  prompts_.Tell("Bus I2C", NotAnswering(why), PromptIcon::Critical);
 }
 
 void I2cLink::Retry() {

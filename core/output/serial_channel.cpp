@@ -36,14 +36,13 @@ void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
     Pump();  // commands kept while the device was lost
     return;
   }
-  // Settle the state before the message: the event loop runs while it is shown.
   link_ = Link::kClosed;
   queue_.clear();
   headSent_ = 0;
   commandBytes_ = 0;
   Changed();
-  prompts_.Message("Port s\xE9rie", OpenFailureText(s.COM, device_, error, prompts_),
-                   PromptIcon::Critical, PromptButtons::Ok);
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(s.COM, device_, error, prompts_),
+                PromptIcon::Critical);
 }
 
 void SerialChannel::CloseSerialChannel() {
@@ -129,8 +128,8 @@ void SerialChannel::Retry() {
   nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
   if (error != kSessionTerminalRefused || sessionTerminalTold_) return;
   sessionTerminalTold_ = true;
-  prompts_.Message("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
-                   PromptIcon::Critical, PromptButtons::Ok);
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
+                PromptIcon::Critical);
 }
 
 void SerialChannel::CheckLink() {

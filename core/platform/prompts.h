@@ -1,12 +1,21 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pixelune {
 
 enum class PromptIcon { None, Information, Critical };
 enum class PromptButtons { Ok, YesNoCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
+
+// A message that needs no answer, waiting to be shown.
+struct ToldMessage {
+  std::string title, text;
+  PromptIcon icon = PromptIcon::None;
+  bool operator==(const ToldMessage&) const = default;
+};
 
 // Every message box, input box and file dialog goes through here, so tests can answer.
 // Texts are Windows-1252; a text may hold "\n\r" between two sentences.
@@ -30,6 +39,22 @@ class Prompts {
   // A passing remark that needs no answer: the window's status bar, the headless runner's
   // stderr.
   virtual void Notice(const std::string& text) { (void)text; }
+
+  // A failure found while the display is refreshed or a peer pumped. Never shown there: a box
+  // runs an event loop, and the half-done work under it would be entered again. It waits until
+  // the front end is back in its own loop (ShowTold); the same message already waiting or
+  // still on screen is shown once.
+  virtual void Tell(const std::string& title, const std::string& text, PromptIcon icon);
+  // Shows, as OK boxes and in order, what was told since; nothing on the caller's stack may be
+  // half-done, since each box may run the loop.
+  void ShowTold();
+  // Called when a first message starts waiting, so the window can come back for it.
+  void OnTold(std::function<void()> callback) { onTold_ = std::move(callback); }
+  bool HasTold() const { return !told_.empty(); }
+
+ private:
+  std::vector<ToldMessage> told_, showing_;
+  std::function<void()> onTold_;
 };
 
 // What goes on once a display could not be reached, as the last sentence of that message.

@@ -59,8 +59,7 @@ MbmData MbmReader::ReadMbmData() {
   const auto bytes = memory_.Read(kMbmDataSegment, kMbmDataCopy);
   if (!bytes) {
     if (!dataWarned_)
-      prompts_.Message(kTitle, "MBM Data File/Mem could not be opened. Sorry.", PromptIcon::None,
-                       PromptButtons::Ok);
+      prompts_.Tell(kTitle, "MBM Data File/Mem could not be opened. Sorry.", PromptIcon::None);
     dataWarned_ = true;
     return data;
   }
@@ -74,9 +73,9 @@ MbmNames MbmReader::ReadMbmNames() {
   const auto bytes = memory_.Read(kMbmNamesSegment, kMbmNamesSize);
   if (!bytes) {
     if (!namesWarned_)
-      prompts_.Message(
-          kTitle, "Impossible de lire les infos de MBM. V\xE9rifier que MBM est bien lanc\xE9.",
-          PromptIcon::None, PromptButtons::Ok);
+      prompts_.Tell(kTitle,
+                    "Impossible de lire les infos de MBM. V\xE9rifier que MBM est bien lanc\xE9.",
+                    PromptIcon::None);
     namesWarned_ = true;
   } else {
     namesWarned_ = false;

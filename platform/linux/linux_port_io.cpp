@@ -367,20 +367,20 @@ LinuxPortIo::~LinuxPortIo() = default;
 LinuxPortIo::Port& LinuxPortIo::PortAt(std::uint16_t base) {
   Port& port = ports_[base];
   if (port.opened) return port;
-  // Marked before the message: the message box runs an event loop whose ticks write again.
+  // Tried once: every write of a tick comes here.
   port.opened = true;
   std::string why;
   port.link = opener_(base, why);
   if (!port.link) {
     char address[8];
     std::snprintf(address, sizeof address, "0x%X", static_cast<unsigned>(base));
-    prompts_.Message("Port parall\xE8le",
-                     std::string("Impossible d'acc\xE9"
-                                 "der au port parall\xE8le ") +
-                         address + " : " + why +
-                         ".\n\rL'afficheur HD44780 ne sera pas mis \xE0 jour. " +
-                         GoesOnWithoutDisplay(prompts_, false),
-                     PromptIcon::Critical, PromptButtons::Ok);
+    prompts_.Tell("Port parall\xE8le",
+                  std::string("Impossible d'acc\xE9"
+                              "der au port parall\xE8le ") +
+                      address + " : " + why +
+                      ".\n\rL'afficheur HD44780 ne sera pas mis \xE0 jour. " +
+                      GoesOnWithoutDisplay(prompts_, false),
+                  PromptIcon::Critical);
   }
   return port;
 }

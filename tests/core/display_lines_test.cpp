@@ -145,26 +145,6 @@ TEST(Engine, BounceRestartsWhenTheTextShrankBelowItsPosition) {
   EXPECT_EQ(line.bounceDir, 0);
 }
 
-// Stands for an event loop run inside a tick (a message box): the timer fires again.
-class ReenteringExpander : public LineExpander {
- public:
-  DisplayEngine* engine = nullptr;
-  void ExpandVariables(DisplayLines&, const LineTexts&, int) override {
-    if (engine) engine->RefreshTick();
-  }
-};
-
-TEST(Engine, ATickStartedInsideATickDoesNothing) {
-  Rig r;
-  ReenteringExpander expander;
-  expander.engine = &r.engine;
-  r.engine.SetExpander(&expander);
-  r.Apply(Letters('A', 'S'), "2", "b", "1");
-  r.engine.RefreshTick();
-  EXPECT_EQ(r.writer.Preview(), Letters('A', 'P') + "\r\nb" + std::string(15, ' '));
-  EXPECT_EQ(r.engine.Lines()[0].pos, 1);  // advanced once
-}
-
 TEST(Engine, SerialFrameBytes) {
   Rig r;  // Zarvik, 2 x 16
   r.Apply("Hi", "1", "b", "1");

@@ -122,6 +122,7 @@ class FakePrompts : public Prompts {
   PromptAnswer Message(const std::string& title, const std::string& text, PromptIcon icon,
                        PromptButtons buttons) override {
     messages.push_back({title, text, icon, buttons});
+    if (whileOpen) whileOpen();
     if (!answers.empty()) {
       auto a = answers.front();
       answers.erase(answers.begin());
@@ -143,6 +144,17 @@ class FakePrompts : public Prompts {
     return Next(saveFiles);
   }
   void Notice(const std::string& text) override { notices.push_back(text); }
+  // Told failures are recorded as OK boxes at once, so tests read them without a loop to show
+  // them; queueTold leaves them waiting for the front end, as the real prompts do.
+  bool queueTold = false;
+  void Tell(const std::string& title, const std::string& text, PromptIcon icon) override {
+    if (queueTold)
+      Prompts::Tell(title, text, icon);
+    else
+      Message(title, text, icon, PromptButtons::Ok);
+  }
+  // Runs while a box is open: a test answering late spins the event loop here.
+  std::function<void()> whileOpen;
 
  private:
   static std::optional<std::string> Next(std::vector<std::optional<std::string>>& q) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include "common/cp1252.h"
@@ -88,6 +89,97 @@ TEST(I2cEndToEnd, TheWindowDrivesTheVirtualModule) {
     vlcd.Signal(SIGTERM);
     EXPECT_EQ(vlcd.Wait(), 0);
   }
+}
+
+// The module stops answering while the window shows a clock, and answers again while its error
+// box is still open: the box is answered only at the end. The fake clock follows the real one
+// while the loop runs, so the seconds shown and the next tries pass as they would.
+TEST(I2cEndToEnd, TheModuleComesBackWhileItsErrorBoxIsStillOpen) {
+  App();
+  TempDir dir;
+  const std::string link = dir.Folder() + "i2c-virtuel";
+  Vlcd vlcd(dir.path, {"--type", "hd44780-i2c", "--cols", "16", "--lines", "2", "--wiring", "0",
+                       "--address", "0x27", "--link", link});
+  ASSERT_TRUE(WaitFor([&] { return vlcdfs::is_symlink(link); })) << vlcd.Err();
+  {
+    LinuxFileSystem writer(dir.Folder());
+    ASSERT_EQ(writer.WriteFile(dir.Folder() + "param.ini",
+                               ParamIni({.type = 4,
+                                         .c = 16,
+                                         .l = 2,
+                                         .scrolling = 10,
+                                         .keyed = "i2c_bus=" + link +
+                                                  "\r\ni2c_adresse=39\r\ni2c_cablage=0\r\n"})),
+              "");
+  }
+  LinuxFileSystem fs(dir.Folder());
+  LinuxSerialPort port;
+  LinuxI2cBus i2c;
+  FakeRest rest;
+  Services services = rest.With(fs, port);
+  services.i2c = &i2c;
+  AppContext ctx(services);
+  Startup startup(ctx);
+  ASSERT_TRUE(startup.Begin());
+  MainWindow* w = startup.Main();
+  ASSERT_TRUE(w);
+  rest.prompts.queueTold = true;
+  FakeClock& clock = rest.clock;
+  const std::int64_t start = clock.now;
+  QElapsedTimer real;
+  real.start();
+  auto step = [&] {
+    clock.now = start + real.nsecsElapsed();
+    const int s = 9 + static_cast<int>((clock.now - start) / 1'000'000'000);
+    clock.local = {2026, 12, 15, 13, 5 + s / 60, s % 60};
+  };
+  // What the module shows at the clock's current second.
+  auto screen = [&] {
+    char row[16];
+    std::snprintf(row, sizeof row, "13:%02d:%02d", clock.local.minute, clock.local.second);
+    return std::string(row) + std::string(8, ' ') + "\nI2C" + std::string(13, ' ');
+  };
+  w->findChild<QLineEdit*>(QStringLiteral("Text5_0"))->setText(QStringLiteral("%%time"));
+  w->findChild<QLineEdit*>(QStringLiteral("Text5_1"))->setText(QStringLiteral("I2C"));
+  w->findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        step();
+        return Showed(vlcd, screen());
+      },
+      5000))
+      << vlcd.Out();
+
+  bool opened = false, back = false;
+  step();
+  const std::string stopped = screen();
+  rest.prompts.whileOpen = [&] {
+    if (std::exchange(opened, true)) return;
+    vlcd.Signal(SIGCONT);
+    // A second that was never shown before the module stopped, on the module.
+    back = SpinUntil(
+        [&] {
+          step();
+          return screen() != stopped && Showed(vlcd, screen());
+        },
+        10000);
+  };
+  vlcd.Signal(SIGSTOP);  // as Ctrl-Z does: connected, silent
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        step();
+        return opened;
+      },
+      10000))
+      << "no box for the silent module";
+  ASSERT_EQ(rest.prompts.messages.size(), 1u);
+  EXPECT_EQ(rest.prompts.messages[0].title, "Bus I2C");
+  EXPECT_NE(rest.prompts.messages[0].text.find("ne r\xE9pond pas"), std::string::npos)
+      << rest.prompts.messages[0].text;
+  EXPECT_TRUE(back) << vlcd.Out();
+  w->close();
+  vlcd.Signal(SIGTERM);
+  EXPECT_EQ(vlcd.Wait(), 0);
 }
 
 }  // namespace

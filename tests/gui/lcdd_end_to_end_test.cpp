@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include "common/cp1252.h"
@@ -130,6 +131,75 @@ TEST(LcddEndToEnd, TheLcdTabOffersPlainAsciiAndThePreviewShowsWhatLcddGot) {
   EXPECT_EQ(PreviewRows(r.w->findChild<LcdPreview*>(QStringLiteral("LCDText")), 20),
             r.peer.LastFrame());
   EXPECT_EQ(r.peer.Err().find("huh?"), std::string::npos);
+}
+
+// LCDd goes away while the window shows lines with a clock, and comes back while its error box
+// is still open: the box is answered only at the end. The fake clock follows the real one while
+// the loop runs, so the seconds shown, LCDd's deadlines and its next tries pass as they would.
+TEST(LcddEndToEnd, LcddComesBackWhileItsErrorBoxIsStillOpen) {
+  if (!LcddInstalled()) GTEST_SKIP() << "LCDd (paquet lcdproc) absent";
+  LcddWindow r;
+  ASSERT_TRUE(r.w) << r.peer.Err();
+  FakePrompts& prompts = r.rest.prompts;
+  prompts.queueTold = true;
+  FakeClock& clock = r.rest.clock;
+  const std::int64_t start = clock.now;
+  QElapsedTimer real;
+  real.start();
+  auto step = [&] {
+    clock.now = start + real.nsecsElapsed();
+    const int s = 9 + static_cast<int>((clock.now - start) / 1'000'000'000);
+    clock.local = {2026, 12, 15, 13, 5 + s / 60, s % 60};
+  };
+  auto shown = [&](int second) {
+    char row[16];
+    std::snprintf(row, sizeof row, "13:%02d:%02d", 5 + second / 60, second % 60);
+    return Padded(row);
+  };
+  auto* preview = r.w->findChild<LcdPreview*>(QStringLiteral("LCDText"));
+  ASSERT_TRUE(r.Shows({"%%time", "encore l\xC3\xA0", "", ""},
+                      {shown(9), Padded("encore l\xE0"), Padded(""), Padded("")}))
+      << r.LcddShows();
+
+  bool opened = false, back = false;
+  std::string clockBefore, clockAfter;
+  prompts.whileOpen = [&] {
+    if (std::exchange(opened, true)) return;
+    clockBefore = PreviewRows(preview, 20)[0];
+    r.peer.Start();
+    back = SpinUntil(
+        [&] {
+          step();
+          return r.peer.LastFrame() == PreviewRows(preview, 20);
+        },
+        10000);
+    // Two seconds more of the box open: the preview's clock goes on.
+    const std::int64_t until = clock.now + 2'000'000'000;
+    SpinUntil(
+        [&] {
+          step();
+          return clock.now >= until;
+        },
+        10000);
+    SpinUntil([&] { return PreviewRows(preview, 20)[0] != clockBefore; }, 2000);
+    clockAfter = PreviewRows(preview, 20)[0];
+  };
+  r.peer.Kill();
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        step();
+        return opened;
+      },
+      10000))
+      << "no box for the lost LCDd";
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].title, "LCDd");
+  EXPECT_EQ(prompts.messages[0].text.rfind("Impossible de joindre LCDd (", 0), 0u)
+      << prompts.messages[0].text;
+  EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Critical);
+  EXPECT_TRUE(back) << r.LcddShows();
+  EXPECT_NE(clockAfter, clockBefore);
+  EXPECT_EQ(r.peer.LastFrame(), PreviewRows(preview, 20)) << r.LcddShows();
 }
 
 }  // namespace

@@ -285,6 +285,8 @@ void HeadlessRun::Reload() {
 bool HeadlessRun::Loop() {
   Clock& clock = ctx_.services.clock;
   for (;;) {
+    // What the last pass found wrong, as stderr lines once its work is done.
+    prompts_.ShowTold();
     if (gStopSignal != 0) return true;
     std::int64_t now = clock.MonotonicNs();
     if (now >= nextTickNs_) {
@@ -380,6 +382,7 @@ void HeadlessRun::Stop() {
   ctx_.engine.RefreshTick();
   Drain(ctx_.services.clock.MonotonicNs() + kFinalDrainNs);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
+  prompts_.ShowTold();
 }
 
 }  // namespace pixelune

@@ -1,0 +1,66 @@
+// Failures told during a tick wait for the front end, and the same one is shown once.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/prompts.h"
+
+namespace pixelune {
+namespace {
+
+// Records the boxes; `whileOpen` stands for the loop a real box runs.
+struct BoxPrompts : Prompts {
+  std::vector<std::string> shown;
+  std::function<void()> whileOpen;
+  PromptAnswer Message(const std::string& title, const std::string& text, PromptIcon,
+                       PromptButtons) override {
+    shown.push_back(title + ": " + text);
+    if (auto run = std::exchange(whileOpen, nullptr)) run();
+    return PromptAnswer::Ok;
+  }
+  std::optional<std::string> Input(const std::string&, const std::string&,
+                                   const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const std::string&, int) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const std::string&, int) override { return std::nullopt; }
+};
+
+TEST(ToldMessages, WaitUntilShownInOrderAndTheFrontEndIsCalledOncePerBatch) {
+  BoxPrompts p;
+  int calls = 0;
+  p.OnTold([&] { ++calls; });
+  p.Tell("LCDd", "a", PromptIcon::Critical);
+  p.Tell("Bus I2C", "b", PromptIcon::Critical);
+  p.Tell("LCDd", "a", PromptIcon::Critical);     // the same, still waiting
+  p.Tell("LCDd", "a", PromptIcon::Information);  // another icon is another box
+  EXPECT_TRUE(p.shown.empty());
+  EXPECT_EQ(calls, 1);
+  p.ShowTold();
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"LCDd: a", "Bus I2C: b", "LCDd: a"}));
+  EXPECT_FALSE(p.HasTold());
+  p.Tell("LCDd", "a", PromptIcon::Critical);  // shown and closed: told again, shown again
+  EXPECT_EQ(calls, 2);
+  p.ShowTold();
+  EXPECT_EQ(p.shown.size(), 4u);
+}
+
+TEST(ToldMessages, WhileABoxIsOpenTheSameFailureAddsNoBoxAndAnotherOneDoes) {
+  BoxPrompts p;
+  p.Tell("LCDd", "perdu", PromptIcon::Critical);
+  // The box's loop runs ticks that find the same failure again, and a new one.
+  p.whileOpen = [&] {
+    p.Tell("LCDd", "perdu", PromptIcon::Critical);
+    p.Tell("Port s\xE9rie", "absent", PromptIcon::Critical);
+    p.ShowTold();
+  };
+  p.ShowTold();
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"LCDd: perdu", "Port s\xE9rie: absent"}));
+  EXPECT_FALSE(p.HasTold());
+}
+
+}  // namespace
+}  // namespace pixelune
