@@ -762,8 +762,8 @@ void MainWindow::FillDriveList() {
 }
 
 bool MainWindow::ProbeMbm() {
-  if (!ctx_.mbm || !ctx_.mbm->ProbeMbm()) return false;
-  mbmPanel_->FillLists(ctx_.mbm->FillMbmLists());
+  if (!ctx_.sensors || !ctx_.sensors->Probe()) return false;
+  mbmPanel_->FillLists(ctx_.sensors->FillMbmLists());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
+#include "platform/machine_sensors.h"
 #include "platform/memory_status.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
@@ -36,6 +37,7 @@
 #include "sources/builtin.h"
 #include "sources/disks.h"
 #include "sources/mbm.h"
+#include "sources/native_sensors.h"
 #include "sources/network.h"
 #include "sources/seti.h"
 #include "sources/winamp.h"
@@ -67,6 +69,9 @@ struct Services {
   SystemFiles* systemFiles = nullptr;
   // The same files read on a thread, for those that can be slow; null: read in the tick.
   SystemFiles* slowSystemFiles = nullptr;
+  // The machine's sensor chips, read when no bridge publishes its segments; null when the
+  // platform has none.
+  MachineSensors* machineSensors = nullptr;
 };
 
 // One driver per controller row, each made by its row over the channels the run holds. The
@@ -155,7 +160,11 @@ struct AppContext {
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });
     if (s.sharedMemory) {
       mbm.emplace(*s.sharedMemory, s.prompts);
-      expander.SetSensors(&*mbm);
+    }
+    if (s.machineSensors) native.emplace(*s.machineSensors, s.prompts);
+    if (mbm || native) {
+      sensors.emplace(mbm ? &*mbm : nullptr, native ? &*native : nullptr);
+      expander.SetSensors(&*sensors);
     }
   }
   AppContext(const AppContext&) = delete;
@@ -205,6 +214,8 @@ struct AppContext {
   WinampLink winamp;
   BuiltinExpander expander;
   std::optional<MbmReader> mbm;
+  std::optional<NativeSensors> native;
+  std::optional<SensorChoice> sensors;  // what the sensor tokens read: one of the two above
 };
 
 }  // namespace pixelune

@@ -21,12 +21,12 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   };
   if (ctx.settings.rep_winamp.empty()) tell(StartNotice::kNoWinampPath);
   if (ctx.settings.rep_seti.empty()) tell(StartNotice::kNoSetiPath);
-  if (!ctx.mbm) tell(StartNotice::kNoSensors);
+  if (!ctx.sensors) tell(StartNotice::kNoSensors);
   TrustSensorBridge(ctx);
   if (steps.probeSensors)
     steps.probeSensors();
-  else if (ctx.mbm)
-    ctx.mbm->ProbeMbm();
+  else if (ctx.sensors)
+    ctx.sensors->Probe();
   if (steps.beforeDisplay && !steps.beforeDisplay()) return false;
   ctx.OpenDisplay(DisplayDriver::OpenKind::kStart);
   ctx.settings.barFill.assign(1, '#');

@@ -43,9 +43,9 @@ double MbmData::DoubleAt(std::size_t offset) const {
   return std::bit_cast<double>(v);
 }
 
-bool MbmReader::ProbeMbm() {
+bool MbmReader::ProbeMbm(bool tellMissing) {
   present_ = memory_.Hold(kMbmDataSegment);
-  if (!present_)
+  if (!present_ && tellMissing)
     prompts_.Message(kTitle,
                      "Vous n'avez pas lancer motherBoard Monitor.\n\r"
                      "Vous ne pourrais pas acc\xE9"

@@ -56,9 +56,9 @@ class MbmReader : public SensorValues {
  public:
   MbmReader(SharedMemory& memory, Prompts& prompts) : memory_(memory), prompts_(prompts) {}
 
-  // Once at start-up: tells the user when the data segment is missing. The segment found
-  // stays held for the whole run.
-  bool ProbeMbm();
+  // Once at start-up: tells the user when the data segment is missing, unless told not to.
+  // The segment found stays held for the whole run.
+  bool ProbeMbm(bool tellMissing = true);
   bool MbmPresent() const override { return present_; }
 
   MbmData ReadMbmData();

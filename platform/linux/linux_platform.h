@@ -8,6 +8,7 @@
 #include "linux_drives.h"
 #include "linux_file_system.h"
 #include "linux_i2c_bus.h"
+#include "linux_machine_sensors.h"
 #include "linux_memory_status.h"
 #include "linux_network_adapters.h"
 #include "linux_port_io.h"
@@ -51,6 +52,7 @@ class LinuxPlatform {
     s.i2c = &i2c_;
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
+    s.machineSensors = &machineSensors_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -76,6 +78,7 @@ class LinuxPlatform {
   LinuxTcpListener tcpListener_;
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
+  LinuxMachineSensors machineSensors_{systemFiles_};
 };
 
 }  // namespace pixelune

@@ -337,9 +337,8 @@ TEST(Headless, AbsentSourcesSayOneLineEachAndNeverHoldTheDisplay) {
     EXPECT_EQ(LinesWith(err, "Le chemin de seti"), 1) << err;
     EXPECT_EQ(LinesWith(err, "mbm_uid_pont=pas-de-tel-compte n'existe pas"), winampEmpty ? 0 : 1)
         << err;
-    if (!mbmRunning) {
-      EXPECT_EQ(LinesWith(err, "motherBoard Monitor"), 1) << err;
-    }
+    // The machine's own sensors stand in for a missing bridge: nothing to tell either way.
+    EXPECT_EQ(LinesWith(err, "motherBoard Monitor"), 0) << mbmRunning << err;
     // Every notice is a line of its own, named after the program.
     for (std::size_t from = 0, end; (end = err.find('\n', from)) != std::string::npos;
          from = end + 1)

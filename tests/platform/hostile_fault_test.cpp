@@ -273,10 +273,10 @@ TEST(HostileFiles, TheHeadlessRunIsNotFrozenByAFifoUnderTheSensorName) {
     });
     if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report.substr(0, report.find('\n')), "exit 0") << fromStart << "\n" << report;
-    if (fromStart) {
-      EXPECT_NE(report.find("Vous n'avez pas lancer motherBoard Monitor"), std::string::npos)
-          << report;
-    }
+    // The fifo is no segment: the machine's own sensors answer instead, silently.
+    EXPECT_EQ(report.find("Vous n'avez pas lancer motherBoard Monitor"), std::string::npos)
+        << fromStart << "\n"
+        << report;
   }
 }
 #endif

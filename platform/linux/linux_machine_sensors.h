@@ -1,0 +1,60 @@
+#pragma once
+// The machine's sensors: libsensors' chips, then the thermal zones no chip already shows (a
+// board whose CPU sensor is only there), the CPU's speed and load. libsensors reads I2C chips
+// and can wake disks, so every read runs on a thread of its own.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine_sensors.h"
+#include "platform/system_files.h"
+#include "sources/proc_text.h"
+
+namespace pixelune {
+
+class LinuxMachineSensors : public MachineSensors {
+ public:
+  struct Where {
+    std::string config;  // libsensors' configuration; empty: the system's own
+    std::string root;    // before /sys and /proc (tests)
+  };
+  // `files` reads the thermal zones and the CPU files; it outlives this object.
+  explicit LinuxMachineSensors(SystemFiles& files, Where where = {});
+  ~LinuxMachineSensors() override;
+  LinuxMachineSensors(const LinuxMachineSensors&) = delete;
+  LinuxMachineSensors& operator=(const LinuxMachineSensors&) = delete;
+
+  std::string Open() override;
+  MachineSample Latest() override;
+
+  // Whether a sample has been read since Open (for the tests).
+  bool Sampled();
+
+ private:
+  struct Input {
+    const void* chip;  // const sensors_chip_name*; null for a thermal zone
+    int subfeature;
+    std::string zoneTemp;  // a thermal zone's temp file
+  };
+  std::string OpenChips();
+  void FindZones();
+  MachineSample Sample();
+  void Run();
+
+  SystemFiles& files_;
+  Where where_;
+  std::vector<Input> inputs_;
+  std::vector<sensors::Reading> names_;  // inputs_[i]'s reading, without its value
+  bool chipsOpen_ = false;
+  std::optional<CpuTimes> lastCpu_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  MachineSample last_;
+  bool opened_ = false, wanted_ = false, sampled_ = false, stop_ = false;
+  std::thread worker_;  // last: started once the rest is built
+};
+
+}  // namespace pixelune
