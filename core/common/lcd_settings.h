@@ -55,6 +55,8 @@ struct LcdSettings {
   // A bargraph line on an HD44780 draws its bar from the module's user-defined characters,
   // five steps per cell (1), instead of whole cells of the fill character.
   std::int16_t barres_lisses = 0;
+  // The interface whose rates the vitals show; empty: the default route's.
+  std::string interface_reseau;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -88,6 +90,7 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "i2c_cablage", .number = &LcdSettings::i2c_cablage, .max = 1},
     {.key = "i2c_retro_inverse", .number = &LcdSettings::i2c_retro_inverse, .max = 1},
     {.key = "barres_lisses", .number = &LcdSettings::barres_lisses, .max = 1},
+    {.key = "interface_reseau", .text = &LcdSettings::interface_reseau},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

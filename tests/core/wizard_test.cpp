@@ -51,7 +51,8 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
       "13666\r\ni2c_bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
+      "0\r\ninterface_reseau=\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -81,7 +82,8 @@ TEST(Wizard, ParallelAddressFromTheList) {
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
       "13666\r\ni2c_bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
+      "0\r\ninterface_reseau=\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -113,7 +115,8 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=::1\r\nlcdd_port="
       "13667\r\ni2c_bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
+      "0\r\ninterface_reseau=\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);

@@ -629,7 +629,46 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
       "\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
       "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
       "bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
+      "0\r\ninterface_reseau=\r\n");
+}
+
+TEST(MainWindowMenus, RatesInterfaceListsTheMachinesAndSavesTheChoice) {
+  struct Case {
+    const char* what;
+    const char* keyed;
+    int shownIndex;
+    int chosenIndex;
+    const char* saved;
+  };
+  // eth0 and wlan0 from the kernel's list, lo left out; one stored but absent is kept.
+  const Case cases[] = {
+      {"default route kept", "", 0, 0, "interface_reseau=\r\n"},
+      {"one picked", "", 0, 2, "interface_reseau=wlan0\r\n"},
+      {"stored but unplugged", "interface_reseau=usb0\r\n", 3, 3, "interface_reseau=usb0\r\n"},
+      {"back to the default route", "interface_reseau=eth0\r\n", 1, 0, "interface_reseau=\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuiRig r({.type = 3, .com = 888, .keyed = c.keyed});
+    FakeSystemFiles sys;
+    sys.files["/proc/net/dev"] =
+        "Inter-|   Receive\n face |bytes\n    lo: 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
+        "  eth0: 5 0 0 0 0 0 0 0 6 0 0 0 0 0 0 0\n wlan0: 7 0 0 0 0 0 0 0 8 0 0 0 0 0 0 0\n";
+    r.ctx->services.systemFiles = &sys;
+    ASSERT_TRUE(r.Open());
+    auto* combo = r.Find<QComboBox>("interface_reseau");
+    ASSERT_GE(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Route par défaut"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("eth0"));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("wlan0"));
+    EXPECT_EQ(combo->currentIndex(), c.shownIndex);
+    combo->setCurrentIndex(c.chosenIndex);
+    emit combo->activated(c.chosenIndex);
+    r.window->findChild<QAction*>(QStringLiteral("M_sauve_param"))->trigger();
+    const std::string saved = r.fs.files[r.param];
+    EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+  }
 }
 
 TEST(MainWindowMenus, SmoothBarsBoxShowsAndSavesItsSetting) {

@@ -176,7 +176,8 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
       "\r\n\r\n\r\nwinamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=1\r\nlcdproc_serveur="
       "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port="
       "13666\r\ni2c_bus=/dev/"
-      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\n");
+      "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
+      "0\r\ninterface_reseau=\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);
