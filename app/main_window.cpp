@@ -390,6 +390,10 @@ void MainWindow::ConnectPanels() {
   connect(miscPanel_, &MiscPanel::insertToken, this, insert);
 
   connect(systemPanel_, &SystemPanel::excludeIpClicked, this, &MainWindow::ExcludeIpClicked);
+  connect(systemPanel_, &SystemPanel::interfaceChosen, this, [this](const std::string& name) {
+    ctx_.settings.interface_reseau = name;
+    ctx_.expander.SetNetInterface(name);
+  });
 
   // Only Enter or a chosen file sets the Winamp folder; typing alone changes nothing.
   connect(winampPanel_, &WinampPanel::pathEntered, this, [this] {
@@ -614,6 +618,9 @@ void MainWindow::ShowSettings() {
   if (winampEnabled_) winampPanel_->SetPathText(FromCp1252(s.rep_winamp + "winamp.exe"));
   if (setiEnabled_) miscPanel_->SetSetiPath(FromCp1252(s.rep_seti + "seticommander.exe"));
   miscPanel_->ShowSmoothBars(s.barres_lisses == 1);
+  std::optional<std::string> netDev;
+  if (ctx_.services.systemFiles) netDev = ctx_.services.systemFiles->Read("/proc/net/dev");
+  systemPanel_->FillInterfaces(NetDevInterfaces(netDev.value_or("")), s.interface_reseau);
   LayoutPreview();
 }
 

@@ -85,6 +85,13 @@ SystemPanel::SystemPanel(QWidget* parent) : QWidget(parent) {
   }
   machine->setMenu(vitals);
   miscGrid->addWidget(machine, 3, 0, 1, 3);
+  // The rates' interface; the first entry follows the default route as it changes.
+  interface_ = Combo(misc, "interface_reseau", QStringLiteral("Interface des débits"), false);
+  interface_->setToolTip(QStringLiteral("Interface réseau des débits montant et descendant"));
+  connect(interface_, &QComboBox::activated, this, [this](int index) {
+    emit interfaceChosen(index <= 0 ? std::string() : ToCp1252(interface_->itemText(index)));
+  });
+  miscGrid->addWidget(interface_, 4, 0, 1, 3);
   col->addWidget(misc);
 
   QGroupBox* disks = Frame(this, "Frame_Disques", QStringLiteral("Disque(s)"));
@@ -108,6 +115,16 @@ SystemPanel::SystemPanel(QWidget* parent) : QWidget(parent) {
 void SystemPanel::FillDrives(const std::vector<std::string>& entries) {
   for (const auto& entry : entries) drives_->addItem(FromCp1252(entry));
   drives_->setCurrentIndex(-1);
+}
+
+void SystemPanel::FillInterfaces(const std::vector<std::string>& names, const std::string& chosen) {
+  interface_->clear();
+  interface_->addItem(QStringLiteral("Route par défaut"));
+  for (const auto& name : names) interface_->addItem(FromCp1252(name));
+  // One set but gone now (a USB adapter unplugged) stays chosen, for when it comes back.
+  if (!chosen.empty() && interface_->findText(FromCp1252(chosen)) < 0)
+    interface_->addItem(FromCp1252(chosen));
+  interface_->setCurrentIndex(chosen.empty() ? 0 : interface_->findText(FromCp1252(chosen)));
 }
 
 void SystemPanel::SetExternalIpEnabled(bool on) {

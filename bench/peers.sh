@@ -19,15 +19,18 @@
 # refresh's update) also run side by side at 8 and 10 Hz (keys headlesss, lcd4linuxs,
 # headless10s, lcd4linux10s). Then LCDd itself as the display: pixelune-headless (type 5) and
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
-# headlesslcdd, lcdproclcdd).
+# headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
+# average, uptime, the two rates), each program reading them itself: pixelune-headless and
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd). The floor is pixelune-floor: one wake-up, one
+# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
+# headlessv, lcd4linuxv). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 0.5x LCDd+lcdproc shown and <= 0.3x minimised; headless <= 0.5x
-# lcd4linux, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
+# lcd4linux, also on the vitals, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
 # tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
@@ -56,6 +59,10 @@ templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 
 marquee_first='Mem %%mem_u/%%mem_t Mo - Pixelune'
 # Static lines and a clock: what the wire and HD44780 goals are judged on.
 static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
+# The machine's vitals, read by each program itself: CPU load and temperature, load average,
+# uptime and the two rates of the default route's interface.
+vitals_lines=('CPU %%cpu_charge % %%cpu_temp C' 'Charge %%moy1' 'Up %%uptime'
+  '%%debit_up %%debit_down')
 lines=()
 for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
@@ -119,6 +126,10 @@ profile() {  # [marquee|static]: the profile file of the content set
     for t in "${static_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
     return
   fi
+  if [[ ${1:-} == vitals ]]; then
+    for t in "${vitals_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
   if [[ ${1:-} == marquee ]]; then
     printf '%s\r\n2\r\n' "$marquee_first"
   else
@@ -127,7 +138,7 @@ profile() {  # [marquee|static]: the profile file of the content set
   for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
 }
 
-run_headless() {  # hz [marquee]
+run_headless() {  # hz [marquee|static|vitals]
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
   profile "${2:-}" >"$RIG_DIR/lines.txt"
@@ -339,7 +350,7 @@ CONF
   done
 }
 
-run_lcd4linux() {  # hz [marquee|static]
+run_lcd4linux() {  # hz [marquee|static|vitals]
   local update=$((1000 / $1))
   local align=L speed=""
   if [[ ${2:-} == marquee ]]; then
@@ -349,6 +360,8 @@ run_lcd4linux() {  # hz [marquee|static]
   start_wire "$RIG_DIR/lcd"
   if [[ ${2:-} == static ]]; then
     lcd4linux_static_conf "$update" >"$RIG_DIR/lcd4linux.conf"
+  elif [[ ${2:-} == vitals ]]; then
+    lcd4linux_vitals_conf "$update" >"$RIG_DIR/lcd4linux.conf"
   else
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
 Display CF {
@@ -454,6 +467,69 @@ Layout 'L'
 CONF
 }
 
+# The vitals through lcd4linux's own plugins: proc_stat, loadavg, uptime and netdev, the CPU
+# temperature from the first thermal zone (0 on a machine without one, as Pixelune shows).
+lcd4linux_vitals_conf() {  # update
+  local zone=/sys/class/thermal/thermal_zone0/temp
+  cat <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+Widget Cpu {
+    class 'Text'
+    expression 'CPU ' . proc_stat::cpu('busy', 1000) . ' % ' . file::readline('$zone', 1) / 1000 . ' C'
+    width 20
+    align 'L'
+    update $1
+}
+Widget Load {
+    class 'Text'
+    prefix 'Charge '
+    expression loadavg(1)
+    precision 2
+    width 20
+    align 'L'
+    update $1
+}
+Widget Up {
+    class 'Text'
+    prefix 'Up '
+    expression uptime('%d j %H:%M')
+    width 20
+    align 'L'
+    update $1
+}
+Widget Rates {
+    class 'Text'
+    expression netdev::fast('$iface', 'Tx_bytes', 1000) / 1024 . ' ' . netdev::fast('$iface', 'Rx_bytes', 1000) / 1024
+    width 20
+    align 'L'
+    update $1
+}
+Layout L {
+    Row1 {
+        Col1 'Cpu'
+    }
+    Row2 {
+        Col1 'Load'
+    }
+    Row3 {
+        Col1 'Up'
+    }
+    Row4 {
+        Col1 'Rates'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
+}
+
 # The floor: one wake-up, one meminfo read and one 252-byte frame per refresh, nothing else.
 run_floor() {  # hz
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
@@ -495,6 +571,8 @@ peer headless10s "10 Hz headless, static + clock" run_headless 10 static
 peer headlesss "8 Hz  headless, static + clock" run_headless 8 static
 peer lcd4linuxs "8 Hz  lcd4linux, static + clock" run_lcd4linux 8 static
 peer lcd4linux10s "10 Hz lcd4linux, static + clock" run_lcd4linux 10 static
+peer headlessv "8 Hz  headless, vitals" run_headless 8 vitals
+peer lcd4linuxv "8 Hz  lcd4linux, vitals" run_lcd4linux 8 vitals
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 peer served "8 Hz  headless serving lcdproc" run_served 8
 peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
@@ -548,6 +626,7 @@ ratio "10 Hz marquee: pixelune-headless / lcd4linux" headless10m lcd4linux10m 1.
 ratio "8 Hz  static + clock: headless / lcd4linux" headlesss lcd4linuxs 0.5
 ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
+ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then

@@ -61,6 +61,8 @@ struct LcdSettings {
   std::int16_t oled_controleur = 0;
   std::int16_t oled_hauteur = 64;
   std::int16_t oled_rotation = 0;
+  // The interface whose rates the vitals show; empty: the default route's.
+  std::string interface_reseau;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -97,6 +99,7 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "oled_controleur", .number = &LcdSettings::oled_controleur, .max = 1},
     {.key = "oled_hauteur", .number = &LcdSettings::oled_hauteur, .min = 32, .max = 64},
     {.key = "oled_rotation", .number = &LcdSettings::oled_rotation, .max = 1},
+    {.key = "interface_reseau", .text = &LcdSettings::interface_reseau},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

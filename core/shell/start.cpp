@@ -16,6 +16,7 @@ void TrustSensorBridge(AppContext& ctx) {
 
 bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   if (!ctx.store.LoadSettings(ctx.settings)) return false;
+  ctx.expander.SetNetInterface(ctx.settings.interface_reseau);
   auto tell = [&](StartNotice n) {
     if (steps.tell) steps.tell(n);
   };

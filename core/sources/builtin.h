@@ -47,6 +47,8 @@ class BuiltinExpander : private detail::RegistryHolder, public VariableExpander 
     if (disks_) disks_->SetDriveEntries(std::move(entries));
   }
   void SetSensors(SensorValues* sensors) { sensors_.SetSensors(sensors); }
+  // The interface whose rates are shown; empty: the default route's.
+  void SetNetInterface(std::string name) { vitals_.SetInterface(std::move(name)); }
   void SetWinamp(WinampValues* winamp) { mediaPlayer_.SetWinamp(winamp); }
 
  private:

@@ -126,6 +126,18 @@ std::optional<NetCounters> ParseNetDev(std::string_view text, std::string_view i
   return found;
 }
 
+std::vector<std::string> NetDevInterfaces(std::string_view text) {
+  std::vector<std::string> names;
+  EachLine(text, [&](std::string_view line) {
+    // The two header lines have no colon; "lo" is no traffic anyone wants shown.
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view name = Trimmed(line.substr(0, colon));
+    if (!name.empty() && name != "lo") names.emplace_back(name);
+  });
+  return names;
+}
+
 std::string DefaultRouteInterface(std::string_view text) {
   std::string best;
   std::uint64_t bestMetric = 0;

@@ -37,6 +37,9 @@ struct NetCounters {
 // The byte counters of one interface in /proc/net/dev.
 std::optional<NetCounters> ParseNetDev(std::string_view text, std::string_view interface);
 
+// The interfaces /proc/net/dev lists, in its order.
+std::vector<std::string> NetDevInterfaces(std::string_view text);
+
 // The interface of the default route with the lowest metric in /proc/net/route; empty when
 // there is none.
 std::string DefaultRouteInterface(std::string_view text);
