@@ -201,13 +201,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   lcddPump_ = new LcddPump(ctx_.drivers, this);
   // A failure found in a tick or a pump is shown once the loop is back here, so the box's own
   // loop never runs over half-done work, and the refresh and the peers go on while it is open.
-  ctx_.services.prompts.OnTold([this] {
+  const auto showTold = [this] {
     QMetaObject::invokeMethod(
         this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
-  });
-  if (ctx_.services.prompts.HasTold())
-    QMetaObject::invokeMethod(
-        this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
+  };
+  ctx_.services.prompts.OnTold(showTold);
+  if (ctx_.services.prompts.HasTold()) showTold();  // told while the window was being made
 
   centralWidget()->installEventFilter(this);
   statusArea_->installEventFilter(this);

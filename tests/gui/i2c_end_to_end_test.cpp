@@ -135,7 +135,7 @@ TEST(I2cEndToEnd, TheModuleComesBackWhileItsErrorBoxIsStillOpen) {
   };
   // What the module shows at the clock's current second.
   auto screen = [&] {
-    char row[16];
+    char row[32];
     std::snprintf(row, sizeof row, "13:%02d:%02d", clock.local.minute, clock.local.second);
     return std::string(row) + std::string(8, ' ') + "\nI2C" + std::string(13, ' ');
   };

@@ -152,7 +152,7 @@ TEST(LcddEndToEnd, LcddComesBackWhileItsErrorBoxIsStillOpen) {
     clock.local = {2026, 12, 15, 13, 5 + s / 60, s % 60};
   };
   auto shown = [&](int second) {
-    char row[16];
+    char row[32];
     std::snprintf(row, sizeof row, "13:%02d:%02d", 5 + second / 60, second % 60);
     return Padded(row);
   };
