@@ -77,7 +77,11 @@ void DrawBar(Painter& p, int column, int line, int pixels, int cellPixels, int d
   const int cells = std::min(whole + (rest > 0 ? 1 : 0), 1024);
   for (int i = 0; i < cells; ++i) {
     const bool filled = i < whole || 2 * rest >= cellPixels;
-    p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty);
+    // Across, the module's user characters show the bar to the pixel, five to a cell.
+    std::uint8_t piece = kNoPiece;
+    if (dx == 1 && cellPixels == 5)
+      piece = static_cast<std::uint8_t>(i < whole ? kBarColumns5 : rest);
+    p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty, piece);
   }
 }
 

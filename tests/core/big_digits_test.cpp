@@ -97,8 +97,24 @@ TEST(BigDigits, AClockTakesSlotsOnTwoAndFourLines) {
   }
 }
 
-// Two digits, a colon, a point and three bar pieces want nine pictures: the one shown least falls back to its plain
-// form, the same one on every frame.
+// A client's 37-pixel bar is seven cells and two pixels; its text stays the plain bar.
+TEST(BigDigits, AClientsBarIsDrawnToThePixelAcross) {
+  lcdproc::Screen screen;
+  screen.heartbeat = false;
+  lcdproc::Widget w;
+  w.type = lcdproc::WidgetType::kHbar;
+  w.left = 2;
+  w.length = 37;
+  screen.widgets.push_back(w);
+  std::vector<std::string> pieces;
+  const auto text = lcdproc::Draw(screen, lcdproc::Canvas{.columns = 16, .lines = 2}, 0, pieces);
+  EXPECT_EQ(text[0], " ####### " + std::string(7, ' '));
+  EXPECT_EQ(pieces[0], std::string(1, '\0') + std::string(7, static_cast<char>(kBarColumns5)) +
+                           static_cast<char>(2) + std::string(7, '\0'));
+}
+
+// Two digits, a colon, a point and three bar pieces want nine pictures: the one shown least falls
+// back to its plain form, the same one on every frame.
 TEST(BigDigits, NinePicturesFallBackTheSameEveryTime) {
   std::vector<std::string> text(2), pieces(2);
   for (const char c : std::string("80")) {
