@@ -4,6 +4,9 @@
 #include <cctype>
 #include <charconv>
 
+#include "output/big_digits.h"
+#include "output/hd44780_charset.h"
+
 namespace pixelune::lcdproc {
 namespace {
 
@@ -24,12 +27,16 @@ char Shown(char c) {
 
 class Painter {
  public:
-  Painter(std::vector<std::string>& lines, Box clip) : lines_(lines), clip_(clip) {}
+  Painter(std::vector<std::string>& lines, std::vector<std::string>& pieces, Box clip)
+      : lines_(lines), pieces_(pieces), clip_(clip) {}
 
-  void Put(int column, int line, char c) {
+  // A piece (GlyphPiece) over its plain form c; kNoPiece for text alone.
+  void Put(int column, int line, char c, std::uint8_t piece = kNoPiece) {
     if (column < clip_.left || column > clip_.right || line < clip_.top || line > clip_.bottom)
       return;
-    lines_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)] = Shown(c);
+    const auto l = static_cast<std::size_t>(line), at = static_cast<std::size_t>(column);
+    lines_[l][at] = Shown(c);
+    pieces_[l][at] = static_cast<char>(piece);
   }
   void Text(int column, int line, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -41,6 +48,7 @@ class Painter {
 
  private:
   std::vector<std::string>& lines_;
+  std::vector<std::string>& pieces_;
   Box clip_;
 };
 
@@ -69,7 +77,11 @@ void DrawBar(Painter& p, int column, int line, int pixels, int cellPixels, int d
   const int cells = std::min(whole + (rest > 0 ? 1 : 0), 1024);
   for (int i = 0; i < cells; ++i) {
     const bool filled = i < whole || 2 * rest >= cellPixels;
-    p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty);
+    // Across, the module's user characters show the bar to the pixel, five to a cell.
+    std::uint8_t piece = kNoPiece;
+    if (dx == 1 && cellPixels == 5)
+      piece = static_cast<std::uint8_t>(i < whole ? kBarColumns5 : rest);
+    p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty, piece);
   }
 }
 
@@ -157,11 +169,17 @@ void DrawWidget(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame
     case WidgetType::kIcon:
       if (auto text = IconText(w.text)) p.Text(x, y, *text);
       break;
-    case WidgetType::kNum:
-      // Big digits need custom characters: a plain digit in their column, on the middle line.
-      if (w.length >= 0 && w.length <= 10)
-        p.Put(x, (c.lines - 1) / 2, w.length == 10 ? ':' : static_cast<char>('0' + w.length));
+    case WidgetType::kNum: {
+      // As LCDd: from the top line, cut at the edges; a display of one line has none.
+      if (w.length < 0 || w.length > 10) break;
+      const BigDigit d =
+          BigDigitOf(w.length == 10 ? ':' : static_cast<char>('0' + w.length), c.lines);
+      for (std::size_t r = 0; r < d.text.size(); ++r)
+        for (std::size_t i = 0; i < d.text[r].size(); ++i)
+          p.Put(x + static_cast<int>(i), dy + static_cast<int>(r), d.text[r][i],
+                static_cast<std::uint8_t>(d.pieces[r][i]));
       break;
+    }
     case WidgetType::kScroller: {
       Widget moved = w;
       moved.left += dx;
@@ -176,8 +194,8 @@ void DrawWidget(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame
   }
 }
 
-void DrawFrame(std::vector<std::string>& lines, const Screen& s, const Widget& f, const Canvas& c,
-               std::int64_t frame, Box clip, int depth) {
+void DrawFrame(std::vector<std::string>& lines, std::vector<std::string>& pieces, const Screen& s,
+               const Widget& f, const Canvas& c, std::int64_t frame, Box clip, int depth) {
   Box inner{std::max(clip.left, f.left - 1), std::max(clip.top, f.top - 1),
             std::min(clip.right, f.right - 1), std::min(clip.bottom, f.bottom - 1)};
   if (inner.left > inner.right || inner.top > inner.bottom || depth > 8) return;
@@ -192,7 +210,7 @@ void DrawFrame(std::vector<std::string>& lines, const Screen& s, const Widget& f
   }
   const int dx = f.left - 1;
   const int dy = f.top - 1 - shift;
-  Painter p(lines, inner);
+  Painter p(lines, pieces, inner);
   for (const Widget& w : s.widgets) {
     if (w.frame != f.id) continue;
     if (w.type == WidgetType::kFrame) {
@@ -201,7 +219,7 @@ void DrawFrame(std::vector<std::string>& lines, const Screen& s, const Widget& f
       moved.right += dx;
       moved.top += dy;
       moved.bottom += dy;
-      DrawFrame(lines, s, moved, c, frame, inner, depth + 1);
+      DrawFrame(lines, pieces, s, moved, c, frame, inner, depth + 1);
     } else if (w.type != WidgetType::kTitle) {
       DrawWidget(p, w, c, frame, dx, dy);
     }
@@ -314,15 +332,22 @@ const Widget* Screen::Find(std::string_view widgetId) const {
 }
 
 std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::int64_t frame) {
-  std::vector<std::string> lines(
-      static_cast<std::size_t>(std::max(canvas.lines, 0)),
-      std::string(static_cast<std::size_t>(std::max(canvas.columns, 0)), ' '));
+  std::vector<std::string> pieces;
+  return Draw(screen, canvas, frame, pieces);
+}
+
+std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::int64_t frame,
+                              std::vector<std::string>& pieces) {
+  const auto height = static_cast<std::size_t>(std::max(canvas.lines, 0));
+  const auto width = static_cast<std::size_t>(std::max(canvas.columns, 0));
+  std::vector<std::string> lines(height, std::string(width, ' '));
+  pieces.assign(height, std::string(width, static_cast<char>(kNoPiece)));
   const Box all{0, 0, canvas.columns - 1, canvas.lines - 1};
-  Painter p(lines, all);
+  Painter p(lines, pieces, all);
   for (const Widget& w : screen.widgets) {
     if (!w.frame.empty()) continue;
     if (w.type == WidgetType::kFrame)
-      DrawFrame(lines, screen, w, canvas, frame, all, 0);
+      DrawFrame(lines, pieces, screen, w, canvas, frame, all, 0);
     else
       DrawWidget(p, w, canvas, frame, 0, 0);
   }

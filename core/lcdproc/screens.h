@@ -87,5 +87,9 @@ struct Canvas {
 // The screen drawn at `frame` (its scrollers' time), one text per line, each `columns` long.
 // Control bytes from a client show as blanks.
 std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::int64_t frame);
+// The same, and in pieces beside each line its GlyphPiece codes (big digits), each cell's
+// text being the plain form a display without user characters shows.
+std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::int64_t frame,
+                              std::vector<std::string>& pieces);
 
 }  // namespace pixelune::lcdproc

@@ -615,12 +615,17 @@ bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   if (!e) return false;
   const Canvas canvas = MakeCanvas();
   const std::int64_t at = (clock_.MonotonicNs() - epochNs_) / kFrameNs;
-  const auto lines = Draw(e->screen, canvas, at);
+  const auto lines = Draw(e->screen, canvas, at, pieces_);
   frame.count = std::min<int>(canvas.lines, 4);
   for (int i = 0; i < 4; ++i) {
     const auto k = static_cast<std::size_t>(i);
     frame.written[k] = i < frame.count;
-    if (i < frame.count) frame.text[k] = lines[k];
+    if (i < frame.count) {
+      frame.text[k] = lines[k];
+      frame.pieces[k] = pieces_[k];
+    } else {
+      frame.pieces[k].clear();
+    }
   }
   const auto lit = BacklightLit(e->screen.backlight, c->backlight, at);
   // Lit at the user's own level; a user who keeps it dark gets it full for the client.

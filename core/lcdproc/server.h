@@ -130,6 +130,7 @@ class Server {
   Shown shown_;
   std::int64_t shownSinceNs_ = 0;
   std::int64_t epochNs_ = 0;
+  std::vector<std::string> pieces_;  // the shown screen's, kept from frame to frame
   bool ownLines_ = true;
   int lightLevel_ = -1;  // what the showing screen asks of the backlight; -1 nothing
   TcpListener* listener_ = nullptr;

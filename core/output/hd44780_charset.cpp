@@ -1,6 +1,7 @@
 #include "output/hd44780_charset.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pixelune {
 namespace {
@@ -222,17 +223,52 @@ GlyphRows PieceRows(std::uint8_t piece) {
     // reads like the module's own block characters.
     const auto lit = static_cast<std::uint8_t>((0x1F << (5 - piece)) & 0x1F);
     std::fill(rows.begin(), rows.end() - 1, lit);
+    return rows;
+  }
+  // Big digits' cells use every row, so the cells of one digit join up and down.
+  switch (piece) {
+    case kDigitFull:
+      rows.fill(0x1F);
+      break;
+    case kDigitUpper:
+      std::fill(rows.begin(), rows.begin() + 4, 0x1F);
+      break;
+    case kDigitLower:
+      std::fill(rows.begin() + 4, rows.end(), 0x1F);
+      break;
+    case kDigitTop:
+      rows[0] = rows[1] = 0x1F;
+      break;
+    case kDigitBottom:
+      rows[6] = rows[7] = 0x1F;
+      break;
+    case kDigitTopBottom:
+      rows[0] = rows[1] = rows[6] = rows[7] = 0x1F;
+      break;
+    case kDigitDot:
+      rows[3] = rows[4] = 0x0E;
+      break;
+    case kDigitDotLow:
+      rows[6] = rows[7] = 0x0E;
+      break;
+    default:
+      break;
   }
   return rows;
 }
 
 std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows) {
   if (const std::uint8_t letter = LetterOfGlyph(rows)) return letter;
-  for (std::uint8_t piece = kBarColumns1; piece <= kBarColumns5; ++piece) {
-    const GlyphRows bar = PieceRows(piece);
-    if (std::equal(bar.begin(), bar.end(), rows.begin(),
+  // Index: the piece code.
+  static constexpr std::string_view kStandIns =
+      " ||||##"
+      "\xAF"
+      "_-_=o.";
+  for (std::uint8_t piece = kBarColumns1; piece <= kLastPiece; ++piece) {
+    const GlyphRows picture = PieceRows(piece);
+    if (std::equal(picture.begin(), picture.end(), rows.begin(),
                    [](std::uint8_t a, std::uint8_t b) { return a == (b & 0x1F); }))
-      return piece == kBarColumns5 ? '#' : '|';
+      return static_cast<std::uint8_t>(kStandIns[piece]);
   }
   return 0;
 }
@@ -290,7 +326,7 @@ void GlyphSlots::Forget() {
 }
 
 const GlyphRows* RomTranslator::CellNeed(CharacterRom rom, std::uint8_t c, std::uint8_t piece) {
-  if (piece != kNoPiece && piece <= kBarColumns5) return &pieceRows_[piece];
+  if (piece != kNoPiece && piece <= kLastPiece) return &pieceRows_[piece];
   if (RomCode(rom, c) >= 0) return nullptr;
   const Glyph* g = FindGlyph(c);
   return g ? &g->rows : nullptr;
@@ -299,7 +335,7 @@ const GlyphRows* RomTranslator::CellNeed(CharacterRom rom, std::uint8_t c, std::
 void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lines,
                               std::span<const std::string> pieces) {
   if (pieceRows_[kBarColumns5][0] == 0)
-    for (std::uint8_t p = kBarColumns1; p <= kBarColumns5; ++p) pieceRows_[p] = PieceRows(p);
+    for (std::uint8_t p = kBarColumns1; p <= kLastPiece; ++p) pieceRows_[p] = PieceRows(p);
   auto pieceAt = [&](std::size_t line, std::size_t j) -> std::uint8_t {
     if (line >= pieces.size() || j >= pieces[line].size()) return kNoPiece;
     return static_cast<std::uint8_t>(pieces[line][j]);
@@ -330,7 +366,8 @@ void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lin
       const GlyphRows* rows = CellNeed(rom, c, piece);
       if (const int slot = rows ? slots_.SlotOf(*rows) : -1; slot >= 0) {
         codes[j] = static_cast<char>(slot);
-        if (piece != kNoPiece) shown[j] = static_cast<char>(GlyphStandIn(*rows));
+        if (const std::uint8_t standIn = piece != kNoPiece ? GlyphStandIn(*rows) : 0)
+          shown[j] = static_cast<char>(standIn);
       } else if (const int code = RomCode(rom, c); code >= 0) {
         codes[j] = static_cast<char>(code);  // a piece without a slot: its text form
       } else {

@@ -54,18 +54,28 @@ using GlyphRows = std::array<std::uint8_t, 8>;
 
 // The pieces a frame may draw from the user-defined characters, one byte per cell beside
 // the text (DisplayFrame::pieces). The text holds each piece's plain form, shown when the
-// piece finds no slot. Big-digit pieces and icons take the codes after these.
+// piece finds no slot. Icons take the codes after these.
 enum GlyphPiece : std::uint8_t {
   kNoPiece = 0,      // the cell is text
   kBarColumns1 = 1,  // a bar cell with 1 to 5 pixel columns lit from the left
   kBarColumns5 = 5,
+  // The cells of big digits (big_digits.h).
+  kDigitFull = 6,
+  kDigitUpper = 7,       // the upper half lit
+  kDigitLower = 8,       // the lower half
+  kDigitTop = 9,         // a bar along the top
+  kDigitBottom = 10,     // a bar along the bottom
+  kDigitTopBottom = 11,  // both
+  kDigitDot = 12,        // a dot in the middle (a colon's half)
+  kDigitDotLow = 13,     // a dot at the bottom
+  kLastPiece = kDigitDotLow,
 };
 // The piece's picture; all rows blank for kNoPiece or an unknown code.
 GlyphRows PieceRows(std::uint8_t piece);
 
 // What a user-defined character looks like in Windows-1252, for a text view of the module:
-// the letter a glyph draws, '#' for a full bar cell, '|' for a part-filled one; 0 for
-// rows that are none of these.
+// the letter a glyph draws, '#' for a full bar cell or block, '|' for a part-filled bar,
+// a line or dot for a big digit's other cells; 0 for rows that are none of these.
 std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows);
 
 // One picture a frame wants, and how many of its cells show it.
@@ -134,7 +144,7 @@ class RomTranslator {
   std::array<std::string, 4> codes_;
   std::array<std::string, 4> shown_;
   std::vector<GlyphNeed> needs_;
-  std::array<GlyphRows, kBarColumns5 + 1> pieceRows_{};
+  std::array<GlyphRows, kLastPiece + 1> pieceRows_{};
 };
 
 }  // namespace pixelune

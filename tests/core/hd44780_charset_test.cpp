@@ -409,7 +409,7 @@ TEST(GlyphSlots, BarPiecePictures) {
     EXPECT_EQ(GlyphStandIn(want), c.standIn);
   }
   EXPECT_EQ(PieceRows(kNoPiece), GlyphRows{});
-  EXPECT_EQ(PieceRows(kBarColumns5 + 1), GlyphRows{});
+  EXPECT_EQ(PieceRows(kLastPiece + 1), GlyphRows{});
   EXPECT_EQ(GlyphStandIn(GlyphRows{}), 0);
   EXPECT_EQ(GlyphStandIn(FindGlyph(0xE9)->rows), 0xE9);
 }
