@@ -29,16 +29,16 @@ inline constexpr const char* kAsciiCharsets[] = {"Tel quel (page de code Windows
                                                  "ASCII seul (\351 devient e, \260 devient o)"};
 
 class DisplayDriver;
-struct DriverParts;  // output/driver_parts.h
-using DriverFactory = std::unique_ptr<DisplayDriver> (*)(const DriverParts&);
+struct DriverInputs;  // output/driver_inputs.h
+using DriverFactory = std::unique_ptr<DisplayDriver> (*)(const DriverInputs&);
 
 // Each defined beside its driver.
-std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverParts& parts);
-std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverParts& parts);
-std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverParts& parts);
-std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverParts& parts);
-std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverParts& parts);
-std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverParts& parts);
+std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverInputs& inputs);
+std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverInputs& inputs);
+std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverInputs& inputs);
+std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverInputs& inputs);
+std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverInputs& inputs);
+std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverInputs& inputs);
 
 // Texts are Windows-1252.
 struct ControllerRow {

@@ -83,7 +83,7 @@ bool SourceRegistry::Passes(const Source& source, std::string_view text) {
   if (!source.Gate().empty()) return Holds(text, source.Gate());
   const auto tokens = source.Tokens();
   return std::any_of(tokens.begin(), tokens.end(),
-                     [&](const TokenSpec& t) { return Holds(text, t.name); });
+                     [&](const TokenRule& t) { return Holds(text, t.name); });
 }
 
 void SourceRegistry::Expand(std::string& text) {
@@ -92,23 +92,23 @@ void SourceRegistry::Expand(std::string& text) {
     if (!Passes(*source, text) || !source->BeginLine()) continue;
     const auto tokens = source->Tokens();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-      const TokenSpec& spec = tokens[i];
-      switch (spec.form) {
+      const TokenRule& rule = tokens[i];
+      switch (rule.form) {
         case TokenForm::kExact:
-          if (Holds(text, spec.name)) ReplaceAll(text, spec.name, source->Read(i, 0));
+          if (Holds(text, rule.name)) ReplaceAll(text, rule.name, source->Read(i, 0));
           break;
         case TokenForm::kNumbered:
-          for (int n = 1; n <= spec.last; ++n) {
-            if (HoldsNumbered(text, spec.name, n))
-              ReplaceNumbered(text, spec.name, n, source->Read(i, n));
+          for (int n = 1; n <= rule.last; ++n) {
+            if (HoldsNumbered(text, rule.name, n))
+              ReplaceNumbered(text, rule.name, n, source->Read(i, n));
           }
           break;
         case TokenForm::kKeyed: {
-          if (!Holds(text, spec.name)) break;
+          if (!Holds(text, rule.name)) break;
           const auto keys = source->Keys();
           for (std::size_t k = 0; k < keys.size(); ++k) {
             if (keys[k].empty()) continue;
-            keyed.assign(spec.name);
+            keyed.assign(rule.name);
             keyed += keys[k];
             // Only keys named in the line are read: a read per key would cost each one a
             // query every tick for nothing shown.

@@ -24,7 +24,7 @@ enum class TokenForm {
   kKeyed,     // the name and one of the keys the source holds now (drive letters)
 };
 
-struct TokenSpec {
+struct TokenRule {
   std::string_view name;  // with its "%%"
   TokenForm form = TokenForm::kExact;
   int last = 0;  // kNumbered only
@@ -36,7 +36,7 @@ class Source {
   virtual ~Source() = default;
   // The tokens in the order they are replaced. A value may hold a later token of the same
   // source, which is then replaced too; earlier ones are not searched again.
-  virtual std::span<const TokenSpec> Tokens() const = 0;
+  virtual std::span<const TokenRule> Tokens() const = 0;
   // Text a line must hold before the source is asked at all; empty: any of its tokens.
   virtual std::string_view Gate() const { return {}; }
   // The keys of a kKeyed token, by index; an empty key is skipped.

@@ -11,7 +11,7 @@ std::string ListenAddress(const LcdSettings& s) {
 
 bool ListensEverywhere(std::string_view address) {
   if (address == "0.0.0.0") return true;
-  // The IPv6 unspecified address in any of its spellings: "::", "::0", "0:0:0:0:0:0:0:0".
+  // The IPv6 any-address in each of its spellings: "::", "::0", "0:0:0:0:0:0:0:0".
   return address.find(':') != std::string_view::npos &&
          address.find_first_not_of(":0") == std::string_view::npos;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/controllers.h"
-#include "output/driver_parts.h"
+#include "output/driver_inputs.h"
 
 namespace pixelune {
 namespace {
@@ -158,11 +158,11 @@ void Hd44780Display::WriteChanges(int line, std::string_view text) {
   Remember(line, text);
 }
 
-std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeParallelHd44780Display(const DriverInputs& p) {
   return std::make_unique<Hd44780Display>(p.parallel, p.clock, p.settings);
 }
 
-std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeI2cHd44780Display(const DriverInputs& p) {
   return std::make_unique<Hd44780Display>(p.i2cModule, p.clock, p.settings);
 }
 

@@ -6,7 +6,7 @@
 #include "common/controllers.h"
 #include "common/cp1252.h"
 #include "common/text_lines.h"
-#include "output/driver_parts.h"
+#include "output/driver_inputs.h"
 #include "output/hd44780_charset.h"
 
 namespace pixelune {
@@ -382,7 +382,7 @@ LcddDisplay::Wait LcddDisplay::NextWait() const {
   return w;
 }
 
-std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverInputs& p) {
   return std::make_unique<LcddDisplay>(p.tcp, p.settings, p.prompts, p.clock);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/controllers.h"
-#include "output/driver_parts.h"
+#include "output/driver_inputs.h"
 
 namespace pixelune {
 namespace {
@@ -182,7 +182,7 @@ struct SetupFromSettings {
 };
 class SettingsOled : private SetupFromSettings, public OledDisplay {
  public:
-  explicit SettingsOled(const DriverParts& p)
+  explicit SettingsOled(const DriverInputs& p)
       : SetupFromSettings{OledSetupOf(p.settings)},
         OledDisplay(p.i2c, p.clock, p.prompts, p.settings, setup),
         settings_(p.settings) {}
@@ -202,7 +202,7 @@ class SettingsOled : private SetupFromSettings, public OledDisplay {
 
 }  // namespace
 
-std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeOledDisplay(const DriverInputs& p) {
   return std::make_unique<SettingsOled>(p);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/controllers.h"
-#include "output/driver_parts.h"
+#include "output/driver_inputs.h"
 
 namespace pixelune {
 
@@ -100,11 +100,11 @@ void SerialDisplay::SetBacklight(int level) {
 }
 
 // Both serial controllers share the one serial channel.
-std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeZarvikDisplay(const DriverInputs& p) {
   return std::make_unique<SerialDisplay>(kZarvikController, p.serial, p.settings, p.clock);
 }
 
-std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverParts& p) {
+std::unique_ptr<DisplayDriver> MakeCrystalfontzDisplay(const DriverInputs& p) {
   return std::make_unique<SerialDisplay>(kCrystalfontzController, p.serial, p.settings, p.clock);
 }
 

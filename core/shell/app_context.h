@@ -10,7 +10,7 @@
 #include "lcdproc/listen_address.h"
 #include "lcdproc/server.h"
 #include "output/display_driver.h"
-#include "output/driver_parts.h"
+#include "output/driver_inputs.h"
 #include "output/hd44780.h"
 #include "output/line_writer.h"
 #include "output/pcf8574_bus.h"
@@ -78,9 +78,9 @@ struct Services {
 // only place that reaches the display by its type: everything else asks Current().
 class DisplayDrivers {
  public:
-  explicit DisplayDrivers(const DriverParts& parts) : settings_(parts.settings) {
+  explicit DisplayDrivers(const DriverInputs& inputs) : settings_(inputs.settings) {
     for (std::size_t i = 0; i < kControllerRows.size(); ++i)
-      drivers_[i] = kControllerRows[i].make(parts);
+      drivers_[i] = kControllerRows[i].make(inputs);
   }
 
   // The driver of a type; null for a number no controller has.

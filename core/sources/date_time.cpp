@@ -4,13 +4,13 @@ namespace pixelune {
 namespace {
 
 enum : std::size_t { kDate, kTime };
-constexpr TokenSpec kTokens[] = {{"%%date"}, {"%%time"}};
+constexpr TokenRule kTokens[] = {{"%%date"}, {"%%time"}};
 
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 }  // namespace
 
-std::span<const TokenSpec> DateTimeSource::Tokens() const {
+std::span<const TokenRule> DateTimeSource::Tokens() const {
   return kTokens;
 }
 

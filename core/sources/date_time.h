@@ -15,7 +15,7 @@ class DateTimeSource : public Source {
   DateTimeSource(const Clock* clock, const RegionalSettings* regional)
       : clock_(clock), regional_(regional) {}
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   bool BeginLine() override;
   std::string_view Read(std::size_t token, int index) override;
   std::int64_t NextChangeNs(std::size_t token, std::int64_t nowNs) const override;

@@ -115,8 +115,8 @@ void DiskSource::SetDriveEntries(std::vector<std::string> entries) {
     keys_.push_back(e.empty() ? "" : std::string(1, LowerCp1252(e[0])));
 }
 
-std::span<const TokenSpec> DiskSource::Tokens() const {
-  static constexpr TokenSpec kTokens[] = {
+std::span<const TokenRule> DiskSource::Tokens() const {
+  static constexpr TokenRule kTokens[] = {
       {"%%_f", TokenForm::kKeyed}, {"%%_u", TokenForm::kKeyed}, {"%%_t", TokenForm::kKeyed}};
   return kTokens;
 }

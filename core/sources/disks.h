@@ -25,7 +25,7 @@ class DiskSource : public Source {
   // The drive list's entries, whose first characters are the letters of the disk tokens.
   void SetDriveEntries(std::vector<std::string> entries);
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   std::span<const std::string> Keys() const override { return keys_; }
   bool BeginLine() override { return true; }
   std::string_view Read(std::size_t token, int index) override;

@@ -4,7 +4,7 @@ namespace pixelune {
 namespace {
 
 // In the order of WinampField.
-constexpr TokenSpec kTokens[] = {
+constexpr TokenRule kTokens[] = {
     {"%%winamp_total"},   {"%%winamp_position"}, {"%%winamp_sample"},    {"%%winamp_bit"},
     {"%%winamp_t_total"}, {"%%winamp_t_ecoule"}, {"%%winamp_t_restant"}, {"%%winamp_titre"},
     {"%%winamp_artiste"}, {"%%winamp_album"},    {"%%winamp_annee"},     {"%%winamp_genre"},
@@ -13,7 +13,7 @@ constexpr TokenSpec kTokens[] = {
 
 }  // namespace
 
-std::span<const TokenSpec> MediaPlayerSource::Tokens() const {
+std::span<const TokenRule> MediaPlayerSource::Tokens() const {
   return kTokens;
 }
 

@@ -43,7 +43,7 @@ class MediaPlayerSource : public Source {
   explicit MediaPlayerSource(WinampValues* winamp) : winamp_(winamp) {}
   void SetWinamp(WinampValues* winamp) { winamp_ = winamp; }
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   std::string_view Gate() const override { return "%%winamp"; }
   void BeginTick() override {
     if (winamp_) winamp_->BeginTick();

@@ -5,7 +5,7 @@
 namespace pixelune {
 namespace {
 
-constexpr TokenSpec kTokens[] = {
+constexpr TokenRule kTokens[] = {
     {"%%mem_t"}, {"%%mem_u"}, {"%%mem_l"}, {"%%memp_t"}, {"%%memp_u"}, {"%%memp_l"},
 };
 
@@ -16,7 +16,7 @@ std::uint64_t Used(std::uint64_t total, std::uint64_t avail) {
 
 }  // namespace
 
-std::span<const TokenSpec> MemorySource::Tokens() const {
+std::span<const TokenRule> MemorySource::Tokens() const {
   return kTokens;
 }
 

@@ -22,7 +22,7 @@ class MemorySource : public Source {
   MemorySource(MemoryStatus* memory, const RegionalSettings* regional, const Clock* clock)
       : memory_(memory), regional_(regional), clock_(clock) {}
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   std::string_view Gate() const override { return "%%mem"; }
   void BeginTick() override;
   void EndTick() override { inTick_ = false; }

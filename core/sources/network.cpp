@@ -3,11 +3,11 @@
 namespace pixelune {
 namespace {
 
-constexpr TokenSpec kTokens[] = {{"%%ipext"}};
+constexpr TokenRule kTokens[] = {{"%%ipext"}};
 
 }  // namespace
 
-std::span<const TokenSpec> NetworkAddressSource::Tokens() const {
+std::span<const TokenRule> NetworkAddressSource::Tokens() const {
   return kTokens;
 }
 

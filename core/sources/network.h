@@ -16,7 +16,7 @@ class NetworkAddressSource : public Source {
  public:
   explicit NetworkAddressSource(NetworkAdapters& adapters) : adapters_(adapters) {}
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   bool BeginLine() override { return true; }
   std::string_view Read(std::size_t token, int index) override;
   // The addresses change when the system announces it, or the exclusion prefix when the user

@@ -5,7 +5,7 @@
 namespace pixelune {
 namespace {
 
-constexpr TokenSpec kTokens[] = {
+constexpr TokenRule kTokens[] = {
     {"%%temp", TokenForm::kNumbered, 10},
     {"%%volt", TokenForm::kNumbered, 7},
     {"%%fan", TokenForm::kNumbered, 7},
@@ -33,7 +33,7 @@ std::string_view MbmTokenName(MbmKind kind) {
   return {};
 }
 
-std::span<const TokenSpec> SensorSource::Tokens() const {
+std::span<const TokenRule> SensorSource::Tokens() const {
   return kTokens;
 }
 

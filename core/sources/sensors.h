@@ -32,7 +32,7 @@ class SensorSource : public Source {
       : sensors_(sensors), regional_(regional) {}
   void SetSensors(SensorValues* sensors) { sensors_ = sensors; }
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   bool BeginLine() override;
   std::string_view Read(std::size_t token, int index) override;
   std::int64_t NextChangeNs(std::size_t token, std::int64_t nowNs) const override;

@@ -126,8 +126,8 @@ std::int16_t SetiSource::CountWorkUnits(std::string_view pattern) {
   return static_cast<std::int16_t>(std::min<long long>(count, INT16_MAX));
 }
 
-std::span<const TokenSpec> SetiSource::Tokens() const {
-  static constexpr TokenSpec kTokens[] = {{"%%seti_progress"}, {"%%seti_cache"}, {"%%seti_fini"}};
+std::span<const TokenRule> SetiSource::Tokens() const {
+  static constexpr TokenRule kTokens[] = {{"%%seti_progress"}, {"%%seti_cache"}, {"%%seti_fini"}};
   return kTokens;
 }
 

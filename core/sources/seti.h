@@ -32,7 +32,7 @@ class SetiSource : public Source {
   // Reads the folder from the settings on every call, so a new folder counts at once.
   SetiSource(FileSystem& fs, const LcdSettings& settings) : fs_(fs), settings_(settings) {}
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   std::string_view Gate() const override { return "%%seti"; }
   bool BeginLine() override { return true; }
   std::string_view Read(std::size_t token, int index) override;

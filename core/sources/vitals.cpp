@@ -29,7 +29,7 @@ enum : std::size_t {
 };
 
 // "%%moy15" before "%%moy1", which would otherwise take its start.
-constexpr TokenSpec kTokens[] = {
+constexpr TokenRule kTokens[] = {
     {"%%coeur", TokenForm::kNumbered, kMaxVitalCpu},
     {"%%cpu_charge"},
     {"%%cpu_temp"},
@@ -93,7 +93,7 @@ std::span<const VitalEntry> VitalEntries() {
   return kEntries;
 }
 
-std::span<const TokenSpec> VitalsSource::Tokens() const {
+std::span<const TokenRule> VitalsSource::Tokens() const {
   return kTokens;
 }
 

@@ -48,7 +48,7 @@ class VitalsSource : public Source {
         regional_(regional),
         clock_(clock) {}
 
-  std::span<const TokenSpec> Tokens() const override;
+  std::span<const TokenRule> Tokens() const override;
   bool BeginLine() override;
   std::string_view Read(std::size_t token, int index) override;
   std::int64_t NextChangeNs(std::size_t token, std::int64_t nowNs) const override;

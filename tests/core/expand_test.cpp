@@ -305,16 +305,16 @@ TEST(SourceRegistry, EveryBuiltInTokenResolvesThroughItAndAnUnknownOneStaysAsTyp
   ExpandRig r;
   std::set<std::string> registered;
   for (const Source* source : r.expander->Registry().Sources()) {
-    for (const TokenSpec& spec : source->Tokens()) {
-      const std::string name(spec.name);
+    for (const TokenRule& rule : source->Tokens()) {
+      const std::string name(rule.name);
       EXPECT_TRUE(registered.insert(name).second) << name << " is registered twice";
       std::vector<std::string> typed;
-      switch (spec.form) {
+      switch (rule.form) {
         case TokenForm::kExact:
           typed = {name};
           break;
         case TokenForm::kNumbered:
-          typed = {name + "1", name + std::to_string(spec.last)};
+          typed = {name + "1", name + std::to_string(rule.last)};
           break;
         case TokenForm::kKeyed:
           typed = {name + "c", name + "d"};
@@ -338,8 +338,8 @@ TEST(SourceRegistry, EveryBuiltInTokenResolvesThroughItAndAnUnknownOneStaysAsTyp
 // A source is one class and one line that adds it; taken out, its tokens stay as typed.
 TEST(SourceRegistry, AnAddedSourceAnswersInItsTurnAndARemovedOneNoMore) {
   struct Greeting : Source {
-    TokenSpec token{"%%hello"};
-    std::span<const TokenSpec> Tokens() const override { return {&token, 1}; }
+    TokenRule token{"%%hello"};
+    std::span<const TokenRule> Tokens() const override { return {&token, 1}; }
     bool BeginLine() override { return true; }
     std::string_view Read(std::size_t, int) override { return "%%time!"; }
   } greeting;

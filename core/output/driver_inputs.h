@@ -11,7 +11,7 @@
 
 namespace pixelune {
 
-struct DriverParts {
+struct DriverInputs {
   const LcdSettings& settings;
   SerialChannel& serial;
   Hd44780Bus& parallel;   // the HD44780 on the parallel port
