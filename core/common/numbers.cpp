@@ -15,6 +15,15 @@ std::optional<std::int16_t> ParseInt16(std::string_view text) {
   return value;
 }
 
-std::string IntText(long long value) { return std::to_string(value); }
+std::optional<long long> ParseWhole(std::string_view text) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string IntText(long long value) {
+  return std::to_string(value);
+}
 
 }  // namespace pixelune

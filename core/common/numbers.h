@@ -10,6 +10,9 @@ namespace pixelune {
 // A whole number in the 16-bit signed range, with optional sign, blanks around it allowed.
 std::optional<std::int16_t> ParseInt16(std::string_view text);
 
+// The whole text as a whole number, optional "-", nothing else around it.
+std::optional<long long> ParseWhole(std::string_view text);
+
 // Plain decimal text, "-" for a negative value.
 std::string IntText(long long value);
 

@@ -9,6 +9,9 @@ namespace pixelune {
 // ends a line; a final line end does not start another line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The text without the blanks, tabs and line ends around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // Joins lines, each followed by CR LF, as the files the system writes.
 std::string JoinCrLf(const std::vector<std::string>& lines);
 

@@ -4,22 +4,11 @@
 #include <charconv>
 #include <map>
 
+#include "common/numbers.h"
+#include "common/text_lines.h"
+
 namespace pixelune::sensors {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
-std::optional<long long> ParseWhole(std::string_view s) {
-  long long v = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
 
 bool Matches(const Reading& r, std::string_view sensor) {
   return SensorId(r) == sensor || r.label == sensor;
@@ -62,14 +51,14 @@ std::variant<SensorMap, std::string> ParseMap(std::string_view text) {
     text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
     ++lineNo;
     const std::string where = "ligne " + std::to_string(lineNo) + " : ";
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty() || line[0] == '#') continue;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos)
       return where +
              "attendu EMPLACEMENT = CAPTEUR, par exemple temp1 = coretemp-isa-0000/Package id 0";
-    const std::string_view key = Trim(line.substr(0, eq));
-    const std::string_view sensor = Trim(line.substr(eq + 1));
+    const std::string_view key = TrimBlanks(line.substr(0, eq));
+    const std::string_view sensor = TrimBlanks(line.substr(eq + 1));
     const auto slot = ParseSlot(key);
     if (!slot)
       return where + "emplacement inconnu « " + std::string(key) +

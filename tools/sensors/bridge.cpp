@@ -9,23 +9,11 @@
 
 #include "command_line.h"
 #include "common/cp1252.h"
+#include "common/numbers.h"
+#include "common/text_lines.h"
 
 namespace pixelune::sensors {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
-std::optional<long long> ParseWhole(std::string_view s) {
-  long long v = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
 
 std::optional<double> ParseReal(std::string_view s) {
   double v = 0;
@@ -148,7 +136,7 @@ std::optional<CpuTimes> ParseProcStat(std::string_view text) {
     std::size_t count = 0;
     std::string_view rest = line.substr(4);
     while (count < 8) {
-      rest = Trim(rest);
+      rest = TrimBlanks(rest);
       if (rest.empty()) break;
       const auto end = rest.find(' ');
       const auto v = ParseWhole(rest.substr(0, end));
@@ -173,7 +161,7 @@ double LoadPercent(const CpuTimes& before, const CpuTimes& after) {
 }
 
 std::optional<std::int32_t> MhzFromCpufreq(std::string_view text) {
-  const auto khz = ParseWhole(Trim(text));
+  const auto khz = ParseWhole(TrimBlanks(text));
   if (!khz || *khz <= 0) return std::nullopt;
   return ToInt32(static_cast<double>(*khz) / 1000.0);
 }
@@ -184,8 +172,8 @@ std::optional<std::int32_t> MhzFromCpuinfo(std::string_view text) {
     const std::string_view line = text.substr(0, eol);
     text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos || Trim(line.substr(0, colon)) != "cpu MHz") continue;
-    const auto mhz = ParseReal(Trim(line.substr(colon + 1)));
+    if (colon == std::string_view::npos || TrimBlanks(line.substr(0, colon)) != "cpu MHz") continue;
+    const auto mhz = ParseReal(TrimBlanks(line.substr(colon + 1)));
     if (!mhz || *mhz <= 0) return std::nullopt;
     return ToInt32(*mhz);
   }
