@@ -33,7 +33,7 @@ std::string OtherLine(std::string text) {
 }
 
 void CheckRanges(const LcdSettings& s) {
-  FUZZ_CHECK(s.TypeLCD >= kZarvik && s.TypeLCD <= kLcdd);
+  FUZZ_CHECK(s.TypeLCD >= kZarvik && s.TypeLCD <= kOled);
   FUZZ_CHECK(s.C == 16 || s.C == 20);
   FUZZ_CHECK(s.L == 2 || s.L == 4);
   FUZZ_CHECK(s.contrast >= kContrastRange.min && s.contrast <= kContrastRange.max);
