@@ -5,6 +5,8 @@
 #   test   run, plus what the test suite, the fuzz targets and the package check use
 #          (scripts/test.sh), LCDd and its client among them
 #   bench  test, plus the LCD programs the peers' bench compares with (bench/peers.sh)
+#   windows  test, plus what scripts/windows-qt.sh and scripts/windows-build.sh use to build
+#          Qt and the window for Windows and to make its installer
 # Every use that installs an LCD daemon (lcdproc, lcd4linux) or the MQTT broker (mosquitto)
 # leaves its service disabled and stopped: the tests and the bench start them by hand, and on
 # real hardware an LCD daemon started at boot would take the display's port. No use installs
@@ -20,6 +22,7 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxkbcommon-dev
   qt6-translations-l10n
   libsensors-dev libtag1-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libmosquitto-dev libsystemd-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -27,9 +30,11 @@ test_packages=(
   clang libclang-rt-14-dev
   dbus-daemon mpv mpv-mpris lame
   dpkg-dev fakeroot lintian appstream desktop-file-utils file
-  lcdproc
+  lcdproc mosquitto python3
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 bench_packages=(lcd4linux python3 at-spi2-core python3-pyatspi)
+windows_packages=(libz-mingw-w64-dev nsis dpkg-dev zip)
 # package:service of the daemons kept off, whenever the use installs the package.
 daemon_units=(lcdproc:lcdproc lcd4linux:lcd4linux mosquitto:mosquitto)
 
@@ -41,7 +46,8 @@ for use in "${uses[@]}"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "install-deps.sh: usage inconnu « $use » (attendu : run, test ou bench)" >&2; exit 1 ;;
+    windows) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+    *) echo "install-deps.sh: usage inconnu « $use » (attendu : run, test, bench ou windows)" >&2; exit 1 ;;
   esac
 done
 
