@@ -2,15 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <systemd/sd-bus.h>
 #include <time.h>
 #include <unistd.h>
+
+#ifdef PIXELUNE_HAVE_SDBUS
+#include <systemd/sd-bus.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 namespace pixelune {
+
+#ifdef PIXELUNE_HAVE_SDBUS
+
 namespace {
 
 constexpr const char* kLogin = "org.freedesktop.login1";
@@ -127,5 +133,23 @@ std::vector<SleepWatch::Change> LinuxSleepWatch::Pump() {
   out.swap(changes_);
   return out;
 }
+
+#else  // no sd-bus: nothing to watch
+
+LinuxSleepWatch::~LinuxSleepWatch() = default;
+void LinuxSleepWatch::Drop() {}
+bool LinuxSleepWatch::Start() {
+  return false;
+}
+SleepWatch::Wait LinuxSleepWatch::NextWait() const {
+  return {};
+}
+std::vector<SleepWatch::Change> LinuxSleepWatch::Pump() {
+  return {};
+}
+void LinuxSleepWatch::TakeLock() {}
+void LinuxSleepWatch::ReleaseLock() {}
+
+#endif
 
 }  // namespace pixelune
