@@ -1,8 +1,8 @@
 #include "sleep_pump.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 
+#include "descriptor_watch.h"
 #include "platform/clock.h"
 
 namespace pixelune {
@@ -21,27 +21,13 @@ void SleepPump::Run() {
   Sync();
 }
 
-void SleepPump::Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, int type) {
-  if (notifier && (!wanted || notifier->socket() != descriptor)) {
-    notifier->setEnabled(false);
-    if (notifier->socket() != descriptor) {
-      notifier->deleteLater();  // may be the one whose signal is running
-      notifier = nullptr;
-    }
-  }
-  if (!wanted) return;
-  if (!notifier) {
-    notifier = new QSocketNotifier(descriptor, static_cast<QSocketNotifier::Type>(type), this);
-    connect(notifier, &QSocketNotifier::activated, this, &SleepPump::Run);
-  }
-  notifier->setEnabled(true);
-}
-
 void SleepPump::Sync() {
   const SleepWatch::Wait wait = sleep_.NextWait();
   const bool watched = wait.descriptor >= 0;
-  Watch(readable_, wait.descriptor, watched && wait.readable, QSocketNotifier::Read);
-  Watch(writable_, wait.descriptor, watched && wait.writable, QSocketNotifier::Write);
+  WatchDescriptor(this, readable_, wait.descriptor, watched && wait.readable, QSocketNotifier::Read,
+                  [this] { Run(); });
+  WatchDescriptor(this, writable_, wait.descriptor, watched && wait.writable,
+                  QSocketNotifier::Write, [this] { Run(); });
   if (wait.afterNs >= 0)
     timer_->start(static_cast<int>(
         std::min<std::int64_t>((wait.afterNs + 999'999) / 1'000'000, 24 * 3600 * 1000)));

@@ -21,7 +21,6 @@ class SleepPump : public QObject {
  private:
   void Run();
   void Sync();
-  void Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, int type);
 
   SleepCycle& sleep_;
   const Clock& clock_;
