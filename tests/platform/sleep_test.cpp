@@ -8,6 +8,7 @@
 #include "linux_sleep_watch.h"
 #include "platform/bus_peers.h"
 #include "platform/headless_process.h"
+#include "platform/lcdd_peer.h"
 #include "platform/vlcd_process.h"
 
 namespace pixelune {
@@ -107,6 +108,36 @@ std::string Padded(std::string s) {
   return s;
 }
 
+const std::vector<std::string> kLines = {"Ligne un", "0", "Ligne deux", "0", "", "1", "", "1"};
+// Its clock would move every second, were the page not written once.
+const std::vector<std::string> kGoodbye = {"Au revoir", "0", "%%time", "0", "", "0", "", "0"};
+
+// Two sleeps and wakings, the display read through `shown` (its rows joined by "\n"), which
+// shows `lines` to begin with.
+void SleepsAndWakes(FakeLogind& logind, Headless& run, const std::function<std::string()>& shown,
+                    const std::string& lines, const std::string& goodbyeRow) {
+  ASSERT_TRUE(WaitFor([&] { return shown() == lines; })) << shown() << run.Err();
+  ASSERT_TRUE(WaitFor([&] { return logind.Locks() == kLock; })) << run.Err();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_TRUE(logind.Announce(true));
+    EXPECT_TRUE(WaitFor([&] { return logind.Locks() == "0"; })) << run.Err();
+    EXPECT_TRUE(WaitFor([&] { return shown().rfind(goodbyeRow + "\n", 0) == 0; })) << shown();
+    const std::string page = shown();
+    EXPECT_EQ(page.find("%%"), std::string::npos) << page;
+    // Held while asleep: past the clock's next second, the display still shows that page.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(shown(), page);
+
+    ASSERT_TRUE(logind.Announce(false));
+    EXPECT_TRUE(WaitFor([&] { return shown() == lines; })) << shown();
+    EXPECT_TRUE(WaitFor([&] { return logind.Locks() == kLock; })) << run.Err();
+  }
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("page d'au revoir"), std::string::npos) << run.Err();
+}
+
 TEST(SleepHeadless, TheGoodbyePageBeforeTheSleepTheLinesAgainAfter) {
   TempDir tmp;
   FakeLogind logind(tmp.path);
@@ -116,36 +147,40 @@ TEST(SleepHeadless, TheGoodbyePageBeforeTheSleepTheLinesAgainAfter) {
             {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string()});
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
   Write(tmp.path / "param.ini", kParam16x2 + "page_au_revoir=au_revoir.txt\r\n");
-  Write(tmp.path / "lines.txt", Profile({"Ligne un", "0", "Ligne deux", "0", "", "1", "", "1"}));
-  // Its clock would move every second, were the page not written once.
-  Write(tmp.path / "au_revoir.txt", Profile({"Au revoir", "0", "%%time", "0", "", "0", "", "0"}));
+  Write(tmp.path / "lines.txt", Profile(kLines));
+  Write(tmp.path / "au_revoir.txt", Profile(kGoodbye));
   Headless run(tmp.path, {}, {}, {"DBUS_SYSTEM_BUS_ADDRESS=" + logind.bus.Address()});
-  const std::string lines = Padded("Ligne un") + "\n" + Padded("Ligne deux");
-  ASSERT_TRUE(WaitFor([&] { return LastScreen(vlcd) == lines; })) << vlcd.Out() << run.Err();
-  ASSERT_TRUE(WaitFor([&] { return logind.Locks() == kLock; })) << run.Err();
-
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    SCOPED_TRACE(cycle);
-    ASSERT_TRUE(logind.Announce(true));
-    EXPECT_TRUE(WaitFor([&] { return logind.Locks() == "0"; })) << run.Err();
-    auto goodbye = [&] { return LastScreen(vlcd).rfind(Padded("Au revoir") + "\n", 0) == 0; };
-    EXPECT_TRUE(WaitFor(goodbye)) << vlcd.Out();
-    const std::string shown = LastScreen(vlcd);
-    EXPECT_EQ(shown.find("%%"), std::string::npos) << shown;
-    // Held while asleep: past the clock's next second, nothing more reaches the display.
-    const std::size_t screens = Screens(vlcd.Out()).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(Screens(vlcd.Out()).size(), screens) << vlcd.Out();
-
-    ASSERT_TRUE(logind.Announce(false));
-    EXPECT_TRUE(WaitFor([&] { return LastScreen(vlcd) == lines; })) << vlcd.Out();
-    EXPECT_TRUE(WaitFor([&] { return logind.Locks() == kLock; })) << run.Err();
-  }
-  run.Signal(SIGTERM);
-  EXPECT_EQ(run.Wait(), 0) << run.Err();
-  EXPECT_EQ(run.Err().find("page d'au revoir"), std::string::npos) << run.Err();
+  SleepsAndWakes(
+      logind, run, [&] { return LastScreen(vlcd); },
+      Padded("Ligne un") + "\n" + Padded("Ligne deux"), Padded("Au revoir"));
   vlcd.Signal(SIGTERM);
   EXPECT_EQ(vlcd.Wait(), 0);
+}
+
+// Through LCDd the page goes out as widgets on Pixelune's screen, which LCDd keeps showing
+// while the connection holds.
+TEST(SleepHeadless, TheGoodbyePageReachesLcddBeforeTheSleep) {
+  if (!LcddInstalled()) GTEST_SKIP() << "LCDd (lcdproc) is not installed";
+  TempDir tmp;
+  FakeLogind logind(tmp.path);
+  ASSERT_TRUE(logind.ready) << Slurp(tmp.path / "logind.err");
+  LcddPeer peer(tmp.path, 16, 2);
+  ASSERT_TRUE(peer.Started()) << peer.Err();
+  std::string param = kParam16x2;
+  param.replace(param.find("TypeLCD=1"), 9, "TypeLCD=5");
+  Write(tmp.path / "param.ini",
+        param + "lcdd_hote=127.0.0.1\r\nlcdd_port=" + std::to_string(peer.Port()) +
+            "\r\npage_au_revoir=au_revoir.txt\r\n");
+  Write(tmp.path / "lines.txt", Profile(kLines));
+  Write(tmp.path / "au_revoir.txt", Profile(kGoodbye));
+  Headless run(tmp.path, {}, {}, {"DBUS_SYSTEM_BUS_ADDRESS=" + logind.bus.Address()});
+  const auto shown = [&] {
+    std::string rows;
+    for (const std::string& row : peer.LastFrame()) rows += (rows.empty() ? "" : "\n") + row;
+    return rows;
+  };
+  SleepsAndWakes(logind, run, shown, Padded("Ligne un") + "\n" + Padded("Ligne deux"),
+                 Padded("Au revoir"));
 }
 
 // The unit's stop is SIGTERM, with TimeoutStopSec=10 behind it: the run ends well within it,
