@@ -53,7 +53,7 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       "13666\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -85,7 +85,7 @@ TEST(Wizard, ParallelAddressFromTheList) {
       "13666\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -119,7 +119,7 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
       "13667\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);

@@ -52,6 +52,16 @@ inline std::string StatusUnder(const Vlcd& vlcd, const std::string& screen) {
   return {};
 }
 
+// The status line printed last, "" before any.
+inline std::string LastStatus(const Vlcd& vlcd) {
+  const std::string out = vlcd.Out();
+  const std::size_t end = out.rfind("\n\n");
+  if (end == std::string::npos) return {};
+  const std::size_t start = out.rfind('\n', end - 1);
+  return out.substr(start == std::string::npos ? 0 : start + 1,
+                    end - (start == std::string::npos ? 0 : start + 1));
+}
+
 inline std::string LastScreen(const Vlcd& vlcd) {
   const auto screens = Screens(vlcd.Out());
   return screens.empty() ? "" : screens.back();
