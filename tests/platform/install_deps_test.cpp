@@ -130,11 +130,11 @@ TEST(InstallDeps, NoUseLeavesADaemonEnabledOrRunning) {
   } cases[] = {
       {"run, the default", {}, false, {}},
       {"run", {"run"}, true, {}},
-      {"test, without systemd", {"test"}, false, {"lcdproc"}},
-      {"test, with systemd", {"test"}, true, {"lcdproc"}},
-      {"run then test at once", {"run", "test"}, false, {"lcdproc"}},
-      {"bench", {"bench"}, false, {"lcdproc", "lcd4linux"}},
-      {"bench, with systemd", {"bench"}, true, {"lcdproc", "lcd4linux"}},
+      {"test, without systemd", {"test"}, false, {"lcdproc", "mosquitto"}},
+      {"test, with systemd", {"test"}, true, {"lcdproc", "mosquitto"}},
+      {"run then test at once", {"run", "test"}, false, {"lcdproc", "mosquitto"}},
+      {"bench", {"bench"}, false, {"lcdproc", "lcd4linux", "mosquitto"}},
+      {"bench, with systemd", {"bench"}, true, {"lcdproc", "lcd4linux", "mosquitto"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST(InstallDeps, NoUseLeavesADaemonEnabledOrRunning) {
     const std::set<std::string> installed = sys.Installed();
     for (const std::string& daemon : c.daemons) EXPECT_EQ(installed.count(daemon), 1u) << daemon;
     // The daemons no use needs are not brought at all.
-    for (const char* other : {"dbus", "lm-sensors", "mosquitto"})
+    for (const char* other : {"dbus", "lm-sensors"})
       EXPECT_EQ(installed.count(other), 0u) << other;
     // Our policy-rc.d is gone once the install is over.
     EXPECT_FALSE(fs::exists(sys.Root() / "usr/sbin/policy-rc.d"));
