@@ -16,6 +16,9 @@ struct HttpRequest {
   // Basic authentication when `user` is not empty. The password is handed on to the transfer
   // and nowhere else.
   std::string user, password;
+  // For https, the certificate authorities to trust in place of the system's (a home server's
+  // own); empty for the system's.
+  std::string caFile;
 };
 
 struct HttpAnswer {

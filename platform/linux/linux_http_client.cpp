@@ -60,6 +60,7 @@ CURL* MakeEasy(LinuxHttpClient::Transfer& t) {
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Pixelune");
   // Every encoding curl can undo; the cap counts the bytes once undone.
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  if (!t.request.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.request.caFile.c_str());
   if (!t.request.user.empty()) {
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(e, CURLOPT_USERNAME, t.request.user.c_str());
@@ -94,7 +95,7 @@ std::string HttpErrorText(int curlCode, std::size_t maxBytes) {
     case CURLE_SSL_CONNECT_ERROR:
       return "échec de la connexion chiffrée";
     case CURLE_SSL_CACERT_BADFILE:
-      return "certificats du système illisibles";
+      return "fichier de certificats illisible";
     case CURLE_GOT_NOTHING:
       return "le serveur n'a rien répondu";
     case CURLE_SEND_ERROR:

@@ -5,6 +5,7 @@
 #include "helpers/temp_dir.h"
 #include "linux_http_client.h"
 #include "platform/peer_program.h"
+#include "platform/test_certificates.h"
 #include "platform/web_peer.h"
 
 namespace pixelune {
@@ -149,25 +150,25 @@ TEST_F(HttpClientTest, CancelledTransferIsNeverCollected) {
   EXPECT_EQ(after->status, 200);
 }
 
-// Certificates are checked as curl does: one of no known authority is refused.
-TEST(HttpClientTls, UnknownAuthorityIsRefused) {
+// Certificates are checked as curl does: a server whose authority the system does not know is
+// refused, and taken once that authority is the one given.
+TEST(HttpClientTls, CertificatesAreChecked) {
   TempDir dir;
   ASSERT_TRUE(dir.Made());
-  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-  if (!std::filesystem::exists("/usr/bin/openssl")) GTEST_SKIP() << "no openssl";
-  testing::PeerProgram openssl(
-      "/usr/bin/openssl",
-      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert},
-      dir / "openssl.out", dir / "openssl.err");
-  ASSERT_EQ(openssl.Wait(30'000), 0) << openssl.Err();
-  WebPeer web(dir.path, cert, key);
+  const auto certs = testing::MakeTestCertificates(dir.path);
+  if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
+  WebPeer web(dir.path, certs.cert, certs.key);
   ASSERT_TRUE(web.Started()) << web.Err();
   LinuxHttpClient client;
-  const auto answer = Await(client, client.Start({.url = web.Url("/text", "https")}));
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->error, "certificat du serveur refus\xC3\xA9");
-  EXPECT_EQ(answer->body, "");
+  const auto refused = Await(client, client.Start({.url = web.Url("/text", "https")}));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, "certificat du serveur refus\xC3\xA9");
+  EXPECT_EQ(refused->body, "");
+  const auto taken =
+      Await(client, client.Start({.url = web.Url("/text", "https"), .caFile = certs.ca}));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->error, "");
+  EXPECT_EQ(taken->status, 200);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ class MqttBrokerPeer {
   using Users = std::vector<std::pair<std::string, std::string>>;
 
   // With `users`, the broker takes no anonymous client: a password file made by
-  // mosquitto_passwd holds them.
-  explicit MqttBrokerPeer(const std::filesystem::path& dir, const Users& users = {})
+  // mosquitto_passwd holds them. With a certificate and its key, it speaks only TLS.
+  explicit MqttBrokerPeer(const std::filesystem::path& dir, const Users& users = {},
+                          const std::string& cert = {}, const std::string& key = {})
       : dir_(dir), port_(FreePort()) {
     std::filesystem::create_directories(dir_);
     std::ofstream conf(dir_ / "mosquitto.conf");
@@ -38,6 +39,7 @@ class MqttBrokerPeer {
     if (me) conf << "user " << me->pw_name << "\n";
     conf << "listener " << port_ << " 127.0.0.1\npersistence false\nlog_dest stderr\n"
          << "log_type error\nlog_type warning\nlog_type notice\n";
+    if (!cert.empty()) conf << "certfile " << cert << "\nkeyfile " << key << "\n";
     if (users.empty()) {
       conf << "allow_anonymous true\n";
     } else {

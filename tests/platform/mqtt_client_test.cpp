@@ -6,6 +6,7 @@
 #include "linux_mqtt_client.h"
 #include "platform/mqtt_broker.h"
 #include "platform/peer_program.h"
+#include "platform/test_certificates.h"
 
 namespace pixelune {
 namespace {
@@ -199,6 +200,55 @@ TEST(MqttClientConnect, OutcomesOfAConnection) {
   LinuxMqttClient client;
   std::vector<MqttClient::Id> ids;
   for (const auto& c : cases) ids.push_back(client.Subscribe(c.broker, c.topic));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const MqttReading r = client.Read(ids[i]);
+          return r.connected == c.connected && r.error == c.error;
+        },
+        15'000))
+        << c.what << ": " << client.Read(ids[i]).error;
+  }
+}
+
+// TLS: the broker's certificate is checked against the system's authorities, or the one given.
+TEST(MqttClientConnect, TlsCertificatesAreChecked) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  const auto certs = testing::MakeTestCertificates(dir.path);
+  if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
+  MqttBrokerPeer secure(dir / "secure", {}, certs.cert, certs.key), plain(dir / "plain");
+  ASSERT_TRUE(secure.Started()) << secure.Err();
+  ASSERT_TRUE(plain.Started()) << plain.Err();
+  const auto tls = [](int port, const std::string& ca) {
+    MqttBroker b = At(port);
+    b.tls = true;
+    b.caFile = ca;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    MqttBroker broker;
+    bool connected;
+    std::string error;
+  } cases[] = {
+      {"its own authority", tls(secure.Port(), certs.ca), true, ""},
+      {"the system's authorities", tls(secure.Port(), ""), false,
+       "\xC3\xA9"
+       "chec de la connexion chiffr\xC3\xA9"
+       "e"},
+      {"TLS to a plain listener", tls(plain.Port(), certs.ca), false,
+       "\xC3\xA9"
+       "chec de la connexion chiffr\xC3\xA9"
+       "e"},
+      {"no such authority file", tls(secure.Port(), (dir / "none.pem").string()), false,
+       "certificats illisibles"},
+  };
+  LinuxMqttClient client;
+  std::vector<MqttClient::Id> ids;
+  for (const auto& c : cases) ids.push_back(client.Subscribe(c.broker, "t"));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     EXPECT_TRUE(WaitFor(
