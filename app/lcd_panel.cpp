@@ -155,10 +155,14 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 
 void LcdPanel::UpdatePortControls() {
   const ControllerRow* row = ControllerFor(CheckedIndex(types_) + 1);
-  // Only the chosen type's port controls are shown.
-  for (PortWidget* ports : ports_) ports->Choose(row);
   lcddNote_->setText(row && row->note ? FromCp1252(row->note) : QString());
   lcddNote_->setVisible(row && row->note);
+  // Only the chosen type's port controls are shown. The others go first: the window grows to
+  // what it shows at once, and two side by side would widen it for good.
+  for (PortWidget* ports : ports_)
+    if (!row || ports->Kind() != row->port) ports->Choose(row);
+  for (PortWidget* ports : ports_)
+    if (row && ports->Kind() == row->port) ports->Choose(row);
 }
 
 const PortWidget* LcdPanel::CheckedPorts() const {

@@ -18,15 +18,16 @@ void PortWidget::Load(const LcdSettings& saved) {
 }
 
 void PortWidget::Choose(const ControllerRow* row) {
-  const bool mine = row && row->port == kind_;
-  setVisible(mine);
-  if (!mine) {
+  if (!row || row->port != kind_) {
+    hide();
     Left();
     return;
   }
   const bool changed = row != row_;
   row_ = row;
+  // The row's own controls first: the window grows to what is shown once this appears.
   RowShown(*row, changed);
+  show();
 }
 
 PortEntry PortWidget::Entry() const {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -54,19 +55,27 @@ const std::map<int, Names> kTabShown = {
 TEST(PortWidgets, EachRowShowsExactlyItsControlsOnTheLcdTab) {
   ASSERT_EQ(kTabShown.size(), kControllerRows.size());
   // Loaded with each type, then each chosen in turn from another's.
+  int widest = 0;
   for (const ControllerRow& row : kControllerRows) {
     GuiRig r({.type = row.type, .com = row.port == PortKind::kParallel ? 888 : 1});
     ASSERT_TRUE(r.Open());
     EXPECT_EQ(ShownOf(r.window.get(), kTabControls), kTabShown.at(row.type))
         << "loaded " << row.type;
+    r.window->show();
+    QCoreApplication::processEvents();
+    widest = std::max(widest, r.window->width());
   }
   GuiRig r({.type = kOled});
   ASSERT_TRUE(r.Open());
+  r.window->show();
   for (int round = 0; round < 2; ++round)
     for (const ControllerRow& row : kControllerRows) {
       r.Click(("Type_A_" + std::to_string(row.type - 1)).c_str());
+      QCoreApplication::processEvents();
       EXPECT_EQ(ShownOf(r.window.get(), kTabControls), kTabShown.at(row.type))
           << "chosen " << row.type;
+      // The window grows to what one type shows, not to two types' controls side by side.
+      EXPECT_LE(r.window->width(), widest) << "chosen " << row.type;
     }
 }
 
