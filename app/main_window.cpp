@@ -329,7 +329,8 @@ void MainWindow::BuildTabs(QWidget* central) {
     if (t.tip) tabs_->setTabToolTip(i, QString::fromUtf8(t.tip));
   }
 
-  lcdPanel_ = new LcdPanel(client);
+  lcdPanel_ = new LcdPanel(
+      client, {ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c, ctx_.services.prompts});
   adjustmentsPanel_ = new AdjustmentsPanel(client);
   systemPanel_ = new SystemPanel(client);
   mbmPanel_ = new MbmPanel(client);
@@ -359,11 +360,6 @@ QWidget* MainWindow::PanelForTab(int index) const {
 
 void MainWindow::ConnectPanels() {
   connect(lcdPanel_, &LcdPanel::applyClicked, this, &MainWindow::ApplyDisplayTabClicked);
-  connect(lcdPanel_, &LcdPanel::searchClicked, this, [this] {
-    I2cBus& bus = ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c;
-    lcdPanel_->ShowFoundAddresses(
-        SearchI2cModulesAndTell(bus, ctx_.services.prompts, lcdPanel_->I2cBusText()));
-  });
 
   AdjustmentsPanel* adj = adjustmentsPanel_;
   connect(adj, &AdjustmentsPanel::positionsChanged, this, &MainWindow::SliderPositionsChanged);

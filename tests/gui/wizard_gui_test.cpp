@@ -29,7 +29,12 @@ struct WizardRig : GuiRig {
   WizardPageWindow* Page() const { return startup.Wizard()->CurrentPage(); }
   template <class T = QWidget>
   T* On(const char* name) const {
-    return Page()->findChild<T*>(QLatin1String(name));
+    return FindShown<T>(Page(), QLatin1String(name));
+  }
+  // Whether the page shows a control of that name (a control it does not have it does not).
+  bool Shows(const char* name) const {
+    QWidget* w = On(name);
+    return w && w->isVisibleTo(Page());
   }
   void Press(const char* name) const { On<QAbstractButton>(name)->click(); }
   QString PageName() const { return Page() ? Page()->objectName() : QString(); }
@@ -111,7 +116,7 @@ TEST(WizardGui, PagesLookAndFirstRunDefaults) {
   EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("Zarvik"));
   EXPECT_EQ(w.On<QGroupBox>("Frame1")->title(), QStringLiteral("Port de com : "));
   EXPECT_TRUE(w.On<QRadioButton>("Num_com_port_0")->isChecked());
-  EXPECT_FALSE(w.On("Combo1")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Combo1"));
 
   w.Press("Command2");
   ASSERT_EQ(w.PageName(), QStringLiteral("Config_3"));
@@ -136,7 +141,7 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
   EXPECT_EQ(w.On<QGroupBox>("Frame1")->title(), QStringLiteral("Adresse du port // : "));
   auto* combo = w.On<QComboBox>("Combo1");
   EXPECT_TRUE(combo->isVisibleTo(w.Page()));
-  EXPECT_FALSE(w.On("Num_com_port_0")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Num_com_port_0"));
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->currentText(), QString());
 
@@ -199,8 +204,8 @@ TEST(WizardGui, I2cModulePageSearchesAndWritesItsKeys) {
   w.Press("Command2");
   ASSERT_EQ(w.PageName(), QStringLiteral("Config_2"));
   EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("HD 44780 (I2C)"));
-  EXPECT_FALSE(w.On("Combo1")->isVisibleTo(w.Page()));
-  EXPECT_FALSE(w.On("Num_com_port_0")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Combo1"));
+  EXPECT_FALSE(w.Shows("Num_com_port_0"));
   auto* bus = w.On<QLineEdit>("i2c_bus");
   ASSERT_TRUE(bus->isVisibleTo(w.Page()));
   EXPECT_EQ(bus->text(), QStringLiteral("/dev/i2c-1"));

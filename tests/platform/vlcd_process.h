@@ -22,6 +22,30 @@ class Vlcd : public PeerProgram {
       : PeerProgram(PIXELUNE_VLCD, std::move(args), dir / "out", dir / "err") {}
 };
 
+// A live virtual module that makes dir/name the link to its socket or pseudo-terminal.
+class LinkedVlcd : public Vlcd {
+ public:
+  LinkedVlcd(const vlcdfs::path& dir, std::vector<std::string> args,
+             const std::string& name = "i2c-virtuel")
+      : Vlcd(dir, WithLink(std::move(args), dir / name)), link_(dir / name) {}
+
+  const vlcdfs::path& Link() const { return link_; }
+  // Waits until the link is there: the module is listening.
+  bool Linked() const {
+    return WaitFor([this] { return vlcdfs::is_symlink(link_); });
+  }
+
+ private:
+  static std::vector<std::string> WithLink(std::vector<std::string> args,
+                                           const vlcdfs::path& link) {
+    args.push_back("--link");
+    args.push_back(link.string());
+    return args;
+  }
+
+  vlcdfs::path link_;
+};
+
 // The screens a live virtual LCD printed, each as its display lines joined by "\n".
 inline std::vector<std::string> Screens(const std::string& out) {
   std::vector<std::string> screens;
