@@ -16,6 +16,7 @@
 #include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
 #include "platform/clock.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
@@ -72,6 +73,8 @@ struct Services {
   // The machine's sensor chips, read when no bridge publishes its segments; null when the
   // platform has none.
   MachineSensors* machineSensors = nullptr;
+  // Runs the user's commands; null when the platform cannot (those variables then fail).
+  CommandRunner* commands = nullptr;
 };
 
 // One driver per controller row, each made by its row over the channels the run holds. The
@@ -146,6 +149,8 @@ struct AppContext {
         network(s.adapters),
         seti(s.fs, settings),
         winamp(s.windows, s.fs, settings, s.regional),
+        userVariables({.clock = &s.clock, .fs = &s.fs, .commands = s.commands}, s.prompts,
+                      s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
@@ -154,7 +159,8 @@ struct AppContext {
                   .seti = &seti,
                   .winamp = &winamp,
                   .system = s.systemFiles,
-                  .slowSystem = s.slowSystemFiles}) {
+                  .slowSystem = s.slowSystemFiles,
+                  .user = &userVariables}) {
     engine.SetExpander(&expander);
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });
@@ -171,7 +177,8 @@ struct AppContext {
   AppContext& operator=(const AppContext&) = delete;
 
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
-  // anything the last one did not: the loops sleep until the first tick at or after it.
+  // anything the last one did not: the loops sleep until the first tick at or after it. The
+  // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
   }
@@ -212,6 +219,7 @@ struct AppContext {
   NetworkAddressSource network;
   SetiSource seti;
   WinampLink winamp;
+  UserVariables userVariables;  // read at start and on reload (LoadUserVariables)
   BuiltinExpander expander;
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;

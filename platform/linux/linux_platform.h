@@ -5,6 +5,7 @@
 
 #include "background_system_files.h"
 #include "linux_clock.h"
+#include "linux_command_runner.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
 #include "linux_i2c_bus.h"
@@ -53,6 +54,7 @@ class LinuxPlatform {
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
+    s.commands = &commands_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -79,6 +81,7 @@ class LinuxPlatform {
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
+  LinuxCommandRunner commands_;
 };
 
 }  // namespace pixelune
