@@ -16,6 +16,7 @@
 #include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
 #include "platform/clock.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
@@ -76,6 +77,8 @@ struct Services {
   MachineSensors* machineSensors = nullptr;
   // The system's announcements of sleep and waking; null when the platform has none.
   SleepWatch* sleepWatch = nullptr;
+  // Runs the user's commands; null when the platform cannot (those variables then fail).
+  CommandRunner* commands = nullptr;
 };
 
 // One driver per controller row, each made by its row over the channels the run holds. The
@@ -150,6 +153,8 @@ struct AppContext {
         network(s.adapters),
         seti(s.fs, settings),
         winamp(s.windows, s.fs, settings, s.regional),
+        userVariables({.clock = &s.clock, .fs = &s.fs, .commands = s.commands}, s.prompts,
+                      s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
@@ -158,7 +163,8 @@ struct AppContext {
                   .seti = &seti,
                   .winamp = &winamp,
                   .system = s.systemFiles,
-                  .slowSystem = s.slowSystemFiles}) {
+                  .slowSystem = s.slowSystemFiles,
+                  .user = &userVariables}) {
     engine.SetExpander(&expander);
     // The goodbye page keeps the display: no client's screen takes its turn over it.
     writer.SetOverlay([this](DisplayFrame& frame, bool ownLines) {
@@ -177,7 +183,8 @@ struct AppContext {
   AppContext& operator=(const AppContext&) = delete;
 
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
-  // anything the last one did not: the loops sleep until the first tick at or after it.
+  // anything the last one did not: the loops sleep until the first tick at or after it. The
+  // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
     return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
@@ -219,6 +226,7 @@ struct AppContext {
   NetworkAddressSource network;
   SetiSource seti;
   WinampLink winamp;
+  UserVariables userVariables;  // read at start and on reload (LoadUserVariables)
   BuiltinExpander expander;
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;

@@ -251,6 +251,7 @@ void HeadlessRun::ArmTimer() {
 }
 
 void HeadlessRun::Reload() {
+  LoadUserVariables(ctx_);
   auto settings = ReadSettings();
   auto profile = ReadProfile();
   if (!settings) prompts_.Line("Les param\xE8tres en cours sont gard\xE9s.");
@@ -329,6 +330,7 @@ bool HeadlessRun::Loop() {
                  driver.Descriptor(),
                  {sleepEvents != 0 ? sleep.descriptor : -1, sleepEvents, 0}});
     AddLcdprocWaits();
+    AddUserVariableWaits(now, waitNs);
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
     const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
@@ -344,8 +346,12 @@ bool HeadlessRun::Loop() {
       ctx_.serial.Pump();
     driver.Woke(fds_[2], clock.MonotonicNs());
     ctx_.sleep.Pump(clock.MonotonicNs());
-    if (std::any_of(fds_.begin() + 4, fds_.end(), [](const pollfd& p) { return p.revents; }))
-      ctx_.lcdproc.Pump();
+    const auto woke = [](const pollfd& p) { return p.revents != 0; };
+    const auto userFds = fds_.begin() + static_cast<std::ptrdiff_t>(userFrom_);
+    if (std::any_of(fds_.begin() + 4, userFds, woke)) ctx_.lcdproc.Pump();
+    if (std::any_of(userFds, fds_.end(), woke) ||
+        ctx_.userVariables.NextDueNs() <= clock.MonotonicNs())
+      ctx_.userVariables.Pump();
   }
 }
 
@@ -355,6 +361,17 @@ void HeadlessRun::AddLcdprocWaits() {
   for (const auto& w : lcdprocWaits_)
     fds_.push_back(
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+}
+
+void HeadlessRun::AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs) {
+  userFrom_ = fds_.size();
+  userWaits_.clear();
+  ctx_.userVariables.Waits(userWaits_);
+  for (const auto& w : userWaits_)
+    fds_.push_back(
+        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  const std::int64_t due = ctx_.userVariables.NextDueNs();
+  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
 }
 
 void HeadlessRun::TellClients(std::int64_t nowNs) {
