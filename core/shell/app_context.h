@@ -31,6 +31,7 @@
 #include "platform/tcp_listener.h"
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
+#include "shell/pages.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -156,6 +157,8 @@ struct AppContext {
                   .system = s.systemFiles,
                   .slowSystem = s.slowSystemFiles}) {
     engine.SetExpander(&expander);
+    engine.SetBeforeTick([this] { pages.BeforeTick(); });
+    pages.SetPlaying([this] { return winamp.Playing(); });
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });
     if (s.sharedMemory) {
@@ -173,7 +176,8 @@ struct AppContext {
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
   // anything the last one did not: the loops sleep until the first tick at or after it.
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
-    return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
+    return std::min(
+        {engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs), pages.NextChangeNs(nowNs)});
   }
 
   // Opens the driver of the type now set (at start, after the settings changed).
@@ -213,6 +217,7 @@ struct AppContext {
   SetiSource seti;
   WinampLink winamp;
   BuiltinExpander expander;
+  PageTurns pages{engine, lcdproc, &expander, services.fs, services.prompts};
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;
   std::optional<SensorChoice> sensors;  // what the sensor tokens read: one of the two above
