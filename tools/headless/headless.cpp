@@ -152,6 +152,7 @@ bool HeadlessRun::Start() {
   steps.beforeDisplay = [this, &loaded] {
     loaded = true;
     ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
+    if (ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_)) return true;
     auto profile = ReadProfile();
     if (!profile) return false;
     profile_ = *profile;
@@ -235,6 +236,7 @@ void HeadlessRun::OpenDisplay() {
 
 void HeadlessRun::ApplyProfile() {
   ctx_.engine.ApplyLines(profile_.templates, profile_.modes);
+  ctx_.pages.SetCurrentLines(profile_.templates, profile_.modes);
 }
 
 int HeadlessRun::IntervalMs() const {
@@ -251,7 +253,8 @@ void HeadlessRun::ArmTimer() {
 
 void HeadlessRun::Reload() {
   auto settings = ReadSettings();
-  auto profile = ReadProfile();
+  std::optional<Profile> profile =
+      ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_) ? Profile{} : ReadProfile();
   if (!settings) prompts_.Line("Les param\xE8tres en cours sont gard\xE9s.");
   if (!profile)
     prompts_.Line(
@@ -378,6 +381,7 @@ void HeadlessRun::Stop() {
   // The server outlives this run and still tells its clients' departures when it ends.
   ctx_.lcdproc.OnClientsChanged(nullptr);
   // Leave the display empty: every line blank, as the window shows empty templates.
+  ctx_.pages.SetPages({});
   ctx_.engine.ApplyLines({"", "", "", ""}, {"0", "0", "0", "0"});
   ctx_.engine.RefreshTick();
   Drain(ctx_.services.clock.MonotonicNs() + kFinalDrainNs);
