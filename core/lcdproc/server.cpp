@@ -632,8 +632,10 @@ void Server::Turn(bool ownLines) {
   ownLines_ = ownLines;
   Expire();
   if (Quiet()) return;
+  const Shown before = shown_;
   Rotate();
-  WaitChanged();
+  // Another screen: its client and the last one have an answer to take.
+  if (before.client != shown_.client || before.screen != shown_.screen) WaitChanged();
 }
 
 bool Server::Compose(DisplayFrame& frame, bool ownLines) {
