@@ -13,6 +13,10 @@ namespace pixelune {
 namespace {
 
 constexpr const char* kPageIdPrefix = "page";
+// Typed by hand, the dwell's key may carry its accent.
+constexpr const char* kDwellKeyAccented =
+    "dur\xE9"
+    "e";
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -157,7 +161,6 @@ PageFileRead ParsePageFile(
   struct Draft {
     Page page;
     std::string condition;
-    bool inline_ = false;
   };
   std::vector<Draft> drafts;
   PageFileRead out;
@@ -185,9 +188,7 @@ PageFileRead ParsePageFile(
       if (!value.empty()) d.page.name = value;
     } else if (key == "profil") {
       d.page.profile = value;
-    } else if (key == "duree" || key ==
-                                     "dur\xE9"
-                                     "e") {
+    } else if (key == "duree" || key == kDwellKeyAccented) {
       d.page.dwell = DwellFromText(value);
     } else if (key == "condition") {
       d.condition = value;
@@ -197,10 +198,8 @@ PageFileRead ParsePageFile(
       d.page.blink = value == "1";
     } else if (key.size() == 6 && key.rfind("ligne", 0) == 0 && key[5] >= '1' && key[5] <= '4') {
       d.page.lines.templates[static_cast<std::size_t>(key[5] - '1')] = std::string(verbatim);
-      d.inline_ = true;
     } else if (key.size() == 5 && key.rfind("mode", 0) == 0 && key[4] >= '1' && key[4] <= '4') {
       d.page.lines.modes[static_cast<std::size_t>(key[4] - '1')] = value;
-      d.inline_ = true;
     }
   }
   for (Draft& d : drafts) {
