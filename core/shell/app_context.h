@@ -34,6 +34,7 @@
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 #include "shell/farewell.h"
+#include "shell/pages.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -166,6 +167,11 @@ struct AppContext {
                   .slowSystem = s.slowSystemFiles,
                   .user = &userVariables}) {
     engine.SetExpander(&expander);
+    // The goodbye frame is not turned over by the next page.
+    engine.SetBeforeTick([this] {
+      if (!farewell.Holding()) pages.BeforeTick();
+    });
+    pages.SetPlaying([this] { return winamp.Playing(); });
     // The goodbye page keeps the display: no client's screen takes its turn over it.
     writer.SetOverlay([this](DisplayFrame& frame, bool ownLines) {
       return !farewell.Holding() && lcdproc.Compose(frame, ownLines);
@@ -187,7 +193,8 @@ struct AppContext {
   // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
-    return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
+    return std::min(
+        {engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs), pages.NextChangeNs(nowNs)});
   }
 
   // Opens the driver of the type now set (at start, after the settings changed).
@@ -228,6 +235,7 @@ struct AppContext {
   WinampLink winamp;
   UserVariables userVariables;  // read at start and on reload (LoadUserVariables)
   BuiltinExpander expander;
+  PageTurns pages{engine, lcdproc, &expander, services.fs, services.prompts};
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;
   std::optional<SensorChoice> sensors;  // what the sensor tokens read: one of the two above

@@ -151,6 +151,7 @@ bool HeadlessRun::Start() {
   steps.beforeDisplay = [this, &loaded] {
     loaded = true;
     ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
+    if (ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_)) return true;
     auto profile = ReadProfile();
     if (!profile) return false;
     profile_ = *profile;
@@ -236,6 +237,7 @@ void HeadlessRun::OpenDisplay() {
 
 void HeadlessRun::ApplyProfile() {
   ctx_.engine.ApplyLines(profile_.templates, profile_.modes);
+  ctx_.pages.SetCurrentLines(profile_.templates, profile_.modes);
 }
 
 int HeadlessRun::IntervalMs() const {
@@ -253,7 +255,8 @@ void HeadlessRun::ArmTimer() {
 void HeadlessRun::Reload() {
   LoadUserVariables(ctx_);
   auto settings = ReadSettings();
-  auto profile = ReadProfile();
+  std::optional<Profile> profile =
+      ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_) ? Profile{} : ReadProfile();
   if (!settings) prompts_.Line("Les param\xE8tres en cours sont gard\xE9s.");
   if (!profile)
     prompts_.Line(
@@ -387,7 +390,9 @@ void HeadlessRun::Stop() {
   // The server outlives this run and still tells its clients' departures when it ends.
   ctx_.lcdproc.OnClientsChanged(nullptr);
   // The goodbye page, or without one the display left empty as it always was here: a
-  // service that stops must not leave its last values frozen on the display.
+  // service that stops must not leave its last values frozen on the display. The pages stop
+  // taking turns first, so none comes back over it.
+  ctx_.pages.SetPages({});
   ctx_.farewell.Begin(Farewell::Blank::kClear, ctx_.services.clock.MonotonicNs());
   SeeFarewellOut(ctx_);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
