@@ -163,6 +163,10 @@ void LcdPanel::UpdatePortControls() {
     if (row && ports->Kind() == row->port) ports->Choose(row);
 }
 
+void LcdPanel::Applied(const LcdSettings& s) {
+  for (PortWidget* ports : ports_) ports->Applied(s);
+}
+
 const PortWidget* LcdPanel::CheckedPorts() const {
   return ports_[static_cast<std::size_t>(PortKindOf(CheckedIndex(types_) + 1))];
 }

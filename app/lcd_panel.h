@@ -34,6 +34,9 @@ class LcdPanel : public QWidget {
   void ShowSettings(const LcdSettings& s);
   // What the user chose, for "Appliquer".
   DisplayTabChoice Choice() const;
+  // "Appliquer" took the choice in: the settings the port controls start from when another
+  // type is chosen.
+  void Applied(const LcdSettings& s);
 
  signals:
   void applyClicked();
