@@ -711,7 +711,9 @@ void MainWindow::ApplyDisplayTabClicked() {
         SyncShell();
         ShowPreview();
       });
-  if (outcome == DisplayTabOutcome::Applied) ApplyLcdproc();
+  if (outcome != DisplayTabOutcome::Applied) return;
+  lcdPanel_->Applied(ctx_.settings);
+  ApplyLcdproc();
 }
 
 void MainWindow::ApplyLinesClicked() {
