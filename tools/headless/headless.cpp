@@ -323,15 +323,16 @@ bool HeadlessRun::Loop() {
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     DriverWait driver(ctx_.drivers, now, waitNs);
-    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
-    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
-    const short sleepEvents =
-        static_cast<short>((sleep.readable ? POLLIN : 0) | (sleep.writable ? POLLOUT : 0));
+    // The system bus, for logind's sleep announcements.
+    const SleepWatch::Wait bus = ctx_.sleep.NextWait();
+    if (bus.afterNs >= 0) waitNs = std::min(waitNs, bus.afterNs);
+    const short busEvents =
+        static_cast<short>((bus.readable ? POLLIN : 0) | (bus.writable ? POLLOUT : 0));
     const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
                  hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
                  driver.Descriptor(),
-                 {sleepEvents != 0 ? sleep.descriptor : -1, sleepEvents, 0}});
+                 {busEvents != 0 ? bus.descriptor : -1, busEvents, 0}});
     AddLcdprocWaits();
     AddUserVariableWaits(now, waitNs);
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
