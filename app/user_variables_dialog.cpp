@@ -128,6 +128,7 @@ void UserVariablesDialog::BuildForm() {
   decimals_ = spin("var_decimales", "D&écimales :", -1, 9, QStringLiteral("telles quelles"));
   unit_ = edit("var_unite", "U&nité :");
   placeholder_ = edit("var_attente", "&Attente :");
+  placeholder_->setText(FromCp1252(UserVariable{}.placeholder));
   placeholder_->setToolTip(QStringLiteral("Ce qui s'affiche avant la première valeur"));
   right->addLayout(form);
 
