@@ -319,6 +319,8 @@ bool HeadlessRun::Loop() {
     TellClients(now);
     if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
     waitNs = std::max<std::int64_t>(waitNs, 0);
+    // The user's variables' next fetch or timeout, before the serial channel's check of its own.
+    waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
@@ -334,7 +336,7 @@ bool HeadlessRun::Loop() {
                  driver.Descriptor(),
                  {busEvents != 0 ? bus.descriptor : -1, busEvents, 0}});
     AddLcdprocWaits();
-    AddUserVariableWaits(now, waitNs);
+    AddUserVariableWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
     const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
@@ -367,15 +369,13 @@ void HeadlessRun::AddLcdprocWaits() {
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
 }
 
-void HeadlessRun::AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs) {
+void HeadlessRun::AddUserVariableWaits() {
   userFrom_ = fds_.size();
   userWaits_.clear();
   ctx_.userVariables.Waits(userWaits_);
   for (const auto& w : userWaits_)
     fds_.push_back(
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
-  const std::int64_t due = ctx_.userVariables.NextDueNs();
-  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
 }
 
 void HeadlessRun::TellClients(std::int64_t nowNs) {
