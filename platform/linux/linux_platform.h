@@ -5,6 +5,7 @@
 
 #include "background_system_files.h"
 #include "linux_clock.h"
+#include "linux_command_runner.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
 #include "linux_i2c_bus.h"
@@ -15,6 +16,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_sleep_watch.h"
 #include "linux_system_files.h"
 #include "linux_tcp_listener.h"
 #include "linux_tcp_socket.h"
@@ -53,6 +55,8 @@ class LinuxPlatform {
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
+    s.sleepWatch = &sleepWatch_;
+    s.commands = &commands_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -79,6 +83,8 @@ class LinuxPlatform {
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
+  LinuxSleepWatch sleepWatch_;  // connects only when a front end starts its sleep cycle
+  LinuxCommandRunner commands_;
 };
 
 }  // namespace pixelune

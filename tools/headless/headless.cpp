@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/cp1252.h"
+#include "farewell_wait.h"
 #include "lcdproc/listen_address.h"
 #include "shell/shell.h"
 #include "shell/start.h"
@@ -25,8 +26,6 @@
 namespace pixelune {
 namespace {
 
-// Time given to the last frame (the cleared display) to leave at the end.
-constexpr std::int64_t kFinalDrainNs = 2'000'000'000;
 // A storm of connections must not flood the journal: the count's line comes this seldom.
 constexpr std::int64_t kClientsLineNs = 1'000'000'000;
 
@@ -152,6 +151,7 @@ bool HeadlessRun::Start() {
   steps.beforeDisplay = [this, &loaded] {
     loaded = true;
     ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
+    if (ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_)) return true;
     auto profile = ReadProfile();
     if (!profile) return false;
     profile_ = *profile;
@@ -175,6 +175,8 @@ bool HeadlessRun::Start() {
   });
   ApplyLcdproc();
   ArmTimer();
+  // Without a goodbye page the display is cleared, at a sleep as at the stop.
+  ctx_.sleep.Start(Farewell::Blank::kClear);
   return true;
 }
 
@@ -235,6 +237,7 @@ void HeadlessRun::OpenDisplay() {
 
 void HeadlessRun::ApplyProfile() {
   ctx_.engine.ApplyLines(profile_.templates, profile_.modes);
+  ctx_.pages.SetCurrentLines(profile_.templates, profile_.modes);
 }
 
 int HeadlessRun::IntervalMs() const {
@@ -250,8 +253,10 @@ void HeadlessRun::ArmTimer() {
 }
 
 void HeadlessRun::Reload() {
+  LoadUserVariables(ctx_);
   auto settings = ReadSettings();
-  auto profile = ReadProfile();
+  std::optional<Profile> profile =
+      ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_) ? Profile{} : ReadProfile();
   if (!settings) prompts_.Line("Les param\xE8tres en cours sont gard\xE9s.");
   if (!profile)
     prompts_.Line(
@@ -292,7 +297,9 @@ bool HeadlessRun::Loop() {
     if (now >= nextTickNs_) {
       // Reloads wait for the tick, so a storm of SIGHUP costs one reload per refresh at most.
       bool reloaded = false;
-      if (gReloadSignal != 0) {
+      // Asleep, the goodbye page stays: a reload waits for the waking.
+      const bool reload = gReloadSignal != 0 && !ctx_.farewell.Holding();
+      if (reload) {
         gReloadSignal = 0;
         Reload();
         reloaded = true;
@@ -306,7 +313,8 @@ bool HeadlessRun::Loop() {
     // One wait for everything: the first tick at which the display can change, what the
     // serial channel waits for (its port's room, a hold, a lost device's next try), the
     // network's change announcements, the LCDproc clients, the signals.
-    const std::int64_t due = gReloadSignal != 0 ? now : ctx_.NextRefreshNs(now);
+    const std::int64_t due =
+        gReloadSignal != 0 && !ctx_.farewell.Holding() ? now : ctx_.NextRefreshNs(now);
     std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
     TellClients(now);
     if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
@@ -315,11 +323,17 @@ bool HeadlessRun::Loop() {
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     DriverWait driver(ctx_.drivers, now, waitNs);
+    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
+    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
+    const short sleepEvents =
+        static_cast<short>((sleep.readable ? POLLIN : 0) | (sleep.writable ? POLLOUT : 0));
     const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
                  hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
-                 driver.Descriptor()});
+                 driver.Descriptor(),
+                 {sleepEvents != 0 ? sleep.descriptor : -1, sleepEvents, 0}});
     AddLcdprocWaits();
+    AddUserVariableWaits(now, waitNs);
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
     const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
@@ -334,8 +348,13 @@ bool HeadlessRun::Loop() {
     else if (fds_[1].revents != 0 || (ready == 0 && serialTimed))
       ctx_.serial.Pump();
     driver.Woke(fds_[2], clock.MonotonicNs());
-    if (std::any_of(fds_.begin() + 3, fds_.end(), [](const pollfd& p) { return p.revents; }))
-      ctx_.lcdproc.Pump();
+    ctx_.sleep.Pump(clock.MonotonicNs());
+    const auto woke = [](const pollfd& p) { return p.revents != 0; };
+    const auto userFds = fds_.begin() + static_cast<std::ptrdiff_t>(userFrom_);
+    if (std::any_of(fds_.begin() + 4, userFds, woke)) ctx_.lcdproc.Pump();
+    if (std::any_of(userFds, fds_.end(), woke) ||
+        ctx_.userVariables.NextDueNs() <= clock.MonotonicNs())
+      ctx_.userVariables.Pump();
   }
 }
 
@@ -347,6 +366,17 @@ void HeadlessRun::AddLcdprocWaits() {
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
 }
 
+void HeadlessRun::AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs) {
+  userFrom_ = fds_.size();
+  userWaits_.clear();
+  ctx_.userVariables.Waits(userWaits_);
+  for (const auto& w : userWaits_)
+    fds_.push_back(
+        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  const std::int64_t due = ctx_.userVariables.NextDueNs();
+  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
+}
+
 void HeadlessRun::TellClients(std::int64_t nowNs) {
   if (!clientsToTell_ || nowNs - clientsToldNs_ < kClientsLineNs) return;
   const std::size_t count = *std::exchange(clientsToTell_, std::nullopt);
@@ -356,31 +386,15 @@ void HeadlessRun::TellClients(std::int64_t nowNs) {
   prompts_.Line("Clients LCDproc : " + std::to_string(count));
 }
 
-void HeadlessRun::Drain(std::int64_t deadlineNs) {
-  // The last bytes leave as the channel says; what the port's driver still holds goes out
-  // on its own after the close.
-  Clock& clock = ctx_.services.clock;
-  while (ctx_.serial.State() == SerialChannel::Link::kOpen && ctx_.serial.HasPending()) {
-    const std::int64_t leftNs = deadlineNs - clock.MonotonicNs();
-    if (leftNs <= 0) return;
-    const SerialChannel::Wait w = ctx_.serial.NextWait();
-    std::int64_t waitNs = w.afterNs >= 0 ? std::min(w.afterNs, leftNs) : leftNs;
-    if (w.descriptor < 0 && w.afterNs < 0) waitNs = 0;
-    pollfd out{w.descriptor, POLLOUT, 0};
-    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
-                           static_cast<long>(waitNs % 1'000'000'000)};
-    ::ppoll(&out, 1, &timeout, nullptr);
-    ctx_.serial.Pump();
-  }
-}
-
 void HeadlessRun::Stop() {
   // The server outlives this run and still tells its clients' departures when it ends.
   ctx_.lcdproc.OnClientsChanged(nullptr);
-  // Leave the display empty: every line blank, as the window shows empty templates.
-  ctx_.engine.ApplyLines({"", "", "", ""}, {"0", "0", "0", "0"});
-  ctx_.engine.RefreshTick();
-  Drain(ctx_.services.clock.MonotonicNs() + kFinalDrainNs);
+  // The goodbye page, or without one the display left empty as it always was here: a
+  // service that stops must not leave its last values frozen on the display. The pages stop
+  // taking turns first, so none comes back over it.
+  ctx_.pages.SetPages({});
+  ctx_.farewell.Begin(Farewell::Blank::kClear, ctx_.services.clock.MonotonicNs());
+  SeeFarewellOut(ctx_);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
   prompts_.ShowTold();
 }

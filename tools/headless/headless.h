@@ -43,13 +43,13 @@ class HeadlessRun {
   // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
   void AddLcdprocWaits();
+  // The user's variables: their descriptors after the others, their deadline in waitNs.
+  void AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs);
   // The clients' count on stderr: at most once a second, and only when it changed.
   void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
-  // Queued serial bytes go out as the device takes them; waits at most until deadlineNs.
-  void Drain(std::int64_t deadlineNs);
 
   AppContext& ctx_;
   LinuxNetworkAdapters& adapters_;
@@ -62,6 +62,8 @@ class HeadlessRun {
   std::int64_t nextTickNs_ = 0;
   std::vector<pollfd> fds_;  // reused from wait to wait
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
+  std::vector<UserVariableWait> userWaits_;
+  std::size_t userFrom_ = 0;  // the first of their descriptors in fds_
   std::string exposureTold_;  // the address:port last said to be open to every machine
   std::optional<std::size_t> clientsToTell_;
   std::optional<std::size_t> clientsTold_;
