@@ -542,6 +542,266 @@ run_floor() {  # hz
   rm -rf "$RIG_DIR"
 }
 
+# --- User variables: two commands and an MQTT topic -------------------------------------
+
+free_port() {  # a port free on the loopback now
+  "$PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The two commands both sides run: one every second, one every 10 s.
+fast_command='cut -d " " -f1 /proc/loadavg'
+slow_command='date +%H:%M'
+uservars_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_mqtt' '%%date %%time')
+
+# A mosquitto broker of the bench's own on a free loopback port, and a publisher sending it
+# ten messages a second; sets BROKER_PID, BROKER_PORT, PUBLISHER_PIDS.
+start_broker() {
+  BROKER_PORT=$(free_port)
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest none\n' \
+    "$BROKER_PORT" >"$RIG_DIR/mosquitto.conf"
+  rig_start mosquitto -c "$RIG_DIR/mosquitto.conf" 2>"$RIG_DIR/mosquitto.err"
+  BROKER_PID=$LAST_PID
+  wait_port "$BROKER_PORT"
+  mkfifo "$RIG_DIR/messages"
+  # Started here rather than through rig_start: a job started in the background inside a
+  # function reads /dev/null, not the FIFO. Opened for reading and writing, the FIFO never
+  # blocks the open nor ends before the feeder writes.
+  mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" -t pixelune/bench -l \
+    <>"$RIG_DIR/messages" 2>"$RIG_DIR/publisher.err" &
+  RIG_PIDS+=("$!")
+  PUBLISHER_PIDS=("$!")
+  rig_start publish_lines >"$RIG_DIR/messages"
+  PUBLISHER_PIDS+=("$LAST_PID")
+}
+
+publish_lines() {  # one line every 100 ms, each a new value
+  local n=0
+  while :; do echo "$((n++ % 1000))"; sleep 0.1; done
+}
+
+stop_broker() {
+  local p
+  kill -CONT "$BROKER_PID" 2>/dev/null || true  # a stopped broker takes no SIGTERM
+  for p in "${PUBLISHER_PIDS[@]}"; do rig_stop "$p"; done
+  rig_stop "$BROKER_PID"
+}
+
+# variables.ini beside pixelune-headless: the two commands, the MQTT topic and, with a
+# third argument, a command that takes 3 s.
+uservars_file() {  # fast slow-or-empty mqtt-port-or-empty [slow-command]
+  printf '[charge]\r\ntype=commande\r\ncommande=%s\r\nintervalle=1\r\n\r\n' "$1"
+  [[ -z $2 ]] || printf '[heure]\r\ntype=commande\r\ncommande=%s\r\nintervalle=10\r\n\r\n' "$2"
+  [[ -z $3 ]] ||
+    printf '[mqtt]\r\ntype=mqtt\r\nhote=127.0.0.1\r\nport=%s\r\nsujet=pixelune/bench\r\n\r\n' "$3"
+  [[ -z ${4:-} ]] ||
+    printf '[lent]\r\ntype=commande\r\ncommande=%s\r\nintervalle=1\r\ndelai=5\r\n' "$4"
+}
+
+run_headless_uservars() {  # hz
+  rig_folder $((1000 / $1))
+  cp "$HEADLESS" "$RIG_DIR/"
+  local t
+  for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
+  start_broker
+  uservars_file "$fast_command" "$slow_command" "$BROKER_PORT" >"$RIG_DIR/variables.ini"
+  start_wire "$RIG_DIR/com1"
+  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID ok=0
+  measure "$app" || ok=1
+  rig_stop "$app"
+  stop_broker
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+  return $ok
+}
+
+# The same two commands through lcd4linux's exec plugin (its delay in ms); no MQTT there,
+# so the third line is fixed text.
+run_lcd4linux_exec() {  # hz
+  local update=$((1000 / $1))
+  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
+  start_wire "$RIG_DIR/lcd"
+  cat >"$RIG_DIR/lcd4linux.conf" <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+Widget Load {
+    class 'Text'
+    prefix 'Charge '
+    expression exec('$fast_command', 1000)
+    width 20
+    align 'L'
+    update $update
+}
+Widget Hour {
+    class 'Text'
+    prefix 'Heure '
+    expression exec('$slow_command', 10000)
+    width 20
+    align 'L'
+    update $update
+}
+Widget Mqtt {
+    class 'Text'
+    expression 'MQTT -'
+    width 20
+    align 'L'
+    update $update
+}
+Widget Time {
+    class 'Text'
+    expression strftime('%d/%m/%Y %H:%M:%S', time())
+    width 20
+    align 'L'
+    update $update
+}
+Layout L {
+    Row1 {
+        Col1 'Load'
+    }
+    Row2 {
+        Col1 'Hour'
+    }
+    Row3 {
+        Col1 'Mqtt'
+    }
+    Row4 {
+        Col1 'Time'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
+  chmod 600 "$RIG_DIR/lcd4linux.conf"
+  rig_start lcd4linux -F -q -f "$RIG_DIR/lcd4linux.conf" >"$RIG_DIR/lcd4linux.out" 2>&1
+  local app=$LAST_PID ok=0
+  measure "$app" || ok=1
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+  return $ok
+}
+
+# The longest tick, from pixelune-headless's own count (PIXELUNE_TICK_STATS): with a command
+# that takes 3 s (slow), with the broker stopped by SIGSTOP after the warm-up (broker), or
+# with both commands quick and the broker answering (base), which shows what the machine's
+# load alone does to a tick. Appends per run the longest tick in µs (wall and its thread's
+# CPU), the ticks over 2 ms out of all, and the longest pass between two waits.
+declare -A TICK_US TICK_CPU_US LONG_TICKS PASS_US
+run_tick() {  # hz slow|broker|base key
+  rig_folder $((1000 / $1))
+  cp "$HEADLESS" "$RIG_DIR/"
+  local t
+  for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
+  [[ $2 == slow ]] && sed -i 's/%%u_heure/%%u_lent/' "$RIG_DIR/lines.txt"
+  start_broker
+  if [[ $2 == slow ]]; then
+    uservars_file "$fast_command" "" "$BROKER_PORT" 'sleep 3; echo 3' >"$RIG_DIR/variables.ini"
+  else
+    uservars_file "$fast_command" "$slow_command" "$BROKER_PORT" >"$RIG_DIR/variables.ini"
+  fi
+  start_wire "$RIG_DIR/com1"
+  PIXELUNE_TICK_STATS=1 rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" \
+    2>"$RIG_DIR/err"
+  local app=$LAST_PID ok=0
+  if [[ $2 == broker ]]; then
+    sleep "$warmup"
+    kill -STOP "$BROKER_PID"
+  fi
+  measure "$app" || ok=1
+  rig_stop "$app"
+  stop_broker
+  rig_stop "$WIRE_PID"
+  local stats
+  stats=$(grep -a 'chissements :' "$RIG_DIR/err" | tail -1)
+  rm -rf "$RIG_DIR"
+  [[ -n $stats ]] || { echo "$3: no tick statistics" >&2; return 1; }
+  TICK_US[$3]+="$(sed 's/.*le plus long : \([0-9]*\).*/\1/' <<<"$stats") "
+  TICK_CPU_US[$3]+="$(sed 's/.*processeur : \([0-9]*\).*/\1/' <<<"$stats") "
+  LONG_TICKS[$3]+="$(sed 's/.*plus de 2 ms : \([0-9]*\).*/\1/' <<<"$stats")/$(
+    sed 's/.*chissements : \([0-9]*\).*/\1/' <<<"$stats") "
+  PASS_US[$3]+="$(sed 's/.*hors attente : \([0-9]*\).*/\1/' <<<"$stats") "
+  return $ok
+}
+
+# --- Pages: turns on the virtual LCD with the LCDproc server busy ------------------------
+
+# Two pages of fixed text, each shown for dwell seconds, on pixelune-headless with its
+# LCDproc server on and a client flooding it (bench/lcdproc_flood.py, its screen hidden); the
+# virtual LCD prints each state with its time and the bytes that made it. Appends each full
+# turn's dwell in ms to DWELL_MS and, per turn, the bytes on the wire to TURN_BYTES.
+pages_dwell=5 pages_turns=10
+DWELL_MS=() TURN_BYTES=() FLOOD_RATE=()
+run_pages() {  # hz
+  rig_folder $((1000 / $1))
+  local port
+  port=$(free_port)
+  printf '%s\r\n' "lcdproc_serveur=1" "lcdproc_port=$port" >>"$RIG_DIR/param.ini"
+  cp "$HEADLESS" "$RIG_DIR/"
+  local p
+  for p in A B; do
+    printf '[page]\r\nnom=%s\r\nligne1=Page %s\r\nmode1=0\r\nligne2=Tour de page\r\nmode2=0\r\n' \
+      "$p" "$p"
+    printf 'ligne3=Texte fixe\r\nmode3=0\r\nligne4=Afficheur 4 x 20\r\nmode4=0\r\nduree=%s\r\n\r\n' \
+      "$pages_dwell"
+  done >"$RIG_DIR/pages.ini"
+  rig_start "$VLCD" --type zarvik --cols 20 --lines 4 --link "$RIG_DIR/com1" --timestamps \
+    >"$RIG_DIR/frames" 2>"$RIG_DIR/vlcd.err"
+  local vlcd=$LAST_PID
+  for _ in $(seq 600); do [[ -L $RIG_DIR/com1 ]] && break; sleep 0.05; done
+  rig_start "$RIG_DIR/pixelune-headless" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  wait_port "$port"
+  rig_start "$PYTHON" "$ROOT/bench/lcdproc_flood.py" "$port" "$RIG_DIR/flood"
+  local flood=$LAST_PID t0 c0
+  t0=$(date +%s%N) c0=$(proc_cpu_ns "$app")
+  # Until the turns measured are over (the first appearance is no whole turn), bounded.
+  local limit=$(((pages_turns + 2) * pages_dwell + 30))
+  for _ in $(seq $((limit * 4))); do
+    (($(page_changes <"$RIG_DIR/frames" | wc -l) >= pages_turns + 2)) && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.25
+  done
+  rig_stop "$flood"
+  local elapsed=$(($(date +%s%N) - t0)) c1
+  c1=$(proc_cpu_ns "$app")
+  rig_stop "$app"
+  rig_stop "$vlcd"
+  local changes ok=0
+  mapfile -t changes < <(page_changes <"$RIG_DIR/frames")
+  if ((${#changes[@]} < pages_turns + 2)); then
+    echo "pages: ${#changes[@]} page changes seen, $((pages_turns + 2)) needed" >&2
+    ok=1
+  else
+    local i a b
+    for ((i = 1; i <= pages_turns; i++)); do
+      read -r a _ <<<"${changes[$i]}"
+      read -r b _ <<<"${changes[$((i + 1))]}"
+      DWELL_MS+=($(((b - a) / 1000)))
+    done
+    # The bytes from the first measured change to the end of the last turn, per turn.
+    read -r _ a <<<"${changes[1]}"
+    read -r _ b <<<"${changes[$((pages_turns + 1))]}"
+    TURN_BYTES+=($(((b - a) / pages_turns)))
+    FLOOD_RATE+=($(($(cat "$RIG_DIR/flood" 2>/dev/null || echo 0) * 1000000000 / elapsed)))
+  fi
+  rm -rf "$RIG_DIR"
+  CPU_MS=$(((c1 - c0) * 60 / (elapsed / 1000))) WAKE=0 BPS=0
+  return $ok
+}
+
+# From the virtual LCD's stamped states on stdin: one line per page change, the time of the
+# state that shows it in µs and the bytes fed before that state since the start.
+page_changes() {
+  awk '/^@ / {split($2, t, "."); at = t[1] * 1000000 + t[2]; bytes += $3; next}
+       /^Page [AB]/ && $0 != shown {shown = $0; printf "%.0f %d\n", at, bytes}'
+}
+
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
@@ -577,6 +837,13 @@ peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 peer served "8 Hz  headless serving lcdproc" run_served 8
 peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
 peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
+# User variables and pages.
+peer headlessu "8 Hz  headless, 2 commands + MQTT" run_headless_uservars 8
+peer lcd4linuxu "8 Hz  lcd4linux, 2 commands (exec)" run_lcd4linux_exec 8
+peer tickbase "8 Hz  headless, quick commands + MQTT" run_tick 8 base tickbase
+peer tickslow "8 Hz  headless, a 3 s command" run_tick 8 slow tickslow
+peer tickbroker "8 Hz  headless, broker stopped" run_tick 8 broker tickbroker
+peer pages "8 Hz  headless, pages, LCDproc busy" run_pages 8
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -647,3 +914,29 @@ floor_ratio "8 Hz  pixelune-headless / floor" headless floor
 floor_ratio "8 Hz  lcd4linux / floor" lcd4linux floor
 floor_ratio "10 Hz pixelune-headless / floor" headless10 floor10
 floor_ratio "10 Hz lcd4linux / floor" lcd4linux10 floor10
+
+# User variables: the commands against lcd4linux's exec, and the longest tick while a
+# command takes 3 s or the broker does not answer.
+ratio "8 Hz  2 commands + MQTT: headless / lcd4linux" headlessu lcd4linuxu 1.0
+for key in tickbase tickslow tickbroker; do
+  [[ -n ${TICK_US[$key]:-} ]] || continue
+  # shellcheck disable=SC2086
+  awk -v t="$(printf '%s\n' ${TICK_US[$key]} | sort -n | tail -1)" \
+    -v c="$(printf '%s\n' ${TICK_CPU_US[$key]} | sort -n | tail -1)" \
+    -v p="$(printf '%s\n' ${PASS_US[$key]} | sort -n | tail -1)" -v n="${LONG_TICKS[$key]% }" \
+    -v l="${label[$key]}: longest tick" \
+    'BEGIN {printf "%-44s %5d us (CPU %d us; over 2 ms: %s; longest pass %d us) (goal <= 2000 us): %s\n", \
+      l, t, c, n, p, (t <= 2000 ? "met" : "missed")}'
+done
+# Pages: each whole turn's dwell against the dwell +- one tick (125 ms at 8 Hz), and the
+# bytes a turn sends: one frame for the change plus the two-second refresh.
+if ((${#DWELL_MS[@]})); then
+  printf '%s\n' "${DWELL_MS[@]}" | awk -v d=$((pages_dwell * 1000)) -v tick=125 '
+    {s += $1; n++; if (n == 1 || $1 < lo) lo = $1; if (n == 1 || $1 > hi) hi = $1}
+    END {printf "%-44s mean %d ms, min %d, max %d over %d turns (goal %d +- %d ms): %s\n", \
+      "8 Hz  pages: dwell of a turn", s / n, lo, hi, n, d, tick, \
+      (lo >= d - tick && hi <= d + tick ? "met" : "missed")}'
+  awk -v b="$(median "${TURN_BYTES[@]}")" -v d="$pages_dwell" -v r="$(median "${FLOOD_RATE[@]}")" \
+    'BEGIN {g = 252 + 126 * d; printf "%-44s %5d B = %.2f frames per turn (goal <= %.1f): %s; flood %d commands/s\n", \
+      "8 Hz  pages: on the wire per page change", b, b / 252, g / 252, (b <= g ? "met" : "missed"), r}'
+fi

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -43,6 +45,13 @@ void OnSignal(int signal) {
     gStopSignal = 1;
 }
 
+// The CPU time this thread has used: a tick's own work, whatever the machine's load.
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
 // asks, and its deadline.
 class DriverWait {
@@ -75,6 +84,7 @@ HeadlessRun::HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, Stderr
                          std::string profilePath)
     : ctx_(ctx), adapters_(adapters), prompts_(prompts), profilePath_(std::move(profilePath)) {
   if (profilePath_.empty()) profilePath_ = ctx_.services.fs.SettingsDir() + kDefaultProfileName;
+  tickStats_ = std::getenv("PIXELUNE_TICK_STATS") != nullptr;
 }
 
 int HeadlessRun::Run() {
@@ -289,6 +299,7 @@ void HeadlessRun::Reload() {
 
 bool HeadlessRun::Loop() {
   Clock& clock = ctx_.services.clock;
+  std::int64_t passFrom = -1;  // when the last wait ended, for the tick statistics
   for (;;) {
     // What the last pass found wrong, as stderr lines once its work is done.
     prompts_.ShowTold();
@@ -305,7 +316,12 @@ bool HeadlessRun::Loop() {
         reloaded = true;
       }
       // A tick that can change nothing is not run: it would show and send the same frame.
-      if (reloaded || ctx_.NextRefreshNs(now) <= now) ctx_.engine.RefreshTick();
+      if (reloaded || ctx_.NextRefreshNs(now) <= now) {
+        const std::int64_t tickFrom = tickStats_ ? clock.MonotonicNs() : 0;
+        const std::int64_t cpuFrom = tickStats_ ? ThreadCpuNs() : 0;
+        ctx_.engine.RefreshTick();
+        if (tickStats_) CountTick(clock.MonotonicNs() - tickFrom, ThreadCpuNs() - cpuFrom);
+      }
       // Ticks missed while the machine was busy are not made up: one refresh shows now.
       now = clock.MonotonicNs();
       nextTickNs_ = NextGridTickNs(nextTickNs_, periodNs_, now + 1, now + 1);
@@ -339,7 +355,10 @@ bool HeadlessRun::Loop() {
     AddUserVariableWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
+    if (tickStats_ && passFrom >= 0)
+      longestPassNs_ = std::max(longestPassNs_, clock.MonotonicNs() - passFrom);
     const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
+    if (tickStats_) passFrom = clock.MonotonicNs();
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
       prompts_.Line(std::string("poll : ") + Utf8ToCp1252(SystemErrorText(errno)));
@@ -398,6 +417,25 @@ void HeadlessRun::Stop() {
   SeeFarewellOut(ctx_);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
   prompts_.ShowTold();
+  TellTickStats();
+}
+
+void HeadlessRun::CountTick(std::int64_t wallNs, std::int64_t cpuNs) {
+  ++ticks_;
+  if (wallNs > kLongTickNs) ++longTicks_;
+  longestTickNs_ = std::max(longestTickNs_, wallNs);
+  longestTickCpuNs_ = std::max(longestTickCpuNs_, cpuNs);
+}
+
+void HeadlessRun::TellTickStats() {
+  if (!tickStats_) return;
+  prompts_.Line(
+      "rafra\xEE"
+      "chissements : " +
+      std::to_string(ticks_) + ", le plus long : " + std::to_string(longestTickNs_ / 1000) +
+      " \xB5s (processeur : " + std::to_string(longestTickCpuNs_ / 1000) +
+      " \xB5s), plus de 2 ms : " + std::to_string(longTicks_) +
+      ", passe la plus longue hors attente : " + std::to_string(longestPassNs_ / 1000) + " \xB5s");
 }
 
 }  // namespace pixelune

@@ -50,6 +50,11 @@ class HeadlessRun {
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
+  // With PIXELUNE_TICK_STATS set (the bench's measure), the longest refresh and the longest
+  // pass between two waits, on stderr at the end.
+  void TellTickStats();
+  void CountTick(std::int64_t wallNs, std::int64_t cpuNs);
+  static constexpr std::int64_t kLongTickNs = 2'000'000;  // what the statistics count apart
 
   AppContext& ctx_;
   LinuxNetworkAdapters& adapters_;
@@ -68,6 +73,12 @@ class HeadlessRun {
   std::optional<std::size_t> clientsToTell_;
   std::optional<std::size_t> clientsTold_;
   std::int64_t clientsToldNs_ = 0;
+  bool tickStats_ = false;
+  std::uint64_t ticks_ = 0;
+  std::uint64_t longTicks_ = 0;
+  std::int64_t longestTickNs_ = 0;
+  std::int64_t longestTickCpuNs_ = 0;
+  std::int64_t longestPassNs_ = 0;
 };
 
 }  // namespace pixelune

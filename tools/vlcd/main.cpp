@@ -1,4 +1,4 @@
-// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] [--link PATH]
+// pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] [--link PATH] [--timestamps]
 // pixelune-vlcd --type T --cols 16|20 --lines 2|4 [--rom a00|a02] --replay FILE [--status]
 // pixelune-vlcd --help | --version
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "command_line.h"
 #include "output/oled.h"
@@ -42,6 +43,7 @@ std::string UsageText() {
   const std::string types = TypeNames("|");
   return "Utilisation : pixelune-vlcd --type " + types +
          " --cols 16|20 --lines 2|4 [--rom a00|a02] [--link CHEMIN]\n"
+         "                            [--timestamps]\n"
          "              pixelune-vlcd --type " +
          types +
          " --cols 16|20 --lines 2|4 [--rom a00|a02]\n"
@@ -76,6 +78,16 @@ std::string UsageText() {
          "                     les messages du bus) et affiche l'\xC3\xA9"
          "cran final\n"
          "  --status           avec --replay, ajoute la ligne d'\xC3\xA9tat\n"
+         "  --timestamps       en direct, \xC3\xA9"
+         "crit chaque \xC3\xA9tat en clair, pr\xC3\xA9"
+         "c\xC3\xA9"
+         "d\xC3\xA9 d'une\n"
+         "                     ligne \xC2\xAB @ SECONDES OCTETS \xC2\xBB : l'heure de l'horloge "
+         "monotone\n"
+         "                     et les octets re\xC3\xA7us depuis l'\xC3\xA9tat "
+         "pr\xC3\xA9"
+         "c\xC3\xA9"
+         "dent\n"
          "  --wiring 0|1       le c\xC3\xA2"
          "blage du module I2C : 0 (par d\xC3\xA9"
          "faut) P0 RS, P1 RW,\n"
@@ -112,6 +124,7 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
   o.link = given.Value("--link").value_or("");
   o.replay = given.Value("--replay").value_or("");
   o.status = given.Has("--status");
+  o.timestamps = given.Has("--timestamps");
   if (const auto rom = given.Value("--rom")) {
     if (!IsHd44780Kind(o.type)) return cli::OnlyWith("--rom", "un type hd44780");
     if (*rom != "a00" && *rom != "a02") return cli::BadValue("--rom", *rom, "a00 ou a02");
@@ -143,6 +156,7 @@ std::optional<std::string> Check(const cli::Options& given, Options& o) {
   }
   if (!o.link.empty() && !o.replay.empty()) return cli::NotTogether("--link", "--replay");
   if (o.status && o.replay.empty()) return cli::OnlyWith("--status", "--replay");
+  if (o.timestamps && !o.replay.empty()) return cli::NotTogether("--timestamps", "--replay");
   return std::nullopt;
 }
 
@@ -165,11 +179,12 @@ int Replay(const Options& o, const ScreenKind& kind) {
 }
 
 // The live view: redrawn in place on a terminal; elsewhere (a log, a test) each new state
-// is printed in full, followed by an empty line.
+// is printed in full, followed by an empty line, and with timestamps after its time.
 class View {
  public:
-  View(std::string title, int columns) : title_(std::move(title)), columns_(columns) {
-    ansi_ = ::isatty(STDOUT_FILENO) == 1;
+  View(std::string title, int columns, bool timestamps)
+      : title_(std::move(title)), columns_(columns), timestamps_(timestamps) {
+    ansi_ = !timestamps_ && ::isatty(STDOUT_FILENO) == 1;
     if (ansi_) std::fputs("\x1b[?25l\x1b[2J", stdout);
   }
   ~View() {
@@ -177,8 +192,16 @@ class View {
     std::fflush(stdout);
   }
 
-  void Draw(const VirtualScreen& screen) {
+  // bytes: those fed since the last state.
+  void Draw(const VirtualScreen& screen, std::size_t bytes) {
     if (!ansi_) {
+      if (timestamps_) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        std::fprintf(stdout, "@ %lld.%06lld %zu\n", static_cast<long long>(ns / 1'000'000'000),
+                     static_cast<long long>(ns % 1'000'000'000 / 1000), bytes);
+      }
       PrintPlain(stdout, screen, true);
       std::fputs("\n", stdout);
       std::fflush(stdout);
@@ -205,6 +228,7 @@ class View {
  private:
   std::string title_;
   int columns_;
+  bool timestamps_;
   bool ansi_;
 };
 
@@ -263,8 +287,9 @@ int Live(const Options& o, const ScreenKind& kind) {
   auto screen = kind.makeScreen(o);
   int status = 0;
   {
-    View view(title, o.columns);
-    view.Draw(*screen);
+    View view(title, o.columns, o.timestamps);
+    view.Draw(*screen, 0);
+    std::size_t fed = 0;  // since the last state drawn
     using Clock = std::chrono::steady_clock;
     auto lastDraw = Clock::now();
     bool dirty = false;
@@ -291,10 +316,11 @@ int Live(const Options& o, const ScreenKind& kind) {
         bytes.clear();
         open = input->Read(bytes);
         screen->Feed(bytes);
+        fed += bytes.size();
         dirty = dirty || !bytes.empty();
       }
       if (dirty && Clock::now() - lastDraw >= kRedrawInterval) {
-        view.Draw(*screen);
+        view.Draw(*screen, std::exchange(fed, 0));
         lastDraw = Clock::now();
         dirty = false;
       }
@@ -303,7 +329,8 @@ int Live(const Options& o, const ScreenKind& kind) {
     bytes.clear();
     input->Read(bytes);
     screen->Feed(bytes);
-    if (dirty || !bytes.empty()) view.Draw(*screen);
+    fed += bytes.size();
+    if (dirty || !bytes.empty()) view.Draw(*screen, fed);
   }
   if (!o.link.empty()) RemoveLink(o.link, device);
   if (const std::string traffic = screen->Traffic(); !traffic.empty())
@@ -327,7 +354,8 @@ int main(int argc, char** argv) {
                                   {"--address", true},
                                   {"--height", true},
                                   {"--rom", true},
-                                  {"--status"}});
+                                  {"--status"},
+                                  {"--timestamps"}});
   if (const auto* problem = std::get_if<std::string>(&parsed))
     return cli::BadUse(kProgram, *problem, UsageText());
   const cli::Options& given = std::get<cli::Options>(parsed);

@@ -19,6 +19,9 @@ struct Options {
   std::string link;    // --link: a symlink made to the live input's device
   std::string replay;  // --replay: a captured byte file to decode instead
   bool status = false;
+  // --timestamps: the live view printed plain, each state after its time and the bytes
+  // that made it, for a bench to time what the display showed.
+  bool timestamps = false;
   // hd44780-i2c: the expander's wiring preset and the address it answers at.
   int wiring = 0;
   int address = 0x27;
