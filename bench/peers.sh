@@ -21,11 +21,15 @@
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
-# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv).
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). Then the user variables: two commands on
+# both sides (lcd4linux's exec) and an MQTT topic for pixelune-headless (keys headlessu,
+# lcd4linuxu); the longest tick with quick commands, with a 3 s command and with the broker
+# stopped (tickbase, tickslow, tickbroker); and two pages taking turns with the LCDproc
+# server busy (pages): each turn's dwell and the bytes per page change.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlessu, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against

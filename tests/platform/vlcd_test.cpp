@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "engine/display_lines.h"
 #include "fakes/engine_rig.h"
@@ -121,6 +123,7 @@ TEST(Vlcd, BadArgumentsGiveUsageAndStatusOne) {
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--speed", "9600"},
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", "a", "--replay", "b"},
       {"--type", "zarvik", "--cols", "16", "--lines", "2", "--status"},
+      {"--type", "zarvik", "--cols", "16", "--lines", "2", "--timestamps", "--replay", "b"},
       // The backpack's options: for its type only, and within what a backpack can be.
       {"--type", "hd44780", "--cols", "16", "--lines", "2", "--wiring", "1"},
       {"--type", "hd44780-i2c", "--cols", "16", "--lines", "2", "--wiring", "2"},
@@ -209,6 +212,60 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
   r.engine.RefreshTick();
   r.serial.Pump();
   EXPECT_EQ(r.serial.State(), SerialChannel::Link::kLost);
+}
+
+// A bench times what the display showed: each state comes after the monotonic time its first
+// byte arrived and the bytes that made it, and the plain output goes on even on a terminal.
+TEST(Vlcd, TimestampsGiveEachStateItsArrivalAndBytes) {
+  TempDir tmp;
+  const fs::path com1 = tmp.path / "com1";
+  Vlcd vlcd(tmp.path, {"--type", "zarvik", "--cols", "16", "--lines", "2", "--link", com1.string(),
+                       "--timestamps"});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
+  BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
+      {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
+  r.serial.OpenSerialChannel(r.settings);
+  ASSERT_TRUE(r.serial.IsOpen());
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const long long before = now();
+  r.engine.ApplyLines({"Horodatage", "", "", ""}, {"1", "1", "1", "1"});
+  r.engine.RefreshTick();
+  ASSERT_TRUE(WaitFor([&] {
+    r.serial.Pump();
+    return vlcd.Out().find("Horodatage") != std::string::npos;
+  })) << vlcd.Out();
+  const long long after = now();
+  vlcd.Signal(SIGTERM);
+  ASSERT_EQ(vlcd.Wait(), 0);
+
+  const std::regex stamp(R"(@ (\d+)\.(\d{6}) (\d+)\n)");
+  const std::string out = vlcd.Out();
+  std::size_t blocks = 0, fed = 0;
+  bool shown = false;
+  for (std::size_t from = 0, end; (end = out.find("\n\n", from)) != std::string::npos;
+       from = end + 2, ++blocks) {
+    const std::string block = out.substr(from, end - from + 1);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(block, m, stamp, std::regex_constants::match_continuous))
+        << block;
+    const long long at = std::stoll(m[1]) * 1'000'000 + std::stoll(m[2]);
+    const std::size_t bytes = std::stoul(m[3]);
+    if (blocks == 0) EXPECT_EQ(bytes, 0u) << "the empty display before any byte";
+    fed += bytes;
+    if (!shown && block.find("Horodatage") != std::string::npos) {
+      shown = true;
+      EXPECT_GE(at, before);
+      EXPECT_LE(at, after);
+      EXPECT_GT(bytes, 0u);
+    }
+  }
+  EXPECT_TRUE(shown) << out;
+  EXPECT_GE(blocks, 2u);
+  EXPECT_GT(fed, std::string("Horodatage").size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LiveVlcd, ::testing::Values(SIGINT, SIGTERM),

@@ -79,15 +79,10 @@ std::string UsageText() {
          "cran final\n"
          "  --status           avec --replay, ajoute la ligne d'\xC3\xA9tat\n"
          "  --timestamps       en direct, \xC3\xA9"
-         "crit chaque \xC3\xA9tat en clair, pr\xC3\xA9"
-         "c\xC3\xA9"
-         "d\xC3\xA9 d'une\n"
-         "                     ligne \xC2\xAB @ SECONDES OCTETS \xC2\xBB : l'heure de l'horloge "
-         "monotone\n"
-         "                     et les octets re\xC3\xA7us depuis l'\xC3\xA9tat "
-         "pr\xC3\xA9"
-         "c\xC3\xA9"
-         "dent\n"
+         "crit chaque \xC3\xA9tat en clair apr\xC3\xA8s une ligne\n"
+         "                     \xC2\xAB @ SECONDES OCTETS \xC2\xBB : l'arriv\xC3\xA9"
+         "e de son premier octet\n"
+         "                     (horloge monotone) et les octets re\xC3\xA7us pour lui\n"
          "  --wiring 0|1       le c\xC3\xA2"
          "blage du module I2C : 0 (par d\xC3\xA9"
          "faut) P0 RS, P1 RW,\n"
@@ -192,13 +187,14 @@ class View {
     std::fflush(stdout);
   }
 
-  // bytes: those fed since the last state.
-  void Draw(const VirtualScreen& screen, std::size_t bytes) {
+  // bytes: those fed since the last state; since: when the first of them came, which is
+  // the stamp (a redraw waits up to kRedrawInterval after it).
+  void Draw(const VirtualScreen& screen, std::size_t bytes,
+            std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now()) {
     if (!ansi_) {
       if (timestamps_) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
         std::fprintf(stdout, "@ %lld.%06lld %zu\n", static_cast<long long>(ns / 1'000'000'000),
                      static_cast<long long>(ns % 1'000'000'000 / 1000), bytes);
       }
@@ -289,8 +285,9 @@ int Live(const Options& o, const ScreenKind& kind) {
   {
     View view(title, o.columns, o.timestamps);
     view.Draw(*screen, 0);
-    std::size_t fed = 0;  // since the last state drawn
     using Clock = std::chrono::steady_clock;
+    std::size_t fed = 0;  // since the last state drawn
+    Clock::time_point firstFed = Clock::now();
     auto lastDraw = Clock::now();
     bool dirty = false;
     std::vector<std::uint8_t> bytes;
@@ -316,11 +313,12 @@ int Live(const Options& o, const ScreenKind& kind) {
         bytes.clear();
         open = input->Read(bytes);
         screen->Feed(bytes);
+        if (fed == 0 && !bytes.empty()) firstFed = Clock::now();
         fed += bytes.size();
         dirty = dirty || !bytes.empty();
       }
       if (dirty && Clock::now() - lastDraw >= kRedrawInterval) {
-        view.Draw(*screen, std::exchange(fed, 0));
+        view.Draw(*screen, std::exchange(fed, 0), firstFed);
         lastDraw = Clock::now();
         dirty = false;
       }
@@ -329,8 +327,9 @@ int Live(const Options& o, const ScreenKind& kind) {
     bytes.clear();
     input->Read(bytes);
     screen->Feed(bytes);
+    if (fed == 0 && !bytes.empty()) firstFed = Clock::now();
     fed += bytes.size();
-    if (dirty || !bytes.empty()) view.Draw(*screen, fed);
+    if (dirty || !bytes.empty()) view.Draw(*screen, fed, firstFed);
   }
   if (!o.link.empty()) RemoveLink(o.link, device);
   if (const std::string traffic = screen->Traffic(); !traffic.empty())
