@@ -254,7 +254,9 @@ TEST(Vlcd, TimestampsGiveEachStateItsArrivalAndBytes) {
         << block;
     const long long at = std::stoll(m[1]) * 1'000'000 + std::stoll(m[2]);
     const std::size_t bytes = std::stoul(m[3]);
-    if (blocks == 0) EXPECT_EQ(bytes, 0u) << "the empty display before any byte";
+    if (blocks == 0) {
+      EXPECT_EQ(bytes, 0u) << "the empty display before any byte";
+    }
     fed += bytes;
     if (!shown && block.find("Horodatage") != std::string::npos) {
       shown = true;
