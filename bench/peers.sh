@@ -23,13 +23,13 @@
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
 # lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). Then the user variables: two commands on
 # both sides (lcd4linux's exec) and an MQTT topic for pixelune-headless (keys headlessu,
-# lcd4linuxu); the longest tick with quick commands, with a 3 s command and with the broker
+# lcd4linuxu; headlessc without the topic); the longest tick with quick commands, with a 3 s command and with the broker
 # stopped (tickbase, tickslow, tickbroker); and two pages taking turns with the LCDproc
 # server busy (pages): each turn's dwell and the bytes per page change.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv, headlessu, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlessu, headlessc, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
@@ -601,19 +601,24 @@ uservars_file() {  # fast slow-or-empty mqtt-port-or-empty [slow-command]
     printf '[lent]\r\ntype=commande\r\ncommande=%s\r\nintervalle=1\r\ndelai=5\r\n' "$4"
 }
 
-run_headless_uservars() {  # hz
+run_headless_uservars() {  # hz [commands]: with "commands", no MQTT topic (its line fixed)
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
-  local t
+  local t port=
   for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
-  start_broker
-  uservars_file "$fast_command" "$slow_command" "$BROKER_PORT" >"$RIG_DIR/variables.ini"
+  if [[ ${2:-} == commands ]]; then
+    sed -i 's/%%u_mqtt/-/' "$RIG_DIR/lines.txt"
+  else
+    start_broker
+    port=$BROKER_PORT
+  fi
+  uservars_file "$fast_command" "$slow_command" "$port" >"$RIG_DIR/variables.ini"
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID ok=0
   measure "$app" || ok=1
   rig_stop "$app"
-  stop_broker
+  [[ -n $port ]] && stop_broker
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
   return $ok
@@ -843,6 +848,7 @@ peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
 peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
 # User variables and pages.
 peer headlessu "8 Hz  headless, 2 commands + MQTT" run_headless_uservars 8
+peer headlessc "8 Hz  headless, 2 commands, no MQTT" run_headless_uservars 8 commands
 peer lcd4linuxu "8 Hz  lcd4linux, 2 commands (exec)" run_lcd4linux_exec 8
 peer tickbase "8 Hz  headless, quick commands + MQTT" run_tick 8 base tickbase
 peer tickslow "8 Hz  headless, a 3 s command" run_tick 8 slow tickslow
@@ -922,6 +928,8 @@ floor_ratio "10 Hz lcd4linux / floor" lcd4linux10 floor10
 # User variables: the commands against lcd4linux's exec, and the longest tick while a
 # command takes 3 s or the broker does not answer.
 ratio "8 Hz  2 commands + MQTT: headless / lcd4linux" headlessu lcd4linuxu 1.0
+# No goal: the same without the topic, what the commands alone cost against lcd4linux's.
+floor_ratio "8 Hz  2 commands alone: headless / lcd4linux" headlessc lcd4linuxu
 for key in tickbase tickslow tickbroker; do
   [[ -n ${TICK_US[$key]:-} ]] || continue
   # shellcheck disable=SC2086

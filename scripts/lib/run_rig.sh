@@ -106,5 +106,6 @@ proc_ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
 # CPU time of a process in nanoseconds, summed over its threads from the scheduler's own
 # count, which is exact where the user + system ticks above come in 10 ms steps.
 proc_cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%d\n", t}'
+  # %.0f: mawk's %d stops at 2^31 - 1, 2.1 s of CPU.
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%.0f\n", t}'
 }
