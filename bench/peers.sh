@@ -23,13 +23,13 @@
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
 # lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). Then the user variables: two commands on
 # both sides (lcd4linux's exec) and an MQTT topic for pixelune-headless (keys headlessu,
-# lcd4linuxu; headlessc without the topic); the longest tick with quick commands, with a 3 s command and with the broker
+# lcd4linuxu; headlessc without the topic, headlessq with a topic whose value stays); the longest tick with quick commands, with a 3 s command and with the broker
 # stopped (tickbase, tickslow, tickbroker); and two pages taking turns with the LCDproc
 # server busy (pages): each turn's dwell and the bytes per page change.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv, headlessu, headlessc, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlessu, headlessc, headlessq, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
@@ -558,8 +558,9 @@ slow_command='date +%H:%M'
 uservars_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_mqtt' '%%date %%time')
 
 # A mosquitto broker of the bench's own on a free loopback port, and a publisher sending it
-# ten messages a second; sets BROKER_PID, BROKER_PORT, PUBLISHER_PIDS.
-start_broker() {
+# ten messages a second, each a new value or, with "same", always the same one; sets
+# BROKER_PID, BROKER_PORT, PUBLISHER_PIDS.
+start_broker() {  # [same]
   BROKER_PORT=$(free_port)
   printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest none\n' \
     "$BROKER_PORT" >"$RIG_DIR/mosquitto.conf"
@@ -574,13 +575,16 @@ start_broker() {
     <>"$RIG_DIR/messages" 2>"$RIG_DIR/publisher.err" &
   RIG_PIDS+=("$!")
   PUBLISHER_PIDS=("$!")
-  rig_start publish_lines >"$RIG_DIR/messages"
+  rig_start publish_lines "${1:-}" >"$RIG_DIR/messages"
   PUBLISHER_PIDS+=("$LAST_PID")
 }
 
-publish_lines() {  # one line every 100 ms, each a new value
+publish_lines() {  # [same]: one line every 100 ms
   local n=0
-  while :; do echo "$((n++ % 1000))"; sleep 0.1; done
+  while :; do
+    if [[ $1 == same ]]; then echo 42; else echo "$((n++ % 1000))"; fi
+    sleep 0.1
+  done
 }
 
 stop_broker() {
@@ -601,7 +605,9 @@ uservars_file() {  # fast slow-or-empty mqtt-port-or-empty [slow-command]
     printf '[lent]\r\ntype=commande\r\ncommande=%s\r\nintervalle=1\r\ndelai=5\r\n' "$4"
 }
 
-run_headless_uservars() {  # hz [commands]: with "commands", no MQTT topic (its line fixed)
+# With "commands", no MQTT topic (its line fixed); with "same", the topic's messages all
+# carry one value, so that the display does not change with them.
+run_headless_uservars() {  # hz [commands|same]
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
   local t port=
@@ -609,7 +615,7 @@ run_headless_uservars() {  # hz [commands]: with "commands", no MQTT topic (its 
   if [[ ${2:-} == commands ]]; then
     sed -i 's/%%u_mqtt/-/' "$RIG_DIR/lines.txt"
   else
-    start_broker
+    start_broker "${2:-}"
     port=$BROKER_PORT
   fi
   uservars_file "$fast_command" "$slow_command" "$port" >"$RIG_DIR/variables.ini"
@@ -849,6 +855,7 @@ peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
 # User variables and pages.
 peer headlessu "8 Hz  headless, 2 commands + MQTT" run_headless_uservars 8
 peer headlessc "8 Hz  headless, 2 commands, no MQTT" run_headless_uservars 8 commands
+peer headlessq "8 Hz  headless, 2 commands + MQTT same" run_headless_uservars 8 same
 peer lcd4linuxu "8 Hz  lcd4linux, 2 commands (exec)" run_lcd4linux_exec 8
 peer tickbase "8 Hz  headless, quick commands + MQTT" run_tick 8 base tickbase
 peer tickslow "8 Hz  headless, a 3 s command" run_tick 8 slow tickslow
@@ -930,6 +937,7 @@ floor_ratio "10 Hz lcd4linux / floor" lcd4linux10 floor10
 ratio "8 Hz  2 commands + MQTT: headless / lcd4linux" headlessu lcd4linuxu 1.0
 # No goal: the same without the topic, what the commands alone cost against lcd4linux's.
 floor_ratio "8 Hz  2 commands alone: headless / lcd4linux" headlessc lcd4linuxu
+floor_ratio "8 Hz  2 commands + MQTT unchanged: headless / l4l" headlessq lcd4linuxu
 for key in tickbase tickslow tickbroker; do
   [[ -n ${TICK_US[$key]:-} ]] || continue
   # shellcheck disable=SC2086
