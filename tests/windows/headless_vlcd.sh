@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# pixelune-headless.exe under wine driving the Linux virtual LCD: COM1 is mapped to the
+# pseudo-terminal pixelune-vlcd opens (HKLM\Software\Wine\Ports), the profile's lines must
+# show, `--recharger` must bring the new ones, and Ctrl-C must clear the display and end the
+# run with status 0. Every wait is bounded; the programs are ended by their pids.
+#
+#   headless_vlcd.sh WINE_RUN PREFIX HEADLESS_EXE VLCD
+set -euo pipefail
+wine_run=$1 prefix=$2 headless=$3 vlcd=$4
+if [ ! -x "$vlcd" ]; then
+  # Built by the Linux build (the ci preset), which the test run makes first.
+  echo "pixelune-vlcd absent ($vlcd): build the ci preset first" >&2
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  "$@"
+}
+shows() { grep -qF -- "$1" "$tmp/vlcd.out"; }
+# The last screen drawn: the two display lines before the last status line.
+last_screen() { awk 'BEGIN{RS=""} {s=$0} END{print s}' "$tmp/vlcd.out" | head -n 2; }
+blank_screen() { [ "$(last_screen)" = "$(printf '%16s\n%16s' '' '')" ]; }
+
+"$vlcd" --type zarvik --cols 16 --lines 2 --link "$tmp/com1" >"$tmp/vlcd.out" 2>&1 &
+pids+=($!)
+wait_for 100 test -L "$tmp/com1" || { echo "the virtual LCD made no link" >&2; exit 1; }
+"$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$tmp/com1")" /f \
+  >/dev/null
+
+# The program in a folder of its own with its settings: the portable rule keeps them there,
+# and no com1 link stands beside them, so COM1 is Windows' own.
+mkdir "$tmp/app"
+cp "$headless" "$tmp/app/"
+printf '[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\nrefresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n' \
+  >"$tmp/app/param.ini"
+printf 'Bonjour Windows\r\n0\r\nsous wine\r\n0\r\n\r\n1\r\n\r\n1\r\n' >"$tmp/app/lines.txt"
+exe="$tmp/app/$(basename "$headless")"
+"$wine_run" "$prefix" "$exe" >"$tmp/headless.out" 2>"$tmp/headless.err" &
+run=$!
+pids+=($run)
+if ! wait_for 300 shows "Bonjour Windows"; then
+  echo "the lines never showed" >&2
+  cat "$tmp/vlcd.out" "$tmp/headless.err" >&2
+  exit 1
+fi
+
+printf 'Relu\r\n0\r\npar --recharger\r\n0\r\n\r\n1\r\n\r\n1\r\n' >"$tmp/app/lines.txt"
+"$wine_run" "$prefix" "$exe" --recharger
+if ! wait_for 300 shows "par --recharger"; then
+  echo "--recharger did not reload" >&2
+  cat "$tmp/vlcd.out" "$tmp/headless.err" >&2
+  exit 1
+fi
+grep -q "Configuration relue" "$tmp/headless.err"
+
+# Ctrl-C: wine hands SIGINT to the console's handler.
+kill -INT "$run"
+status=0
+for ((i = 0; i < 100; i++)); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+wait "$run" || status=$?
+if [ "$status" -ne 0 ] || ! blank_screen; then
+  echo "Ctrl-C: status $status, last screen:" >&2
+  last_screen >&2
+  cat "$tmp/headless.err" >&2
+  exit 1
+fi
+echo "pixelune-headless.exe: lines shown, reloaded, cleared on Ctrl-C"
