@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/lcd_settings.h"
+#include "port_widget.h"
 #include "shell/shell.h"
 
 class QCheckBox;
@@ -24,7 +25,7 @@ namespace pixelune {
 class LcdPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit LcdPanel(QWidget* parent);
+  LcdPanel(QWidget* parent, const PortServices& services);
 
   // The entries of "_port.ini", in order; the address box starts empty.
   void FillPortList(const std::vector<std::string>& addresses);
@@ -33,17 +34,15 @@ class LcdPanel : public QWidget {
   void ShowSettings(const LcdSettings& s);
   // What the user chose, for "Appliquer".
   DisplayTabChoice Choice() const;
-  // The I2C bus path as typed (Windows-1252), for "Chercher".
-  std::string I2cBusText() const;
-  // After "Chercher": the first address found becomes the choice.
-  void ShowFoundAddresses(const std::vector<int>& found);
 
  signals:
   void applyClicked();
-  void searchClicked();
 
  private:
-  void UpdatePortControls(int typeIndex);
+  // The checked type's port controls are shown, and its note; the others' are hidden.
+  void UpdatePortControls();
+  // The port widget of the checked type's transport.
+  const PortWidget* CheckedPorts() const;
   // Shows the character-set frame with the checked type's choices, or hides it.
   void UpdateCharsetChoices();
   bool CharsetOffered() const;
@@ -53,21 +52,10 @@ class LcdPanel : public QWidget {
   QGroupBox* typeFrame_ = nullptr;  // Frame8
   // One option per controller, in the order of their TypeLCD numbers (Type_A_0 is 1).
   std::vector<QRadioButton*> types_;
-  QLabel* lcddNote_ = nullptr;                  // LCDd's contrast is not ours to set
-  QString lcddAddress_;                         // as param.ini holds it, for the address box
-  QString parallelAddress_;                     // the box's text before LCDd's took its place
-  bool showsLcdd_ = false;                      // the address box holds LCDd's address
-  QGroupBox* portFrame_ = nullptr;              // Frame9_0
-  QComboBox* portAddress_ = nullptr;            // Combo3: the parallel port's address
-  QLabel* addressLabel_ = nullptr;              // its caption, LCDd's or the port's
-  std::array<QRadioButton*, 2> serialPorts_{};  // Port_0, Port_1: COM1, COM2
-  // The I2C module's bus, address, wiring and polarity, in the port frame instead of a port.
-  QWidget* i2cBox_ = nullptr;
-  QLineEdit* i2cBus_ = nullptr;
-  QPushButton* i2cSearch_ = nullptr;  // Chercher
-  QComboBox* i2cAddress_ = nullptr;
-  QComboBox* i2cWiring_ = nullptr;
-  QCheckBox* i2cInverted_ = nullptr;
+  QLabel* lcddNote_ = nullptr;      // what the checked type's row says, as LCDd's contrast
+  QGroupBox* portFrame_ = nullptr;  // Frame9_0
+  // One widget per transport, in the order of PortKind; the checked type's is shown.
+  std::array<PortWidget*, kPortKinds> ports_{};
   QGroupBox* linesFrame_ = nullptr;         // Frame9_1
   std::array<QRadioButton*, 2> lines_{};    // Ligne_0 "2", Ligne_1 "4"
   QGroupBox* columnsFrame_ = nullptr;       // Frame9_2

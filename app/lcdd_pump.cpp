@@ -1,7 +1,8 @@
 #include "lcdd_pump.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
+
+#include "descriptor_watch.h"
 
 namespace pixelune {
 
@@ -23,28 +24,13 @@ void LcddPump::Run() {
   drivers_.Pump();  // tells Sync() what comes next
 }
 
-void LcddPump::Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, int type) {
-  if (notifier && (!wanted || notifier->socket() != descriptor)) {
-    // A reconnection brings a new descriptor; a closed one must not stay watched.
-    notifier->setEnabled(false);
-    if (notifier->socket() != descriptor) {
-      notifier->deleteLater();  // may be the one whose signal is running
-      notifier = nullptr;
-    }
-  }
-  if (!wanted) return;
-  if (!notifier) {
-    notifier = new QSocketNotifier(descriptor, static_cast<QSocketNotifier::Type>(type), this);
-    connect(notifier, &QSocketNotifier::activated, this, &LcddPump::Run);
-  }
-  notifier->setEnabled(true);
-}
-
 void LcddPump::Sync() {
   const DisplayDriver::Wait wait = drivers_.NextWait();
   const bool watched = wait.descriptor >= 0;
-  Watch(readable_, wait.descriptor, watched && wait.readable, QSocketNotifier::Read);
-  Watch(writable_, wait.descriptor, watched && wait.writable, QSocketNotifier::Write);
+  WatchDescriptor(this, readable_, wait.descriptor, watched && wait.readable, QSocketNotifier::Read,
+                  [this] { Run(); });
+  WatchDescriptor(this, writable_, wait.descriptor, watched && wait.writable,
+                  QSocketNotifier::Write, [this] { Run(); });
   if (wait.afterNs >= 0) {
     // Rounded up: waking before the time would find nothing to do and wait again.
     timer_->start(static_cast<int>((wait.afterNs + 999'999) / 1'000'000));

@@ -23,7 +23,6 @@ class LcddPump : public QObject {
  private:
   void Run();
   void Sync();
-  void Watch(QSocketNotifier*& notifier, int descriptor, bool wanted, int type);
 
   DisplayDrivers& drivers_;
   QSocketNotifier* readable_ = nullptr;

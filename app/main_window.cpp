@@ -20,6 +20,7 @@
 #include "adjustments_panel.h"
 #include "common/controllers.h"
 #include "common/numbers.h"
+#include "farewell_wait.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
 #include "lcdd_pump.h"
@@ -32,6 +33,7 @@
 #include "serial_pump.h"
 #include "shell/panel_helpers.h"
 #include "shell/start.h"
+#include "sleep_pump.h"
 #include "sources/vitals.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
@@ -199,6 +201,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
   // LCDd's answers are read as they come, its deadlines and next tries kept.
   lcddPump_ = new LcddPump(ctx_.drivers, this);
+  // The goodbye page before the machine sleeps, the lines again after.
+  new SleepPump(ctx_.sleep, ctx_.services.clock, this);
   // A failure found in a tick or a pump is shown once the loop is back here, so the box's own
   // loop never runs over half-done work, and the refresh and the peers go on while it is open.
   const auto showTold = [this] {
@@ -325,7 +329,8 @@ void MainWindow::BuildTabs(QWidget* central) {
     if (t.tip) tabs_->setTabToolTip(i, QString::fromUtf8(t.tip));
   }
 
-  lcdPanel_ = new LcdPanel(client);
+  lcdPanel_ = new LcdPanel(
+      client, {ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c, ctx_.services.prompts});
   adjustmentsPanel_ = new AdjustmentsPanel(client);
   systemPanel_ = new SystemPanel(client);
   mbmPanel_ = new MbmPanel(client);
@@ -355,11 +360,6 @@ QWidget* MainWindow::PanelForTab(int index) const {
 
 void MainWindow::ConnectPanels() {
   connect(lcdPanel_, &LcdPanel::applyClicked, this, &MainWindow::ApplyDisplayTabClicked);
-  connect(lcdPanel_, &LcdPanel::searchClicked, this, [this] {
-    I2cBus& bus = ctx_.services.i2c ? *ctx_.services.i2c : ctx_.noI2c;
-    lcdPanel_->ShowFoundAddresses(
-        SearchI2cModulesAndTell(bus, ctx_.services.prompts, lcdPanel_->I2cBusText()));
-  });
 
   AdjustmentsPanel* adj = adjustmentsPanel_;
   connect(adj, &AdjustmentsPanel::positionsChanged, this, &MainWindow::SliderPositionsChanged);
@@ -410,6 +410,14 @@ void MainWindow::ConnectPanels() {
   connect(miscPanel_, &MiscPanel::bargraphApplied, this, &MainWindow::ApplyBargraphStrings);
   connect(miscPanel_, &MiscPanel::smoothBarsToggled, this,
           [this](bool on) { ctx_.settings.barres_lisses = on ? 1 : 0; });
+  connect(miscPanel_, &MiscPanel::goodbyePageChanged, this,
+          [this](const QString& text) { ctx_.settings.page_au_revoir = ToCp1252(text); });
+  connect(miscPanel_, &MiscPanel::browseGoodbyeClicked, this, [this] {
+    const auto path = ctx_.services.prompts.OpenFile(kProfileFilter, kProfileFilterIndex);
+    if (path) miscPanel_->SetGoodbyePage(QString::fromStdString(*path));  // a native path
+  });
+  connect(miscPanel_, &MiscPanel::backlightOffToggled, this,
+          [this](bool on) { ctx_.settings.retro_eteint_arret = on ? 1 : 0; });
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
@@ -617,6 +625,7 @@ void MainWindow::ShowSettings() {
   if (winampEnabled_) winampPanel_->SetPathText(FromCp1252(s.rep_winamp + "winamp.exe"));
   if (setiEnabled_) miscPanel_->SetSetiPath(FromCp1252(s.rep_seti + "seticommander.exe"));
   miscPanel_->ShowSmoothBars(s.barres_lisses == 1);
+  miscPanel_->ShowFarewell(FromCp1252(s.page_au_revoir), s.retro_eteint_arret == 1);
   std::optional<std::string> netDev;
   if (ctx_.services.systemFiles) netDev = ctx_.services.systemFiles->Read("/proc/net/dev");
   systemPanel_->FillInterfaces(NetDevInterfaces(netDev.value_or("")), s.interface_reseau);
@@ -850,6 +859,8 @@ bool MainWindow::event(QEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
   timer1_->stop();
   planner_->Stop();
+  ctx_.farewell.Begin(Farewell::Blank::kKeep, ctx_.services.clock.MonotonicNs());
+  SeeFarewellOut(ctx_);
   ctx_.serial.CloseSerialChannel();
   if (about_) about_->close();
   e->accept();

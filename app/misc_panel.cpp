@@ -80,6 +80,32 @@ MiscPanel::MiscPanel(QWidget* parent) : QWidget(parent) {
     barApply_->setAccessibleDescription(QStringLiteral("Aperçu : ") + caption);
   });
   col->addWidget(bars);
+
+  // Read when the window closes or the machine goes to sleep: a change needs no "Appliquer".
+  QGroupBox* stop = Frame(this, "Frame_Arret", QStringLiteral("Arrêt et mise en veille"));
+  auto* stopGrid = new QGridLayout(stop);
+  goodbyePage_ = Edit(stop, QStringLiteral("page_au_revoir"), QStringLiteral("Page d'au revoir"));
+  goodbyePage_->setToolTip(
+      QStringLiteral("Un profil, écrit sur l'afficheur à l'arrêt et avant la mise en veille ; "
+                     "vide : l'afficheur garde sa dernière page"));
+  QLabel* pageLabel = BuddyLabel(stop, "Label_au_revoir", QStringLiteral("Page d'au &revoir : "),
+                                 QStringLiteral("Page d'au revoir"), goodbyePage_);
+  QPushButton* browsePage = Button(stop, "Command_au_revoir", QStringLiteral("Parcourir ..."));
+  browsePage->setAccessibleName(QStringLiteral("Parcourir ... : la page d'au revoir"));
+  stopGrid->addWidget(pageLabel, 0, 0);
+  stopGrid->addWidget(goodbyePage_, 0, 1);
+  stopGrid->addWidget(browsePage, 0, 2);
+  backlightOff_ =
+      new QCheckBox(QStringLiteral("É&teindre le rétroéclairage à l'arrêt et en veille"), stop);
+  backlightOff_->setObjectName(QStringLiteral("retro_eteint_arret"));
+  backlightOff_->setAccessibleName(WithoutAccessKey(backlightOff_->text()));
+  backlightOff_->setToolTip(
+      QStringLiteral("Sur les afficheurs dont Pixelune commande le rétroéclairage"));
+  stopGrid->addWidget(backlightOff_, 1, 0, 1, 3);
+  connect(goodbyePage_, &QLineEdit::textChanged, this, &MiscPanel::goodbyePageChanged);
+  connect(browsePage, &QPushButton::clicked, this, &MiscPanel::browseGoodbyeClicked);
+  connect(backlightOff_, &QCheckBox::toggled, this, &MiscPanel::backlightOffToggled);
+  col->addWidget(stop);
   col->addStretch(1);
 }
 
@@ -94,6 +120,17 @@ void MiscPanel::SetSetiPath(const QString& path) {
 void MiscPanel::ShowSmoothBars(bool on) {
   const QSignalBlocker block(smoothBars_);
   smoothBars_->setChecked(on);
+}
+
+void MiscPanel::ShowFarewell(const QString& page, bool backlightOff) {
+  const QSignalBlocker blockPage(goodbyePage_);
+  const QSignalBlocker blockBox(backlightOff_);
+  goodbyePage_->setText(page);
+  backlightOff_->setChecked(backlightOff);
+}
+
+void MiscPanel::SetGoodbyePage(const QString& path) {
+  goodbyePage_->setText(path);
 }
 
 std::string MiscPanel::BarFill() const {

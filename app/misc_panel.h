@@ -1,6 +1,7 @@
 #pragma once
-// The "Divers" tab (divers): the SETI Commander insert buttons and path box, and the
-// bargraph's fill and empty characters, and whether its bars are smooth.
+// The "Divers" tab (divers): the SETI Commander insert buttons and path box, the
+// bargraph's fill and empty characters and whether its bars are smooth, and what the display
+// shows at the stop and before a sleep.
 #include <QWidget>
 #include <array>
 #include <string>
@@ -26,6 +27,9 @@ class MiscPanel : public QWidget {
   std::string BarEmpty() const;  // Windows-1252
   // Sets the smooth-bars box without reporting it.
   void ShowSmoothBars(bool on);
+  // Sets the goodbye page's box and the backlight box without reporting them.
+  void ShowFarewell(const QString& page, bool backlightOff);
+  void SetGoodbyePage(const QString& path);  // reported like a typed one
 
  signals:
   void insertToken(const std::string& name, bool withPrefix);
@@ -34,6 +38,9 @@ class MiscPanel : public QWidget {
   void browseSetiClicked();
   void bargraphApplied();
   void smoothBarsToggled(bool on);
+  void goodbyePageChanged(const QString& text);
+  void browseGoodbyeClicked();
+  void backlightOffToggled(bool on);
 
  private:
   std::array<QPushButton*, 3> setiInserts_{};  // progress, cached, finished
@@ -42,6 +49,8 @@ class MiscPanel : public QWidget {
   QComboBox* barEmpty_ = nullptr;              // Combo2
   QPushButton* barApply_ = nullptr;            // Command4
   QCheckBox* smoothBars_ = nullptr;            // barres_lisses
+  QLineEdit* goodbyePage_ = nullptr;           // page_au_revoir
+  QCheckBox* backlightOff_ = nullptr;          // retro_eteint_arret
 };
 
 }  // namespace pixelune

@@ -16,8 +16,7 @@
 #include <initializer_list>
 
 #include "common/controllers.h"
-#include "output/pcf8574.h"
-#include "output/pcf8574_bus.h"
+#include "port_widget.h"
 #include "shell/shell.h"
 #include "widget_kit.h"
 
@@ -183,69 +182,13 @@ WizardPageWindow* WizardFlow::BuildPort() {
                 "Pour ce type de controleur, vous devez sélectionner un port de communication :"),
             false, Wrap::kYes));
   QGroupBox* frame = Frame(page, "Frame1", FromCp1252(view.frameCaption));
-  // Only the controls of the type's port are shown: COM1 and COM2, the address box, or the
-  // I2C module's bus (with "Chercher"), address, wiring and backlight polarity.
-  auto* inner = new QGridLayout(frame);
-  inner->setColumnStretch(1, 1);
-  for (int i = 0; i < 2; ++i) {
-    QRadioButton* o =
-        Option(frame, QStringLiteral("Num_com_port_%1").arg(i), QStringLiteral("COM%1").arg(i + 1));
-    o->setChecked(i == view.comIndex);
-    o->setVisible(view.serial);
-    inner->addWidget(o, i, 0, 1, 3);
-  }
-  const bool addressShown = !view.serial && !view.i2c;
-  auto* combo = Combo(frame, "Combo1",
-                      view.address.empty() ? QStringLiteral("Adresse du port parallèle")
-                                           : QStringLiteral("Adresse de LCDd"),
-                      true);
-  for (const auto& address : view.addresses) combo->addItem(FromCp1252(address));
-  combo->setCurrentIndex(-1);
-  combo->setEditText(FromCp1252(view.address));
-  FitWidthTo(combo, QStringLiteral("127.0.0.1:13666"));
-  QLabel* comboLabel = BuddyLabel(frame, "Label_adresse", QStringLiteral("Adresse :"),
-                                  combo->accessibleName(), combo);
-  for (QWidget* w : std::initializer_list<QWidget*>{comboLabel, combo}) w->setVisible(addressShown);
-  inner->addWidget(comboLabel, 2, 0);
-  inner->addWidget(combo, 2, 1, 1, 2);
-
-  QLineEdit* bus = Edit(frame, QStringLiteral("i2c_bus"), QStringLiteral("Bus I2C"));
-  bus->setText(FromCp1252(view.i2cBus));
-  FitWidthTo(bus, QStringLiteral("/dev/i2c-10"));
-  QPushButton* search = Button(frame, "Chercher", QStringLiteral("Chercher"));
-  QComboBox* address = Combo(frame, "i2c_adresse", QStringLiteral("Adresse du module I2C"), false);
-  for (int a : kPcf8574Addresses) address->addItem(QString::fromStdString(I2cAddressText(a)), a);
-  address->setCurrentIndex(std::max(0, address->findData(view.i2cAddress)));
-  QComboBox* wiring = Combo(frame, "i2c_cablage", QStringLiteral("Câblage du module I2C"), false);
-  wiring->addItem(QStringLiteral("P0 RS, P4-P7 D4-D7"));
-  wiring->addItem(QStringLiteral("P0-P3 D4-D7, P4 RS"));
-  wiring->setCurrentIndex(view.i2cWiring == 1 ? 1 : 0);
-  auto* inverted = new QCheckBox(QStringLiteral("Rétroéclairage inversé"), frame);
-  inverted->setObjectName(QStringLiteral("i2c_retro_inverse"));
-  inverted->setAccessibleName(inverted->text());
-  inverted->setChecked(view.i2cInverted);
-  QLabel* busLabel =
-      BuddyLabel(frame, "Label_bus", QStringLiteral("Bus :"), bus->accessibleName(), bus);
-  QLabel* addressLabel = BuddyLabel(frame, "Label_i2c_adresse", QStringLiteral("Adresse :"),
-                                    address->accessibleName(), address);
-  QLabel* wiringLabel = BuddyLabel(frame, "Label_i2c_cablage", QStringLiteral("Câblage :"),
-                                   wiring->accessibleName(), wiring);
-  inner->addWidget(busLabel, 3, 0);
-  inner->addWidget(bus, 3, 1);
-  inner->addWidget(search, 3, 2);
-  inner->addWidget(addressLabel, 4, 0);
-  inner->addWidget(address, 4, 1, 1, 2);
-  inner->addWidget(wiringLabel, 5, 0);
-  inner->addWidget(wiring, 5, 1, 1, 2);
-  inner->addWidget(inverted, 6, 0, 1, 3);
-  for (QWidget* w : std::initializer_list<QWidget*>{busLabel, bus, search, addressLabel, address,
-                                                    wiringLabel, wiring, inverted})
-    w->setVisible(view.i2c);
-  connect(search, &QPushButton::clicked, this, [this, bus, address] {
-    const std::vector<int> found =
-        SearchI2cModulesAndTell(i2c_, prompts_, ToCp1252(bus->text().trimmed()));
-    if (!found.empty()) address->setCurrentIndex(std::max(0, address->findData(found.front())));
-  });
+  // Only the controls of the type's port: its transport's widget, as the LCD tab has it.
+  auto* inner = new QVBoxLayout(frame);
+  PortWidget* ports = MakePortWidget(view.port, PortPlace::kWizard, {i2c_, prompts_}, frame);
+  ports->FillAddressList(view.addresses);
+  ports->Load(wizard_.Settings());
+  ports->Choose(ControllerFor(wizard_.Settings().TypeLCD));
+  inner->addWidget(ports);
   col->addWidget(frame);
   col->addStretch(1);
   QPushButton* back = Button(page, "Command1", QStringLiteral("<< &Retour"));
@@ -255,14 +198,8 @@ WizardPageWindow* WizardFlow::BuildPort() {
     wizard_.BackFromPort();
     Follow();
   });
-  const bool i2c = view.i2c;
-  connect(next, &QPushButton::clicked, this, [=, this] {
-    if (i2c)
-      wizard_.NextFromI2cPort(ToCp1252(bus->text().trimmed()), address->currentData().toInt(),
-                              wiring->currentIndex(), inverted->isChecked());
-    else
-      wizard_.NextFromPort(CheckedIndex(page, QStringLiteral("Num_com_port_"), 2),
-                           ToCp1252(combo->currentText()));
+  connect(next, &QPushButton::clicked, this, [this, ports] {
+    wizard_.NextFromPort(ports->Entry());
     Follow();
   });
   return page;

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::ifstream in(f, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", f.c_str());
+      std::fprintf(stderr, "cannot read %s\n", f.string().c_str());
       return 1;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::printf("%s\n", f.c_str());
+    std::printf("%s\n", f.string().c_str());
     std::fflush(stdout);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }

@@ -30,7 +30,7 @@ test_packages=(
   clang libclang-rt-14-dev
   dbus-daemon mpv mpv-mpris lame
   dpkg-dev fakeroot lintian appstream desktop-file-utils file
-  lcdproc mosquitto python3
+  lcdproc mosquitto python3 openssl
   g++-mingw-w64-x86-64-posix wine wine64
 )
 bench_packages=(lcd4linux python3 at-spi2-core python3-pyatspi)

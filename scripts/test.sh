@@ -13,6 +13,13 @@ for preset in ci asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The core, the Windows platform layer and their tests, cross-built and run under wine.
+echo "=== windows ==="
+windows_start=$SECONDS
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+echo "=== windows took $((SECONDS - windows_start)) s ==="
 # A short turn of every fuzz target (clang, libFuzzer); scripts/fuzz.sh SECONDS for longer runs.
 echo "=== fuzz ==="
 JOBS=$jobs scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -132,9 +132,11 @@ int main(int argc, char** argv) {
       }
       tabs->setCurrentIndex(0);
       ok &= Save(&window, out, QStringLiteral("main.png"));
-      // The LCD tab's own controls for the I2C module and LCDd, chosen but not applied.
+      // The LCD tab's own controls for the I2C module, LCDd and the OLED, chosen but not
+      // applied.
       const char* types[][2] = {{"Type_A_3", "main-1-lcd-i2c.png"},
-                                {"Type_A_4", "main-1-lcd-lcdd.png"}};
+                                {"Type_A_4", "main-1-lcd-lcdd.png"},
+                                {"Type_A_5", "main-1-lcd-oled.png"}};
       for (const auto& t : types) {
         window.findChild<QAbstractButton*>(QLatin1String(t[0]))->click();
         ok &= Save(&window, out, QLatin1String(t[1]));

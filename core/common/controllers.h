@@ -18,6 +18,7 @@ enum class PortKind {
   kI2c,       // i2c_bus and i2c_adresse
   kNetwork,   // lcdd_hote and lcdd_port
 };
+inline constexpr int kPortKinds = 4;
 
 // The character-set choices a controller offers, in the order of jeu_caracteres's values.
 // An HD44780's ROM, and LCDd, whose drivers may drop or garble what is not ASCII.
@@ -27,6 +28,13 @@ inline constexpr const char* kRomCharsets[] = {"Tel quel (page de code Windows)"
                                                "A02 (europ\351en)"};
 inline constexpr const char* kAsciiCharsets[] = {"Tel quel (page de code Windows)",
                                                  "ASCII seul (\351 devient e, \260 devient o)"};
+
+// Port controls a row asks for beyond those of its transport.
+enum PortExtras : unsigned {
+  kNoExtras = 0,
+  kBackpackWiring = 1u << 0,  // the PCF8574 backpack's wiring and backlight polarity
+  kOledPanel = 1u << 1,       // the OLED's controller, height and rotation
+};
 
 class DisplayDriver;
 struct DriverInputs;  // output/driver_inputs.h
@@ -51,6 +59,11 @@ struct ControllerRow {
   // What "Jeu de caractères du module" offers; empty: not offered.
   std::span<const char* const> charsets;
   DriverFactory make;
+  unsigned extras = kNoExtras;  // PortExtras
+  // On I2C: the address its modules come set to, shown until the user sets one for it.
+  int i2cAddress = 0;
+  // Said under the LCD tab's choices while the type is chosen; null: nothing to say.
+  const char* note = nullptr;
 };
 
 // In the order of their TypeLCD numbers, from 1.
@@ -75,9 +88,11 @@ inline constexpr std::array<ControllerRow, 6> kControllerRows = {{
     {kHd44780, "HD44780 (parralelle)", "HD 44780", "HD 44780", "HD44780", PortKind::kParallel,
      kRomCharsets, MakeParallelHd44780Display},
     {kHd44780I2c, "HD 44780 (I2C)", "HD 44780 (I2C)", "HD 44780 (I2C)", "HD44780 (I2C)",
-     PortKind::kI2c, kRomCharsets, MakeI2cHd44780Display},
+     PortKind::kI2c, kRomCharsets, MakeI2cHd44780Display, kBackpackWiring, 0x27},
+    // LCDd takes no contrast from its clients: the slider cannot reach it.
     {kLcdd, "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd (r\xE9seau)", "LCDd", PortKind::kNetwork,
-     kAsciiCharsets, MakeLcddDisplay},
+     kAsciiCharsets, MakeLcddDisplay, kNoExtras, 0,
+     "LCDd : le contraste se r\xE8gle dans LCDd.conf, pas ici."},
     // Every glyph is drawn from the preview's font: no character ROM to choose.
     {kOled,
      "OLED (I2C)",
@@ -86,7 +101,9 @@ inline constexpr std::array<ControllerRow, 6> kControllerRows = {{
      "OLED (I2C)",
      PortKind::kI2c,
      {},
-     MakeOledDisplay},
+     MakeOledDisplay,
+     kOledPanel,
+     0x3C},
 }};
 
 constexpr bool RowsFollowTypeNumbers() {

@@ -63,6 +63,11 @@ struct LcdSettings {
   std::int16_t oled_rotation = 0;
   // The interface whose rates the vitals show; empty: the default route's.
   std::string interface_reseau;
+  // The page written when the run ends or the machine goes to sleep: a profile file, its path
+  // absolute or from the settings folder; empty: none. And whether the backlight goes off
+  // then too (1), on the displays whose backlight Pixelune drives.
+  std::string page_au_revoir;
+  std::int16_t retro_eteint_arret = 0;
 
   // Lines after the fourteen that this version does not read: written back as found, so a
   // file from a later version keeps its settings.
@@ -100,6 +105,8 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "oled_hauteur", .number = &LcdSettings::oled_hauteur, .min = 32, .max = 64},
     {.key = "oled_rotation", .number = &LcdSettings::oled_rotation, .max = 1},
     {.key = "interface_reseau", .text = &LcdSettings::interface_reseau},
+    {.key = "page_au_revoir", .text = &LcdSettings::page_au_revoir},
+    {.key = "retro_eteint_arret", .number = &LcdSettings::retro_eteint_arret, .max = 1},
 };
 
 // Slider ranges; a stored level outside them is brought back inside on load.

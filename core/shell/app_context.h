@@ -27,10 +27,12 @@
 #include "platform/regional_settings.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
+#include "platform/sleep_watch.h"
 #include "platform/system_files.h"
 #include "platform/tcp_listener.h"
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
+#include "shell/farewell.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -72,6 +74,8 @@ struct Services {
   // The machine's sensor chips, read when no bridge publishes its segments; null when the
   // platform has none.
   MachineSensors* machineSensors = nullptr;
+  // The system's announcements of sleep and waking; null when the platform has none.
+  SleepWatch* sleepWatch = nullptr;
 };
 
 // One driver per controller row, each made by its row over the channels the run holds. The
@@ -156,8 +160,10 @@ struct AppContext {
                   .system = s.systemFiles,
                   .slowSystem = s.slowSystemFiles}) {
     engine.SetExpander(&expander);
-    writer.SetOverlay(
-        [this](DisplayFrame& frame, bool ownLines) { return lcdproc.Compose(frame, ownLines); });
+    // The goodbye page keeps the display: no client's screen takes its turn over it.
+    writer.SetOverlay([this](DisplayFrame& frame, bool ownLines) {
+      return !farewell.Holding() && lcdproc.Compose(frame, ownLines);
+    });
     if (s.sharedMemory) {
       mbm.emplace(*s.sharedMemory, s.prompts);
     }
@@ -173,6 +179,7 @@ struct AppContext {
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
   // anything the last one did not: the loops sleep until the first tick at or after it.
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
+    if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
     return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
   }
 
@@ -216,6 +223,13 @@ struct AppContext {
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;
   std::optional<SensorChoice> sensors;  // what the sensor tokens read: one of the two above
+  Farewell farewell{{.settings = settings,
+                     .engine = engine,
+                     .drivers = drivers,
+                     .serial = serial,
+                     .fs = services.fs,
+                     .prompts = services.prompts}};
+  SleepCycle sleep{services.sleepWatch, farewell};
 };
 
 }  // namespace pixelune

@@ -4,8 +4,6 @@
 
 #include "common/controllers.h"
 #include "common/numbers.h"
-#include "output/lcdd_display.h"
-#include "output/pcf8574.h"
 #include "sources/seti.h"
 
 namespace pixelune {
@@ -54,20 +52,7 @@ void MainShell::UpdateIndicators(Indicator which) {
     // An unknown type leaves panels 1 and 2 as they are.
     if (const ControllerRow* row = ControllerFor(settings_.TypeLCD)) {
       status_[0] = std::string("Type : ") + row->status;
-      switch (row->port) {
-        case PortKind::kSerial:
-          status_[1] = "Port : " + IntText(settings_.COM);
-          break;
-        case PortKind::kParallel:
-          status_[1] = "@ : " + IntText(settings_.COM);
-          break;
-        case PortKind::kI2c:
-          status_[1] = "@ : " + I2cAddressText(settings_.i2c_adresse);
-          break;
-        case PortKind::kNetwork:
-          status_[1] = "Port : " + settings_.lcdd_port;
-          break;
-      }
+      status_[1] = PortRulesOf(row->port).StatusText(settings_);
     }
     status_[2] = "Colonnes : " + IntText(settings_.C);
     status_[3] = "Lignes : " + IntText(settings_.L);
@@ -119,58 +104,16 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
                                   DisplayTabParts parts, const std::function<void()>& layoutPreview,
                                   const std::function<void()>& redrawn) {
   const ControllerRow* row = ControllerFor(choice.type + 1);  // none checked: -1
-  const PortKind kind = PortKindOf(choice.type + 1);
-  const bool parallel = kind == PortKind::kParallel;
-  const bool i2c = kind == PortKind::kI2c;
-  const bool lcdd = kind == PortKind::kNetwork;
-  LcdSettings lcddAddress = parts.settings;
-  if (lcdd && !TakeLcddAddress(choice.address, lcddAddress)) {
-    parts.prompts.Message("Erreur de sauvegarde", kLcddAddressRefused, PromptIcon::Critical,
-                          PromptButtons::Ok);
-    return DisplayTabOutcome::BadAddress;
-  }
-  if (i2c && (choice.i2cBus.empty() || choice.i2cAddress < 0x03 || choice.i2cAddress > 0x77)) {
-    parts.prompts.Message("Erreur de sauvegarde",
-                          "Vous devez sp\xE9"
-                          "cifier le bus I2C et l'adresse du module.",
-                          PromptIcon::Critical, PromptButtons::Ok);
-    return DisplayTabOutcome::NoPort;
-  }
-  if (choice.port != 0 && choice.port != 1 && !parallel && !lcdd && !i2c) {
-    parts.prompts.Message("Erreur de sauvegarde",
-                          "Vous devez sp\xE9"
-                          "cifier un type de port pour ce type de controleur.",
-                          PromptIcon::Critical, PromptButtons::Ok);
-    return DisplayTabOutcome::NoPort;
-  }
-  std::int16_t com = parts.settings.COM;  // LCDd has none: what was there stays
-  if (lcdd) {
-    parts.settings.lcdd_hote = lcddAddress.lcdd_hote;
-    parts.settings.lcdd_port = lcddAddress.lcdd_port;
-  } else if (parallel) {
-    // An address the port list cannot hold is refused before anything changes.
-    const auto address = ParseInt16(choice.address);
-    if (!address) {
-      parts.prompts.Message(
-          "Erreur de sauvegarde",
-          "L'adresse du port // doit \xEAtre un nombre entier de -32768 \xE0 32767.",
-          PromptIcon::Critical, PromptButtons::Ok);
-      return DisplayTabOutcome::BadAddress;
-    }
-    com = *address;
-  } else if (!i2c) {
-    com = choice.port == 0 ? 1 : 2;
-  }
-
   LcdSettings& s = parts.settings;
-  if (i2c) {
-    s.i2c_bus = choice.i2cBus;
-    s.i2c_adresse = static_cast<std::int16_t>(choice.i2cAddress);
-    s.i2c_cablage = static_cast<std::int16_t>(choice.i2cWiring == 1 ? 1 : 0);
-    s.i2c_retro_inverse = choice.i2cInverted ? 1 : 0;
-  } else {
-    s.COM = com;
+  // Checked on a copy, so that a refusal changes nothing.
+  LcdSettings taken = s;
+  if (const auto refused = PortRulesOf(PortKindOf(choice.type + 1))
+                               .Take(row, choice.port, PortPlace::kDisplayTab, taken)) {
+    parts.prompts.Message("Erreur de sauvegarde", refused->text, PromptIcon::Critical,
+                          PromptButtons::Ok);
+    return refused->outcome;
   }
+  s = taken;
   s.L = choice.lines == 0 ? 2 : 4;
   s.C = choice.columns == 0 ? 16 : 20;
   if (row && choice.charset >= 0 && static_cast<std::size_t>(choice.charset) < row->charsets.size())

@@ -13,6 +13,7 @@
 #include "output/display_driver.h"
 #include "output/line_writer.h"
 #include "platform/prompts.h"
+#include "shell/port_rules.h"
 #include "shell/settings.h"
 
 namespace pixelune {
@@ -113,23 +114,15 @@ class MainShell {
 inline constexpr const char* kCharsetTitle = "Jeu de caract\xE8res du module";
 
 struct DisplayTabChoice {
-  int type = -1;        // Type_A index
-  int port = -1;        // Port index
-  std::string address;  // Combo3 text, Windows-1252: the parallel port or LCDd
-  int lines = -1;       // Ligne index
-  int columns = -1;     // Colonne index
-  int charset = -1;     // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
+  int type = -1;     // Type_A index
+  PortEntry port;    // the chosen type's port controls
+  int lines = -1;    // Ligne index
+  int columns = -1;  // Colonne index
+  int charset = -1;  // "Jeu de caractères du module" index (jeu_caracteres); -1: not offered
   // "Accepter les clients LCDproc" and its port; unset: left as they are.
   std::optional<bool> lcdprocServer;
   std::optional<int> lcdprocPort;
-  // The I2C module's bus path (Windows-1252), expander address, wiring and polarity.
-  std::string i2cBus;
-  int i2cAddress = -1;
-  int i2cWiring = 0;
-  bool i2cInverted = false;
 };
-
-enum class DisplayTabOutcome { Applied, NoPort, BadAddress };
 
 struct DisplayTabParts {
   LcdSettings& settings;
@@ -139,8 +132,8 @@ struct DisplayTabParts {
   Prompts& prompts;
 };
 
-// The display tab's "Appliquer". Refuses, telling the user and changing nothing, when a serial
-// type has no port checked or the HD44780 address is not a 16-bit whole number. Otherwise takes
+// The display tab's "Appliquer". Refuses, telling the user and changing nothing, when the chosen
+// type's port rules refuse its port controls (PortRules::Take). Otherwise takes
 // the choices in, calls layoutPreview, opens the display's driver, restarts the lines whose box
 // holds text, redraws once (then calls redrawn, so the window shows it) and reminds the user
 // to save.

@@ -7,6 +7,7 @@
 
 #include "common/controllers.h"
 #include "platform/prompts.h"
+#include "shell/port_rules.h"
 #include "shell/settings.h"
 
 namespace pixelune {
@@ -20,16 +21,8 @@ struct WelcomeView {
 struct PortView {
   std::string controller;              // Label2
   std::string frameCaption;            // Frame1
-  bool serial = true;                  // COM choices shown, else the address list
-  std::vector<std::string> addresses;  // Combo1 entries (HD44780 only)
-  std::string address;                 // Combo1's first text: LCDd's address, else empty
-  int comIndex = 0;                    // Num_com_port index to select
-  // The I2C module's page: its bus, address, wiring and polarity instead of a port.
-  bool i2c = false;
-  std::string i2cBus;
-  int i2cAddress = 0;
-  int i2cWiring = 0;
-  bool i2cInverted = false;
+  PortKind port = PortKind::kSerial;   // whose controls the page shows
+  std::vector<std::string> addresses;  // "_port.ini", for the controls with an address list
 };
 
 struct GeometryView {
@@ -46,20 +39,20 @@ class SetupWizard {
       : settings_(settings), store_(store), prompts_(prompts) {}
 
   WizardPage Page() const { return page_; }
+  // The settings as chosen so far: the port page's controls start from them.
+  const LcdSettings& Settings() const { return settings_; }
 
   // Each page is built afresh from the settings when shown.
   WelcomeView Welcome() const;
-  PortView Port();
+  PortView Port() const;
   GeometryView Geometry() const;
 
   // Page 1.
   void Quit();
   void NextFromWelcome(int type);
-  // Page 2. address is the list's text (Windows-1252), read only for the HD44780 and LCDd.
+  // Page 2: what its port controls hold.
   void BackFromPort();
-  void NextFromPort(int comIndex, const std::string& address);
-  // Page 2 of the I2C module; bus is Windows-1252.
-  void NextFromI2cPort(const std::string& bus, int address, int wiring, bool inverted);
+  void NextFromPort(const PortEntry& entry);
   // Page 3. lineIndex / columnIndex: the checked option, -1 for none; charset: the character
   // set chosen for an HD44780 (jeu_caracteres), -1 when the page did not offer it.
   void BackFromGeometry();

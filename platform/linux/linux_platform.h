@@ -15,6 +15,7 @@
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
 #include "linux_shared_memory.h"
+#include "linux_sleep_watch.h"
 #include "linux_system_files.h"
 #include "linux_tcp_listener.h"
 #include "linux_tcp_socket.h"
@@ -53,6 +54,7 @@ class LinuxPlatform {
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
+    s.sleepWatch = &sleepWatch_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -79,6 +81,7 @@ class LinuxPlatform {
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
+  LinuxSleepWatch sleepWatch_;  // connects only when a front end starts its sleep cycle
 };
 
 }  // namespace pixelune

@@ -204,9 +204,10 @@ struct RomRig {
   bool applied = false;
 };
 
-std::string Row(std::string text, std::size_t width = 20) {
-  text.resize(width, ' ');
-  return text;
+std::string Row(std::string_view text, std::size_t width = 20) {
+  std::string row(text.substr(0, width));
+  row.append(width - row.size(), ' ');
+  return row;
 }
 
 TEST(GlyphSlots, ScreensAndTheSlotsTheyLoad) {

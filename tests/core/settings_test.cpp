@@ -20,7 +20,7 @@ const std::string kSaved =
     "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/dev/"
     "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
     "controleur=0\r\noled_hauteur=64\r\n"
-    "oled_rotation=0\r\ninterface_reseau=\r\n";
+    "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n";
 
 struct Fixture {
   FakeFileSystem fs;
@@ -67,76 +67,79 @@ TEST(Settings, KeyedLinesAfterTheFourteen) {
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"the key", "winamp_option=2\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"blanks around the number", "winamp_option= 1 \r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"unknown keys kept in their order, before or after",
        "autre_cle=1\r\nwinamp_option=1\r\nfutur=a=b\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
-       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\nautre_cle=1\r\nfutur=a="
+       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\npage_"
+       "au_revoir=\r\nretro_eteint_arret=0\r\nautre_cle=1\r\nfutur=a="
        "b\r\n"},
       {"a line without a key is kept too", "texte libre\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
-       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\ntexte libre\r\n"},
+       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\npage_"
+       "au_revoir=\r\nretro_eteint_arret=0\r\ntexte libre\r\n"},
       {"out of range keeps the default", "winamp_option=3\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"not a number keeps the default", "winamp_option=deux\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"the first of two wins", "winamp_option=2\r\nwinamp_option=1\r\n", 2,
        "winamp_option=2\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"the key's case counts", "Winamp_Option=2\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
-       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\nWinamp_Option=2\r\n"},
+       "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\npage_"
+       "au_revoir=\r\nretro_eteint_arret=0\r\nWinamp_Option=2\r\n"},
       {"a text key", "mbm_uid_pont=alice\r\n", 0,
        "winamp_option=0\r\nmbm_uid_pont=alice\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_"
        "port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_"
        "bus=/dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
       {"empty lines are dropped", "\r\nwinamp_option=1\r\n\r\n", 1,
        "winamp_option=1\r\nmbm_uid_pont=\r\njeu_caracteres=0\r\nlcdproc_serveur=0\r\nlcdproc_port="
        "13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_port=13666\r\ni2c_bus=/"
        "dev/"
        "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
        "controleur=0\r\noled_hauteur=64\r\n"
-       "oled_rotation=0\r\ninterface_reseau=\r\n"},
+       "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -164,17 +164,17 @@ TEST(DisplayTab, RefusalsChangeNothing) {
     DisplayTabOutcome outcome;
     const char* text;
   } cases[] = {
-      {{.type = 0, .port = -1},
+      {{.type = 0, .port = {.option = -1}},
        DisplayTabOutcome::NoPort,
        "Vous devez sp\xE9"
        "cifier un type de port pour ce type de controleur."},
-      {{.type = 1, .port = -1, .address = "888"},
+      {{.type = 1, .port = {.option = -1, .text = "888"}},
        DisplayTabOutcome::NoPort,
        "Vous devez sp\xE9"
        "cifier un type de port pour ce type de controleur."},
-      {{.type = 2, .address = ""}, DisplayTabOutcome::BadAddress, nullptr},
-      {{.type = 2, .address = "0x378"}, DisplayTabOutcome::BadAddress, nullptr},
-      {{.type = 2, .address = "40000"}, DisplayTabOutcome::BadAddress, nullptr},
+      {{.type = 2, .port = {.text = ""}}, DisplayTabOutcome::BadAddress, nullptr},
+      {{.type = 2, .port = {.text = "0x378"}}, DisplayTabOutcome::BadAddress, nullptr},
+      {{.type = 2, .port = {.text = "40000"}}, DisplayTabOutcome::BadAddress, nullptr},
   };
   for (const auto& c : cases) {
     ShellRig r;
@@ -195,7 +195,7 @@ TEST(DisplayTab, RefusalsChangeNothing) {
 TEST(DisplayTab, ParallelTakesTheAddressAndRedraws) {
   ShellRig r;
   r.port.written.clear();
-  EXPECT_EQ(r.Apply({.type = 2, .port = -1, .address = " 888 ", .lines = 1, .columns = 1},
+  EXPECT_EQ(r.Apply({.type = 2, .port = {.option = -1, .text = " 888 "}, .lines = 1, .columns = 1},
                     {"Hello", "", "", ""}),
             DisplayTabOutcome::Applied);
   EXPECT_EQ(r.settings.TypeLCD, kHd44780);
@@ -220,8 +220,9 @@ TEST(DisplayTab, OnlyNonEmptyBoxesUpToLRestart) {
   r.engine.ApplyLines({"one", "two", "three", "four"}, {"1", "2", "3", "1"});
   r.engine.Lines()[1].pos = 5;
   r.engine.Lines()[2].pos = 7;
-  ASSERT_EQ(r.Apply({.type = 0, .port = 1, .lines = 0, .columns = 0}, {"new", "", "x", "y"}),
-            DisplayTabOutcome::Applied);
+  ASSERT_EQ(
+      r.Apply({.type = 0, .port = {.option = 1}, .lines = 0, .columns = 0}, {"new", "", "x", "y"}),
+      DisplayTabOutcome::Applied);
   EXPECT_EQ(r.settings.L, 2);
   EXPECT_EQ(r.settings.COM, 2);
   EXPECT_EQ(r.engine.Lines()[0].text, "new");
@@ -242,9 +243,9 @@ TEST(DisplayTab, AppliedPortReplacesTheOneHeld) {
     std::vector<std::string> opened;
     bool open;
   } cases[] = {
-      {"another number", {.type = 0, .port = 1}, {"/dev/ttyS1"}, true},
-      {"the same number", {.type = 1, .port = 0}, {"/dev/ttyS0"}, true},
-      {"a type of no serial port", {.type = 2, .port = -1, .address = "888"}, {}, false},
+      {"another number", {.type = 0, .port = {.option = 1}}, {"/dev/ttyS1"}, true},
+      {"the same number", {.type = 1, .port = {.option = 0}}, {"/dev/ttyS0"}, true},
+      {"a type of no serial port", {.type = 2, .port = {.option = -1, .text = "888"}}, {}, false},
   };
   for (const Case& c : cases) {
     ShellRig r;  // COM 1 open

@@ -17,7 +17,22 @@ struct WizardRig {
   SettingsStore store{fs, prompts};
   SetupWizard wizard{settings, store, prompts};
   std::string param = fs.exeDir + "param.ini";
+
+  // What the port page's controls start with.
+  PortEntry Shown() const {
+    return PortRulesOf(wizard.Port().port)
+        .Shown(ControllerFor(settings.TypeLCD), settings, PortPlace::kWizard);
+  }
 };
+
+PortEntry I2cEntry(const std::string& bus, int address, int wiring, bool inverted) {
+  PortEntry e;
+  e.values.i2c_bus = bus;
+  e.values.i2c_adresse = static_cast<std::int16_t>(address);
+  e.values.i2c_cablage = static_cast<std::int16_t>(wiring);
+  e.values.i2c_retro_inverse = inverted ? 1 : 0;
+  return e;
+}
 
 TEST(Wizard, FirstRunDefaultsAndFileWritten) {
   WizardRig r;
@@ -25,11 +40,11 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
   EXPECT_EQ(r.wizard.Welcome().type, 0);
   r.wizard.NextFromWelcome(0);
   const PortView port = r.wizard.Port();
-  EXPECT_TRUE(port.serial);
+  EXPECT_EQ(port.port, PortKind::kSerial);
   EXPECT_EQ(port.controller, "Zarvik");
   EXPECT_EQ(port.frameCaption, "Port de com : ");
-  EXPECT_EQ(port.comIndex, 0);
-  r.wizard.NextFromPort(1, "");
+  EXPECT_EQ(r.Shown().option, 0);
+  r.wizard.NextFromPort({.option = 1, .text = ""});
   EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
   const GeometryView g = r.wizard.Geometry();
   EXPECT_EQ(g.portLabel, "Port :");
@@ -53,7 +68,7 @@ TEST(Wizard, FirstRunDefaultsAndFileWritten) {
       "13666\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
 }
 
 TEST(Wizard, ParallelAddressFromTheList) {
@@ -62,11 +77,12 @@ TEST(Wizard, ParallelAddressFromTheList) {
   r.wizard.NextFromWelcome(2);
   EXPECT_EQ(r.settings.COM, 3);
   const PortView port = r.wizard.Port();
-  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.port, PortKind::kParallel);
+  EXPECT_EQ(r.Shown().text, "");
   EXPECT_EQ(port.controller, "HD 44780");
   EXPECT_EQ(port.frameCaption, "Adresse du port // : ");
   EXPECT_EQ(port.addresses, (std::vector<std::string>{"888", "", "632"}));
-  r.wizard.NextFromPort(0, "888");
+  r.wizard.NextFromPort({.option = 0, .text = "888"});
   const GeometryView g = r.wizard.Geometry();
   EXPECT_EQ(g.controller, "HD 44780");
   EXPECT_EQ(g.portLabel, "Adresse :");
@@ -85,7 +101,7 @@ TEST(Wizard, ParallelAddressFromTheList) {
       "13666\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
 }
 
 TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
@@ -93,15 +109,15 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
   r.wizard.NextFromWelcome(kLcdd - 1);
   EXPECT_EQ(r.settings.TypeLCD, kLcdd);
   const PortView port = r.wizard.Port();
-  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.port, PortKind::kNetwork);
   EXPECT_EQ(port.controller, "LCDd (r\xE9seau)");
   EXPECT_EQ(port.frameCaption, "Adresse de LCDd : ");
-  EXPECT_EQ(port.address, "127.0.0.1:13666");
-  r.wizard.NextFromPort(0, "127.0.0.1:");  // no port
+  EXPECT_EQ(r.Shown().text, "127.0.0.1:13666");
+  r.wizard.NextFromPort({.option = 0, .text = "127.0.0.1:"});  // no port
   EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].text, kLcddAddressRefused);
-  r.wizard.NextFromPort(0, "[::1]:13667");
+  r.wizard.NextFromPort({.option = 0, .text = "[::1]:13667"});
   ASSERT_EQ(r.wizard.Page(), WizardPage::Geometry);
   const GeometryView g = r.wizard.Geometry();
   EXPECT_EQ(g.portLabel, "LCDd :");
@@ -119,7 +135,7 @@ TEST(Wizard, LcddTakesItsAddressAsHostAndPort) {
       "13667\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
   // The file reads back as the same display.
   const auto loaded = ParseSettings(r.fs.files[r.param]);
   ASSERT_TRUE(loaded);
@@ -132,22 +148,19 @@ TEST(Wizard, I2cModuleBusAddressAndWiring) {
   r.wizard.NextFromWelcome(3);
   EXPECT_EQ(r.settings.TypeLCD, kHd44780I2c);
   const PortView port = r.wizard.Port();
-  EXPECT_TRUE(port.i2c);
-  EXPECT_FALSE(port.serial);
+  EXPECT_EQ(port.port, PortKind::kI2c);
   EXPECT_EQ(port.controller, "HD 44780 (I2C)");
-  EXPECT_EQ(port.i2cBus, "/dev/i2c-1");
-  EXPECT_EQ(port.i2cAddress, 0x27);
-  // The port page's other choices do not move it on.
-  r.wizard.NextFromPort(0, "888");
-  EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
+  EXPECT_EQ(port.frameCaption, "Bus I2C : ");
+  EXPECT_EQ(r.Shown().values.i2c_bus, "/dev/i2c-1");
+  EXPECT_EQ(r.Shown().values.i2c_adresse, 0x27);
   // No bus: said, and the page stays.
-  r.wizard.NextFromI2cPort("", 0x27, 0, false);
+  r.wizard.NextFromPort(I2cEntry("", 0x27, 0, false));
   EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].text,
             "Vous devez sp\xE9"
             "cifier le bus I2C et l'adresse du module.");
-  r.wizard.NextFromI2cPort("/dev/i2c-0", 0x3F, 1, true);
+  r.wizard.NextFromPort(I2cEntry("/dev/i2c-0", 0x3F, 1, true));
   ASSERT_EQ(r.wizard.Page(), WizardPage::Geometry);
   EXPECT_EQ(r.wizard.Geometry().port, "/dev/i2c-0 0x3F");
   r.wizard.Finish(0, 0);
@@ -174,7 +187,7 @@ TEST(Wizard, BadAddressesStayOnPortPage) {
   for (const auto& c : cases) {
     WizardRig r;
     r.wizard.NextFromWelcome(2);
-    r.wizard.NextFromPort(0, c.address);
+    r.wizard.NextFromPort({.option = 0, .text = c.address});
     EXPECT_EQ(r.wizard.Page(), WizardPage::Port) << c.address;
     EXPECT_EQ(r.settings.COM, 3);
     ASSERT_EQ(r.prompts.messages.size(), 1u);
@@ -187,10 +200,10 @@ TEST(Wizard, BadAddressesStayOnPortPage) {
 TEST(Wizard, GoingBackKeepsChoicesButComIsAskedAgain) {
   WizardRig r;
   r.wizard.NextFromWelcome(0);
-  r.wizard.NextFromPort(1, "");  // COM2
+  r.wizard.NextFromPort({.option = 1, .text = ""});  // COM2
   r.wizard.BackFromGeometry();
   EXPECT_EQ(r.wizard.Page(), WizardPage::Port);
-  EXPECT_EQ(r.wizard.Port().comIndex, 1);
+  EXPECT_EQ(r.Shown().option, 1);
   r.wizard.BackFromPort();
   EXPECT_EQ(r.wizard.Page(), WizardPage::Welcome);
   EXPECT_EQ(r.wizard.Welcome().type, 0);
@@ -199,14 +212,14 @@ TEST(Wizard, GoingBackKeepsChoicesButComIsAskedAgain) {
   r.wizard.BackFromPort();
   EXPECT_EQ(r.wizard.Welcome().type, 2);
   r.wizard.NextFromWelcome(0);
-  EXPECT_EQ(r.wizard.Port().comIndex, 0);  // COM1, not COM2
+  EXPECT_EQ(r.Shown().option, 0);  // COM1, not COM2
 }
 
 TEST(Wizard, AnswersOtherThanYesStayOnGeometry) {
   WizardRig r;
   r.prompts.answers = {PromptAnswer::No, PromptAnswer::Cancel, PromptAnswer::Yes};
   r.wizard.NextFromWelcome(1);
-  r.wizard.NextFromPort(0, "");
+  r.wizard.NextFromPort({.option = 0, .text = ""});
   r.wizard.Finish(0, 0);
   EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
   EXPECT_EQ(r.settings.L, 2);  // stored even though the user said no
@@ -223,7 +236,7 @@ TEST(Wizard, QuitAndCloseWriteNothing) {
   for (int closeOnPage = 0; closeOnPage < 4; ++closeOnPage) {
     WizardRig r;
     if (closeOnPage >= 1) r.wizard.NextFromWelcome(0);
-    if (closeOnPage >= 2) r.wizard.NextFromPort(0, "");
+    if (closeOnPage >= 2) r.wizard.NextFromPort({.option = 0, .text = ""});
     if (closeOnPage == 3)
       r.wizard.Quit();  // only the first page has "Quitter"
     else
@@ -244,7 +257,7 @@ TEST(Wizard, FailedSaveStaysOnGeometry) {
   WizardRig r;
   r.fs.failWrites[r.param] = "Read-only file system";
   r.wizard.NextFromWelcome(0);
-  r.wizard.NextFromPort(0, "");
+  r.wizard.NextFromPort({.option = 0, .text = ""});
   r.wizard.Finish(0, 0);
   EXPECT_EQ(r.wizard.Page(), WizardPage::Geometry);
   ASSERT_EQ(r.prompts.messages.size(), 2u);

@@ -100,8 +100,8 @@ TEST(Accessibility, WizardPagesNameTheirControlsForEveryType) {
     page()->findChild<QAbstractButton*>(QStringLiteral("T_LCD_%1").arg(row.type - 1))->click();
     page()->findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
     CheckNames(page(), page(), type + " Config_2");
-    if (auto* combo = page()->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        combo->isVisibleTo(page()))
+    if (auto* combo = FindShown<QComboBox>(page(), QStringLiteral("Combo1"));
+        combo && combo->isVisibleTo(page()))
       combo->setEditText(QStringLiteral("888"));
     page()->findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
     ASSERT_EQ(page()->objectName(), QStringLiteral("Config_3")) << type;

@@ -41,9 +41,9 @@ TEST(DisplayTabGui, SerialTypeWithoutPortIsStopped) {
 TEST(DisplayTabGui, LcddTakesItsAddressAndSaysContrastIsNotOurs) {
   GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});
   ASSERT_TRUE(r.Open());
-  auto* address = r.Find<QComboBox>("Combo3");
   EXPECT_FALSE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
   r.Click("Type_A_4");
+  auto* address = r.Find<QComboBox>("Combo3");  // LCDd's own box
   EXPECT_TRUE(address->isVisibleTo(r.window.get()));
   EXPECT_FALSE(r.Find("Port_0")->isVisibleTo(r.window.get()));
   EXPECT_EQ(address->currentText(), QStringLiteral("127.0.0.1:13666"));
@@ -65,7 +65,7 @@ TEST(DisplayTabGui, LcddTakesItsAddressAndSaysContrastIsNotOurs) {
   EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 13700"));
   // Back to the parallel port: its own address box again, the note gone.
   r.Click("Type_A_2");
-  EXPECT_EQ(address->currentText(), QStringLiteral("888"));
+  EXPECT_EQ(r.Find<QComboBox>("Combo3")->currentText(), QStringLiteral("888"));
   EXPECT_FALSE(r.Find("LcddNote")->isVisibleTo(r.window.get()));
 }
 

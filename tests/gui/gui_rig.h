@@ -27,6 +27,16 @@ inline QApplication& App() {
   return *app;
 }
 
+// The control of that name in scope: the one in sight when several share it, as the address
+// boxes of the parallel port and of LCDd do.
+template <class T = QWidget>
+T* FindShown(QWidget* scope, const QString& name) {
+  const QList<T*> all = scope->findChildren<T*>(name);
+  for (T* w : all)
+    if (w->isVisibleTo(scope)) return w;
+  return all.isEmpty() ? nullptr : all.front();
+}
+
 struct ParamFields {
   int type = 1, com = 1, c = 16, l = 2, contrast = 10, backlight = 10, refresh = 10,
       scrolling = 150;
@@ -84,7 +94,7 @@ struct GuiRig : FakeRest {
 
   template <class T = QWidget>
   T* Find(const char* name) const {
-    return window->findChild<T*>(QLatin1String(name));
+    return FindShown<T>(window.get(), QLatin1String(name));
   }
   void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
   // One firing of Timer1.

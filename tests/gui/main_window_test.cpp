@@ -631,7 +631,7 @@ TEST(MainWindowMenus, SaveSettingsWritesTheFile) {
       "bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
 }
 
 TEST(MainWindowMenus, SmoothBarsBoxShowsAndSavesItsSetting) {

@@ -134,7 +134,8 @@ TEST(WinampPanel, TheUntaggedTrackChoiceIsKeptInTheSettingsFile) {
           "0\r\nlcdproc_port=13666\r\nlcdproc_adresse=127.0.0.1\r\nlcdd_hote=127.0.0.1\r\nlcdd_"
           "port=13666\r\ni2c_bus=/dev/"
           "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses="
-          "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau=\r\nautre_cle=1\r\n"),
+          "0\r\noled_controleur=0\r\noled_hauteur=64\r\noled_rotation=0\r\ninterface_reseau="
+          "\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\nautre_cle=1\r\n"),
       std::string::npos)
       << saved;
   // The line this version does not know, kept after those it writes.

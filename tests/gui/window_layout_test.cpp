@@ -209,7 +209,7 @@ TEST(WindowLayout, WizardPagesFitForEveryTypeAndFont) {
       ASSERT_EQ(page()->objectName(), QStringLiteral("Config_2"));
       if (auto* bus = page()->findChild<QLineEdit*>(QStringLiteral("i2c_bus")))
         bus->setText(QStringLiteral("/dev/i2c-10"));
-      if (auto* combo = page()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+      if (auto* combo = FindShown<QComboBox>(page(), QStringLiteral("Combo1"));
           combo && combo->isVisibleTo(page())) {
         EXPECT_TRUE(ShowsWhole(combo->lineEdit(), QStringLiteral("127.0.0.1:13666")))
             << font.name << " type " << row.type;

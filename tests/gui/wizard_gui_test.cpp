@@ -29,7 +29,12 @@ struct WizardRig : GuiRig {
   WizardPageWindow* Page() const { return startup.Wizard()->CurrentPage(); }
   template <class T = QWidget>
   T* On(const char* name) const {
-    return Page()->findChild<T*>(QLatin1String(name));
+    return FindShown<T>(Page(), QLatin1String(name));
+  }
+  // Whether the page shows a control of that name (a control it does not have it does not).
+  bool Shows(const char* name) const {
+    QWidget* w = On(name);
+    return w && w->isVisibleTo(Page());
   }
   void Press(const char* name) const { On<QAbstractButton>(name)->click(); }
   QString PageName() const { return Page() ? Page()->objectName() : QString(); }
@@ -111,7 +116,7 @@ TEST(WizardGui, PagesLookAndFirstRunDefaults) {
   EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("Zarvik"));
   EXPECT_EQ(w.On<QGroupBox>("Frame1")->title(), QStringLiteral("Port de com : "));
   EXPECT_TRUE(w.On<QRadioButton>("Num_com_port_0")->isChecked());
-  EXPECT_FALSE(w.On("Combo1")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Combo1"));
 
   w.Press("Command2");
   ASSERT_EQ(w.PageName(), QStringLiteral("Config_3"));
@@ -136,7 +141,7 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
   EXPECT_EQ(w.On<QGroupBox>("Frame1")->title(), QStringLiteral("Adresse du port // : "));
   auto* combo = w.On<QComboBox>("Combo1");
   EXPECT_TRUE(combo->isVisibleTo(w.Page()));
-  EXPECT_FALSE(w.On("Num_com_port_0")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Num_com_port_0"));
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->currentText(), QString());
 
@@ -183,7 +188,7 @@ TEST(WizardGui, FullRunWritesTheFileAndOpensTheMainWindow) {
       "13666\r\ni2c_bus=/dev/"
       "i2c-1\r\ni2c_adresse=39\r\ni2c_cablage=0\r\ni2c_retro_inverse=0\r\nbarres_lisses=0\r\noled_"
       "controleur=0\r\noled_hauteur=64\r\n"
-      "oled_rotation=0\r\ninterface_reseau=\r\n");
+      "oled_rotation=0\r\ninterface_reseau=\r\npage_au_revoir=\r\nretro_eteint_arret=0\r\n");
   ASSERT_TRUE(w.startup.Main());
   EXPECT_TRUE(w.startup.Main()->isVisible());
   EXPECT_EQ(w.Page(), nullptr);
@@ -199,8 +204,8 @@ TEST(WizardGui, I2cModulePageSearchesAndWritesItsKeys) {
   w.Press("Command2");
   ASSERT_EQ(w.PageName(), QStringLiteral("Config_2"));
   EXPECT_EQ(w.On<QLabel>("Label2")->text(), QStringLiteral("HD 44780 (I2C)"));
-  EXPECT_FALSE(w.On("Combo1")->isVisibleTo(w.Page()));
-  EXPECT_FALSE(w.On("Num_com_port_0")->isVisibleTo(w.Page()));
+  EXPECT_FALSE(w.Shows("Combo1"));
+  EXPECT_FALSE(w.Shows("Num_com_port_0"));
   auto* bus = w.On<QLineEdit>("i2c_bus");
   ASSERT_TRUE(bus->isVisibleTo(w.Page()));
   EXPECT_EQ(bus->text(), QStringLiteral("/dev/i2c-1"));

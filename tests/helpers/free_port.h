@@ -45,4 +45,11 @@ inline int ConnectLoopback(int port, const char* address = "127.0.0.1") {
   return -1;
 }
 
+// True when something listens on the loopback port (at that loopback address) now.
+inline bool Accepts(int port, const char* address = "127.0.0.1") {
+  const int fd = ConnectLoopback(port, address);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
 }  // namespace pixelune::testing

@@ -1,5 +1,6 @@
 #pragma once
-// A private D-Bus session bus for the media player bridge's tests, ended by its pid.
+// Private D-Bus buses for the tests: a session bus for the media player bridge's, a "system"
+// bus of the tests' own configuration for the sleep tests'. Each is ended by its pid.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +26,15 @@ class PrivateBus {
     Spawned launcher(
         {"dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"},
         {});
+    address_ = launcher.ReadLine();
+    pid_ = std::atoi(launcher.ReadLine().c_str());
+    launcher.Wait();
+  }
+  // A bus of the given configuration listening on `socket`, a path in the test's own folder.
+  PrivateBus(const std::string& configFile, const std::string& socket) {
+    Spawned launcher({"dbus-daemon", "--config-file=" + configFile, "--address=unix:path=" + socket,
+                      "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"},
+                     {});
     address_ = launcher.ReadLine();
     pid_ = std::atoi(launcher.ReadLine().c_str());
     launcher.Wait();

@@ -28,13 +28,6 @@ inline bool LcddInstalled() {
   return std::filesystem::exists("/usr/sbin/LCDd") && !LcddDriverPath().empty();
 }
 
-// True when something listens on the loopback port (at that loopback address) now.
-inline bool Accepts(int port, const char* address = "127.0.0.1") {
-  const int fd = ConnectLoopback(port, address);
-  if (fd >= 0) ::close(fd);
-  return fd >= 0;
-}
-
 class LcddPeer {
  public:
   // Writes the configuration in `dir` and starts LCDd; Started() says whether it listens.

@@ -143,8 +143,10 @@ TEST(LcdprocPeers, TheRealClientsScreensTakeTurnsWithOurLines) {
   EXPECT_TRUE(WaitFor([&] {
     return s.run->Err().find("Clients LCDproc : 1") != std::string::npos;
   })) << s.run->Err();
-  // Each screen in turn (32 frames of 1/8 s each), ours among them.
-  const std::regex cpu(R"(^## CPU .*\n.*\n.*\n.*#.*$)");
+  // Each screen in turn (32 frames of 1/8 s each), ours among them. Screens are told apart by
+  // what does not depend on the machine's load: the CPU screen's title, not its bar, which stays
+  // empty on an idle machine. A whole turn of four screens takes 16 s, longer on a loaded machine.
+  const std::regex cpu(R"(^## CPU )");
   const std::regex clock(R"((^|\n).*\d\d:\d\d:\d\d)");
   const std::regex memory(R"(^## .*\n.*Totl)");
   auto saw = [&](const std::regex& r) {
@@ -153,7 +155,7 @@ TEST(LcdprocPeers, TheRealClientsScreensTakeTurnsWithOurLines) {
     return false;
   };
   const std::size_t before = Screens(s.vlcd.Out()).size();
-  EXPECT_TRUE(WaitFor([&] { return saw(cpu) && saw(clock) && saw(memory); }, 25000))
+  EXPECT_TRUE(WaitFor([&] { return saw(cpu) && saw(clock) && saw(memory); }, 60000))
       << s.vlcd.Out();
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -161,7 +163,7 @@ TEST(LcdprocPeers, TheRealClientsScreensTakeTurnsWithOurLines) {
         return std::find(screens.begin() + static_cast<std::ptrdiff_t>(before), screens.end(),
                          own) != screens.end();
       },
-      25000))
+      60000))
       << "our lines came back";
   client.Signal(SIGTERM);
   EXPECT_GE(client.Wait(3000), 0);

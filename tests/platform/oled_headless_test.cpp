@@ -2,7 +2,6 @@
 // for either controller and height, turned or not.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "helpers/temp_dir.h"
@@ -13,7 +12,6 @@ namespace pixelune {
 namespace {
 
 using namespace testing;
-namespace fs = std::filesystem;
 
 TEST(OledHeadless, TheVirtualPanelShowsTheLines) {
   struct Case {
@@ -26,15 +24,14 @@ TEST(OledHeadless, TheVirtualPanelShowsTheLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     TempDir tmp;
-    const fs::path link = tmp / "i2c-virtuel";
-    Vlcd vlcd(tmp.path, {"--type", c.type, "--cols", "16", "--lines", "4", "--height",
-                         std::to_string(c.height), "--link", link.string()});
-    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(link); })) << vlcd.Err();
+    LinkedVlcd vlcd(tmp.path, {"--type", c.type, "--cols", "16", "--lines", "4", "--height",
+                               std::to_string(c.height)});
+    ASSERT_TRUE(vlcd.Linked()) << vlcd.Err();
     tmp.Write("param.ini",
               "[parametres]\r\nTypeLCD=6\r\nCOM=1\r\nC=16\r\nL=4\r\ncontrast=10\r\n"
               "backlight=10\r\nrefresh=10\r\nscrolling=10\r\nrep_winamp=\r\nrep_seti=\r\n"
               " \r\n#\r\n \r\ni2c_bus=" +
-                  link.string() + "\r\ni2c_adresse=60\r\noled_controleur=" +
+                  vlcd.Link().string() + "\r\ni2c_adresse=60\r\noled_controleur=" +
                   std::to_string(c.controller) + "\r\noled_hauteur=" + std::to_string(c.height) +
                   "\r\noled_rotation=" + std::to_string(c.rotation) + "\r\n");
     tmp.Write("lines.txt", Profile({"Pixelune", "1", "sur OLED", "1", "3", "1", "4", "1"}));

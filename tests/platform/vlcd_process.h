@@ -22,6 +22,30 @@ class Vlcd : public PeerProgram {
       : PeerProgram(PIXELUNE_VLCD, std::move(args), dir / "out", dir / "err") {}
 };
 
+// A live virtual module that makes dir/name the link to its socket or pseudo-terminal.
+class LinkedVlcd : public Vlcd {
+ public:
+  LinkedVlcd(const vlcdfs::path& dir, std::vector<std::string> args,
+             const std::string& name = "i2c-virtuel")
+      : Vlcd(dir, WithLink(std::move(args), dir / name)), link_(dir / name) {}
+
+  const vlcdfs::path& Link() const { return link_; }
+  // Waits until the link is there: the module is listening.
+  bool Linked() const {
+    return WaitFor([this] { return vlcdfs::is_symlink(link_); });
+  }
+
+ private:
+  static std::vector<std::string> WithLink(std::vector<std::string> args,
+                                           const vlcdfs::path& link) {
+    args.push_back("--link");
+    args.push_back(link.string());
+    return args;
+  }
+
+  vlcdfs::path link_;
+};
+
 // The screens a live virtual LCD printed, each as its display lines joined by "\n".
 inline std::vector<std::string> Screens(const std::string& out) {
   std::vector<std::string> screens;
@@ -50,6 +74,16 @@ inline std::string StatusUnder(const Vlcd& vlcd, const std::string& screen) {
     if (cut != std::string::npos && block.substr(0, cut) == screen) return block.substr(cut + 1);
   }
   return {};
+}
+
+// The status line printed last, "" before any.
+inline std::string LastStatus(const Vlcd& vlcd) {
+  const std::string out = vlcd.Out();
+  const std::size_t end = out.rfind("\n\n");
+  if (end == std::string::npos) return {};
+  const std::size_t start = out.rfind('\n', end - 1);
+  return out.substr(start == std::string::npos ? 0 : start + 1,
+                    end - (start == std::string::npos ? 0 : start + 1));
 }
 
 inline std::string LastScreen(const Vlcd& vlcd) {

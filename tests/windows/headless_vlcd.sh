@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # pixelune-headless.exe under wine driving the Linux virtual LCD: COM1 is mapped to the
 # pseudo-terminal pixelune-vlcd opens (HKLM\Software\Wine\Ports), the profile's lines must
-# show, `--recharger` must bring the new ones, and Ctrl-C must clear the display and end the
-# run with status 0. Every wait is bounded; the programs are ended by their pids.
+# show, a second run must find the port taken and say so, `--recharger` must bring the new
+# lines, a display that went away and came back must get them again, and Ctrl-C must clear the
+# display and end the run with status 0. Every wait is bounded; the programs are ended by
+# their pids.
 #
 #   headless_vlcd.sh WINE_RUN PREFIX HEADLESS_EXE VLCD
 set -euo pipefail
@@ -37,11 +39,17 @@ shows() { grep -qF -- "$1" "$tmp/vlcd.out"; }
 last_screen() { awk 'BEGIN{RS=""} {s=$0} END{print s}' "$tmp/vlcd.out" | head -n 2; }
 blank_screen() { [ "$(last_screen)" = "$(printf '%16s\n%16s' '' '')" ]; }
 
-"$vlcd" --type zarvik --cols 16 --lines 2 --link "$tmp/com1" >"$tmp/vlcd.out" 2>&1 &
-pids+=($!)
-wait_for 100 test -L "$tmp/com1" || { echo "the virtual LCD made no link" >&2; exit 1; }
-"$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$tmp/com1")" /f \
-  >/dev/null
+# A virtual LCD on a pseudo-terminal of its own, COM1 mapped to it; sets vlcd_pid.
+start_vlcd() {
+  rm -f "$tmp/com1"
+  "$vlcd" --type zarvik --cols 16 --lines 2 --link "$tmp/com1" >>"$tmp/vlcd.out" 2>&1 &
+  vlcd_pid=$!
+  pids+=($vlcd_pid)
+  wait_for 100 test -L "$tmp/com1" || { echo "the virtual LCD made no link" >&2; exit 1; }
+  "$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$tmp/com1")" \
+    /f >/dev/null
+}
+start_vlcd
 
 # The program in a folder of its own with its settings: the portable rule keeps them there,
 # and no com1 link stands beside them, so COM1 is Windows' own.
@@ -60,6 +68,21 @@ if ! wait_for 300 shows "Bonjour Windows"; then
   exit 1
 fi
 
+# A second run finds the port taken, says so in the words used on Linux, and goes on.
+mkdir "$tmp/second"
+cp "$tmp/app/param.ini" "$tmp/app/lines.txt" "$headless" "$tmp/second/"
+"$wine_run" "$prefix" "$tmp/second/$(basename "$headless")" >/dev/null 2>"$tmp/second.err" &
+second=$!
+pids+=($second)
+taken="Impossible d'ouvrir le port COM1 (\\\\.\\COM1) : déjà utilisé par un autre programme."
+if ! wait_for 300 grep -qF -- "$taken" "$tmp/second.err"; then
+  echo "the second run did not find the port taken" >&2
+  cat "$tmp/second.err" >&2
+  exit 1
+fi
+kill -INT "$second"
+wait "$second" || true
+
 printf 'Relu\r\n0\r\npar --recharger\r\n0\r\n\r\n1\r\n\r\n1\r\n' >"$tmp/app/lines.txt"
 "$wine_run" "$prefix" "$exe" --recharger
 if ! wait_for 300 shows "par --recharger"; then
@@ -68,6 +91,19 @@ if ! wait_for 300 shows "par --recharger"; then
   exit 1
 fi
 grep -q "Configuration relue" "$tmp/headless.err"
+
+# The display goes away (a USB adapter pulled) and comes back on another pseudo-terminal:
+# the run finds it again by itself and sends the lines.
+kill -KILL "$vlcd_pid"
+wait "$vlcd_pid" 2>/dev/null || true
+sleep 1.5
+: >"$tmp/vlcd.out"
+start_vlcd
+if ! wait_for 300 shows "par --recharger"; then
+  echo "the display that came back got nothing" >&2
+  cat "$tmp/vlcd.out" "$tmp/headless.err" >&2
+  exit 1
+fi
 
 # Ctrl-C: wine hands SIGINT to the console's handler.
 kill -INT "$run"
@@ -80,4 +116,4 @@ if [ "$status" -ne 0 ] || ! blank_screen; then
   cat "$tmp/headless.err" >&2
   exit 1
 fi
-echo "pixelune-headless.exe: lines shown, reloaded, cleared on Ctrl-C"
+echo "pixelune-headless.exe: lines shown, port taken told, reloaded, found again, cleared on Ctrl-C"

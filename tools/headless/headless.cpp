@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/cp1252.h"
+#include "farewell_wait.h"
 #include "lcdproc/listen_address.h"
 #include "shell/shell.h"
 #include "shell/start.h"
@@ -18,8 +19,6 @@
 namespace pixelune {
 namespace {
 
-// Time given to the last frame (the cleared display) to leave at the end.
-constexpr std::int64_t kFinalDrainNs = 2'000'000'000;
 // A storm of connections must not flood the journal: the count's line comes this seldom.
 constexpr std::int64_t kClientsLineNs = 1'000'000'000;
 
@@ -132,6 +131,8 @@ bool HeadlessRun::Start() {
   });
   ApplyLcdproc();
   ArmTimer();
+  // Without a goodbye page the display is cleared, at a sleep as at the stop.
+  ctx_.sleep.Start(Farewell::Blank::kClear);
   return true;
 }
 
@@ -244,7 +245,8 @@ std::int64_t HeadlessRun::TickAndWaitNs(const ReloadRequest& reload, std::int64_
   std::int64_t now = clock.MonotonicNs();
   if (now >= nextTickNs_) {
     // Reloads wait for the tick, so a storm of requests costs one reload per refresh at most.
-    const bool reloaded = reload.take();
+    // Asleep, the goodbye page stays: a reload waits for the waking.
+    const bool reloaded = !ctx_.farewell.Holding() && reload.take();
     if (reloaded) Reload();
     // A tick that can change nothing is not run: it would show and send the same frame.
     if (reloaded || ctx_.NextRefreshNs(now) <= now) ctx_.engine.RefreshTick();
@@ -253,7 +255,8 @@ std::int64_t HeadlessRun::TickAndWaitNs(const ReloadRequest& reload, std::int64_
     nextTickNs_ = NextGridTickNs(nextTickNs_, periodNs_, now + 1, now + 1);
   }
   // The first tick at which the display can change; a reload still waiting makes it the next.
-  const std::int64_t due = reload.waiting() ? now : ctx_.NextRefreshNs(now);
+  const std::int64_t due =
+      reload.waiting() && !ctx_.farewell.Holding() ? now : ctx_.NextRefreshNs(now);
   std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
   TellClients(now);
   if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
@@ -279,10 +282,10 @@ void HeadlessRun::TellClients(std::int64_t nowNs) {
 void HeadlessRun::Stop() {
   // The server outlives this run and still tells its clients' departures when it ends.
   ctx_.lcdproc.OnClientsChanged(nullptr);
-  // Leave the display empty: every line blank, as the window shows empty templates.
-  ctx_.engine.ApplyLines({"", "", "", ""}, {"0", "0", "0", "0"});
-  ctx_.engine.RefreshTick();
-  Drain(ctx_.services.clock.MonotonicNs() + kFinalDrainNs);
+  // The goodbye page, or without one the display left empty as it always was here: a
+  // service that stops must not leave its last values frozen on the display.
+  ctx_.farewell.Begin(Farewell::Blank::kClear, ctx_.services.clock.MonotonicNs());
+  SeeFarewellOut(ctx_);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
   prompts_.ShowTold();
 }

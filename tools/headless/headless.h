@@ -87,8 +87,6 @@ class HeadlessRun {
   int IntervalMs() const;
   // The next refresh one period from now.
   void ArmTimer();
-  // Queued serial bytes go out as the device takes them; waits at most until deadlineNs.
-  void Drain(std::int64_t deadlineNs);
 
   AppContext& ctx_;
   RunAdapters& adapters_;

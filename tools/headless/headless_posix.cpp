@@ -80,17 +80,20 @@ bool HeadlessRun::Loop() {
     std::int64_t now = 0;
     std::int64_t waitNs = TickAndWaitNs(reload, now);
     // One wait for everything: the tick, what the serial channel waits for (its port's room,
-    // a hold, a lost device's next try), the network's change announcements, the LCDproc
-    // clients, the signals.
+    // a hold, a lost device's next try), the network's change announcements, the system's
+    // sleep announcements, the LCDproc clients, the signals.
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     DriverWait driver(ctx_.drivers, now, waitNs);
+    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
+    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
     const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     sys.waits.assign(
         {{adapters_.ChangeDescriptor(), true, false},
          hangup >= 0 ? LoopWait{hangup, false, false} : LoopWait{serial.descriptor, false, true},
-         driver.Descriptor()});
+         driver.Descriptor(),
+         LoopWait{sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
     sys.fds.clear();
     for (const LoopWait& w : sys.waits) sys.fds.push_back(PollOf(w));
@@ -109,25 +112,9 @@ bool HeadlessRun::Loop() {
     else if (sys.fds[1].revents != 0 || (ready == 0 && serialTimed))
       ctx_.serial.Pump();
     driver.Woke(sys.fds[2].revents != 0, clock.MonotonicNs());
-    if (std::any_of(sys.fds.begin() + 3, sys.fds.end(), [](const pollfd& p) { return p.revents; }))
+    ctx_.sleep.Pump(clock.MonotonicNs());
+    if (std::any_of(sys.fds.begin() + 4, sys.fds.end(), [](const pollfd& p) { return p.revents; }))
       ctx_.lcdproc.Pump();
-  }
-}
-
-void HeadlessRun::Drain(std::int64_t deadlineNs) {
-  // The last bytes leave as the channel says; what the port's driver still holds goes out
-  // on its own after the close.
-  Clock& clock = ctx_.services.clock;
-  while (ctx_.serial.State() == SerialChannel::Link::kOpen && ctx_.serial.HasPending()) {
-    const std::int64_t leftNs = deadlineNs - clock.MonotonicNs();
-    if (leftNs <= 0) return;
-    const SerialChannel::Wait w = ctx_.serial.NextWait();
-    std::int64_t waitNs = w.afterNs >= 0 ? std::min(w.afterNs, leftNs) : leftNs;
-    if (w.descriptor < 0 && w.afterNs < 0) waitNs = 0;
-    pollfd out{w.descriptor, POLLOUT, 0};
-    const timespec timeout = TimespecOf(waitNs);
-    ::ppoll(&out, 1, &timeout, nullptr);
-    ctx_.serial.Pump();
   }
 }
 

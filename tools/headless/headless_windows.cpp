@@ -86,7 +86,9 @@ bool HeadlessRun::Loop() {
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     DriverWait driver(ctx_.drivers, now, waitNs);
-    sys.waits.assign({driver.Descriptor()});
+    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
+    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
+    sys.waits.assign({driver.Descriptor(), {sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
     sys.fds.clear();
     sys.fdOf.assign(sys.waits.size(), static_cast<std::size_t>(-1));
@@ -138,22 +140,10 @@ bool HeadlessRun::Loop() {
       return sys.fdOf[i] != static_cast<std::size_t>(-1) && sys.fds[sys.fdOf[i]].revents != 0;
     };
     driver.Woke(fired(0), after);
+    ctx_.sleep.Pump(after);
     bool lcdproc = false;
-    for (std::size_t i = 1; i < sys.waits.size(); ++i) lcdproc = lcdproc || fired(i);
+    for (std::size_t i = 2; i < sys.waits.size(); ++i) lcdproc = lcdproc || fired(i);
     if (lcdproc) ctx_.lcdproc.Pump();
-  }
-}
-
-void HeadlessRun::Drain(std::int64_t deadlineNs) {
-  // The last bytes leave as the channel says; what the port's driver still holds goes out
-  // on its own after the close.
-  Clock& clock = ctx_.services.clock;
-  while (ctx_.serial.State() == SerialChannel::Link::kOpen && ctx_.serial.HasPending()) {
-    const std::int64_t leftNs = deadlineNs - clock.MonotonicNs();
-    if (leftNs <= 0) return;
-    const SerialChannel::Wait w = ctx_.serial.NextWait();
-    if (w.afterNs > 0) ::Sleep(Milliseconds(std::min(w.afterNs, leftNs)));
-    ctx_.serial.Pump();
   }
 }
 
