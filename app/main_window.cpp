@@ -28,6 +28,7 @@
 #include "mbm_panel.h"
 #include "misc_panel.h"
 #include "output/pcf8574.h"
+#include "pages_dialog.h"
 #include "preview_font.h"
 #include "refresh_planner.h"
 #include "serial_pump.h"
@@ -183,6 +184,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   BuildTabs(central);
   BuildTextColumn(central);
   BuildStatusBar();
+  auto* pagesLine = new QLabel(statusArea_);
+  static_cast<QBoxLayout*>(statusArea_->layout())->insertWidget(1, pagesLine);
+  pagesCaption_ = new PagesCaptionLabel(ctx_, pagesLine);
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -260,6 +264,8 @@ void MainWindow::BuildMenus() {
           &QAction::triggered, this, &MainWindow::OpenProfile);
   connect(action(profile, "m_p_enregistrer", QStringLiteral("&Enregistrer")), &QAction::triggered,
           this, &MainWindow::SaveProfile);
+  connect(action(profile, "mnuPages", QStringLiteral("&Pages...")), &QAction::triggered, this,
+          &MainWindow::ShowPages);
 
   // The variables tree: each entry of the system's values inserts its token; the other
   // families are only named.
@@ -595,6 +601,8 @@ bool MainWindow::Load() {
   };
   if (!RunStartSequence(ctx_, steps)) return false;
   ApplyLcdproc();
+  ctx_.pages.Load();
+  pagesCaption_->Update();
   timer1_->start();
   return true;
 }
@@ -708,6 +716,9 @@ void MainWindow::ApplyDisplayTabClicked() {
 
 void MainWindow::ApplyLinesClicked() {
   ctx_.engine.ApplyLines(Templates(), Modes());
+  // While pages turn, the boxes are the page showing.
+  if (ctx_.pages.EditShown(Templates(), Modes()) >= 0) ctx_.pages.SaveOrSay();
+  pagesCaption_->Update();
 }
 
 void MainWindow::Tick() {
@@ -716,6 +727,7 @@ void MainWindow::Tick() {
   if (ctx_.NextRefreshNs(now) <= now) {
     ctx_.engine.RefreshTick();
     ShowPreview();
+    pagesCaption_->Update();
   }
   planner_->Plan();
 }
@@ -759,6 +771,17 @@ void MainWindow::OpenProfile() {
 
 void MainWindow::SaveProfile() {
   ctx_.profiles.Save({Templates(), Modes()});
+}
+
+void MainWindow::ShowPages() {
+  auto* dialog = new PagesDialog(
+      ctx_,
+      [this] {
+        return Profile{Templates(), Modes()};
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }
 
 void MainWindow::ShowAbout() {

@@ -22,6 +22,7 @@ class AdjustmentsPanel;
 class RefreshPlanner;
 class LcdPanel;
 class LcdPreview;
+class PagesCaptionLabel;
 class MbmPanel;
 class MiscPanel;
 class SerialPump;
@@ -95,6 +96,7 @@ class MainWindow : public QMainWindow {
   void NewProfile();
   void OpenProfile();
   void SaveProfile();
+  void ShowPages();
   void ShowAbout();
 
   // The Motherboard Monitor probe, which fills the sensor lists when it succeeds.
@@ -149,6 +151,7 @@ class MainWindow : public QMainWindow {
   QLabel* notice_ = nullptr;
   QTimer* noticeTimer_ = nullptr;
   QPointer<AboutBox> about_;
+  PagesCaptionLabel* pagesCaption_ = nullptr;
 };
 
 }  // namespace pixelune

@@ -32,6 +32,16 @@ void DisplayEngine::ResetLines() {
 
 void DisplayEngine::ApplyLines(const LineTexts& templates, const LineTexts& modes) {
   ResetLines();
+  TakeLines(templates, modes);
+}
+
+void DisplayEngine::ShowLines(const LineTexts& templates, const LineTexts& modes) {
+  drawn_ = false;
+  for (auto& line : lines_) line = DisplayLine{.text = {}, .pos = 0, .mode = 1, .live = 1};
+  TakeLines(templates, modes);
+}
+
+void DisplayEngine::TakeLines(const LineTexts& templates, const LineTexts& modes) {
   const int count = std::clamp<int>(settings_.L, 0, 4);
   for (int i = 0; i < count; ++i) {
     DisplayLine& line = lines_[i];
@@ -59,6 +69,7 @@ void DisplayEngine::RestartLine(int index, const std::string& text) {
 }
 
 void DisplayEngine::RefreshTick() {
+  if (beforeTick_) beforeTick_();
   if (std::none_of(lines_.begin(), lines_.end(), [](const auto& l) { return l.active != 0; })) {
     // Nothing of ours yet; another program's screen may still show.
     writer_.OverlayOnly(std::clamp<int>(settings_.L, 0, 4));

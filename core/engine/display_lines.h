@@ -2,6 +2,7 @@
 // The four display lines, their scroll modes and the refresh cycle.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -57,8 +58,14 @@ class DisplayEngine {
   // Without an expander, templates are shown as typed.
   void SetExpander(LineExpander* expander) { expander_ = expander; }
 
+  // Runs first thing in every tick: what decides which lines show (the pages' turns).
+  void SetBeforeTick(std::function<void()> hook) { beforeTick_ = std::move(hook); }
+
   void ResetLines();
   void ApplyLines(const LineTexts& templates, const LineTexts& modes);
+  // As ApplyLines, every line from its first position, but the display is not set up
+  // again: another page in its turn sends only the cells that differ.
+  void ShowLines(const LineTexts& templates, const LineTexts& modes);
   // Restarts one line from its first position with the given text (display tab and profiles).
   void RestartLine(int index, const std::string& text);
   void RefreshTick();
@@ -75,11 +82,13 @@ class DisplayEngine {
  private:
   void DrawLine(DisplayLine& line);
   void Drawn();
+  void TakeLines(const LineTexts& templates, const LineTexts& modes);
 
   const LcdSettings& settings_;
   LineWriter& writer_;
   const RegionalSettings& regional_;
   LineExpander* expander_ = nullptr;
+  std::function<void()> beforeTick_;
   DisplayLines lines_{};
   LineTexts lineTemplates_{};
   std::string doubled_;    // reused marquee buffer

@@ -1,5 +1,6 @@
 #include "engine/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -58,6 +59,25 @@ std::optional<std::int16_t> RoundToInt16(double value) {
   if (diff > 0.5 || (diff == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
   if (whole < -32768.0 || whole > 32767.0) return std::nullopt;
   return static_cast<std::int16_t>(whole);
+}
+
+std::string FixedNumberText(double value, int decimals, const RegionalSettings& regional) {
+  if (!std::isfinite(value)) return "0";
+  decimals = std::clamp(decimals, 0, 9);
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return "0";
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
+    text.remove_prefix(1);  // "-0,0" reads as a different value from "0,0"
+  std::string out;
+  for (char c : text) {
+    if (c == '.')
+      out += regional.DecimalSeparator();
+    else
+      out += c;
+  }
+  return out;
 }
 
 std::string NumberText(double value, const RegionalSettings& regional) {

@@ -21,6 +21,11 @@ std::optional<std::int16_t> RoundToInt16(double value);
 // no grouping, no trailing zeros and never an exponent. Non-finite values give "0".
 std::string NumberText(double value, const RegionalSettings& regional);
 
+// The value rounded to `decimals` places (0 to 9; exact halves to even, on the double's exact
+// value) with the regional decimal separator and no grouping: 21.45 with 1 -> "21,4". A value
+// that rounds to zero has no sign. Non-finite values give "0".
+std::string FixedNumberText(double value, int decimals, const RegionalSettings& regional);
+
 // The value rounded to 2 decimals (exact halves to even), with the regional decimal
 // separator and digit grouping: 16384 -> "16 384,00" under French settings.
 std::string RegionalNumber(double value, const RegionalSettings& regional);

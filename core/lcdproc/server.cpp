@@ -519,9 +519,10 @@ void Server::Rotate() {
     int duration;
     int timeout;
   };
-  // Pixelune's own lines are one info screen, the first that ever came.
+  // Pixelune's own screens come first, as if they were the first that ever came.
   std::vector<Candidate> all;
-  if (ownLines_) all.push_back({{}, Priority::kInfo, 0, kDefaultDuration, -1});
+  if (ownLines_)
+    for (const OwnTurn& t : ownTurns_) all.push_back({{0, t.id}, t.priority, 0, t.duration, -1});
   for (const auto& c : clients_)
     for (const auto& e : c->screens)
       if (e.screen.priority != Priority::kHidden)
@@ -537,8 +538,8 @@ void Server::Rotate() {
   Priority top = Priority::kHidden;
   for (const auto& x : all) top = std::max(top, x.priority);
   std::erase_if(all, [&](const Candidate& x) { return x.priority != top; });
-  std::sort(all.begin(), all.end(),
-            [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
 
   const auto current = std::find_if(all.begin(), all.end(), [&](const Candidate& x) {
     return x.who.client == shown_.client && x.who.screen == shown_.screen;
@@ -589,15 +590,58 @@ Canvas Server::MakeCanvas() const {
   return c;
 }
 
+void Server::SetOwnTurns(std::vector<OwnTurn> turns) {
+  if (turns.empty()) turns.push_back({});
+  ownTurns_ = std::move(turns);
+}
+
+const Server::OwnTurn* Server::ShownOwn() const {
+  if (shown_.client != 0) return nullptr;
+  for (const OwnTurn& t : ownTurns_)
+    if (t.id == shown_.screen) return &t;
+  return nullptr;
+}
+
+bool Server::Quiet() const {
+  return clients_.empty() && shown_.client == 0 && ownTurns_.size() == 1 &&
+         ownTurns_.front() == OwnTurn{} && shown_.screen.empty();
+}
+
 std::int64_t Server::NextChangeNs(std::int64_t nowNs) const {
   if (!clients_.empty() || shown_.client != 0) return nowNs;
-  return ownLines_ ? shownSinceNs_ + kDefaultDuration * kFrameNs : kNeverNs;
+  if (!ownLines_) return kNeverNs;
+  const OwnTurn* t = ShownOwn();
+  // Another set of own screens than the one showing: the turn changes at the next tick.
+  if (!t || t->blink) return nowNs;
+  if (t->priority >= Priority::kAlert) return kNeverNs;
+  return shownSinceNs_ + t->duration * kFrameNs;
+}
+
+std::optional<std::string> Server::OwnShowing() const {
+  if (shown_.client != 0) return std::nullopt;
+  return shown_.screen;
+}
+
+std::int64_t Server::OwnTurnEndsNs() const {
+  const OwnTurn* t = ShownOwn();
+  if (!t || t->priority >= Priority::kAlert) return kNeverNs;
+  return shownSinceNs_ + t->duration * kFrameNs;
+}
+
+void Server::Turn(bool ownLines) {
+  ownLines_ = ownLines;
+  Expire();
+  if (Quiet()) return;
+  const Shown before = shown_;
+  Rotate();
+  // Another screen: its client and the last one have an answer to take.
+  if (before.client != shown_.client || before.screen != shown_.screen) WaitChanged();
 }
 
 bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   ownLines_ = ownLines;
   Expire();
-  if (clients_.empty() && shown_.client == 0) {
+  if (Quiet()) {
     // Nobody else's screens, the usual case: Rotate's answer without its work on every tick.
     const std::int64_t now = clock_.MonotonicNs();
     if (ownLines && now - shownSinceNs_ >= kDefaultDuration * kFrameNs) shownSinceNs_ = now;
@@ -606,7 +650,16 @@ bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   }
   Rotate();
   if (shown_.client == 0) {
-    Light(frame, -1);
+    const OwnTurn* t = ShownOwn();
+    if (t && t->blink) {
+      const std::int64_t at = (clock_.MonotonicNs() - epochNs_) / kFrameNs;
+      const Backlight blinking{.blink = true};
+      const auto lit = BacklightLit(blinking, {}, at);
+      const int level = settings_.backlight > 0 ? settings_.backlight : 15;
+      Light(frame, lit && !*lit ? 0 : level);
+    } else {
+      Light(frame, -1);
+    }
     WaitChanged();  // the turn may have just come back, with an ignore to send
     return false;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,26 @@ class Server {
   std::size_t ClientCount() const;
 
   // --- Turns ---
+  // One of Pixelune's own screens in the turns: a page, or the four lines alone. An own
+  // screen of the alert class holds the display as a client's alert screen does.
+  struct OwnTurn {
+    std::string id;
+    Priority priority = Priority::kInfo;
+    int duration = kDefaultDuration;  // in frames
+    bool blink = false;               // the backlight blinks while it shows
+    bool operator==(const OwnTurn&) const = default;
+  };
+  // The own screens that take turns, in their order; empty: the four lines alone, as one
+  // info screen of the default duration.
+  void SetOwnTurns(std::vector<OwnTurn> turns);
+  // The turns' bookkeeping as a Compose does it, for a caller that must know what shows
+  // before it draws its lines.
+  void Turn(bool ownLines = true);
+  // The id of the own screen showing; nullopt while a client's screen shows.
+  std::optional<std::string> OwnShowing() const;
+  // When the own screen showing ends its turn; kNeverNs while it holds the display or a
+  // client's screen shows.
+  std::int64_t OwnTurnEndsNs() const;
   // Puts the screen whose turn it is into the frame; false when Pixelune's own lines show.
   // Without own lines (none applied yet), they take no turn. The frame's backlight is set
   // when the screen's (or its client's) backlight wish changes what the display should show.
@@ -105,6 +126,9 @@ class Server {
   void SetWidget(Client& c, Widget& w, const std::vector<std::string>& args);
   void Rotate();
   void Switch(Shown next);
+  const OwnTurn* ShownOwn() const;
+  // Only the four lines of our own and nobody else's screen: nothing to rotate.
+  bool Quiet() const;
   Canvas MakeCanvas() const;
   // Asks the display for this backlight level (-1: none, the user's own) when it changed.
   void Light(DisplayFrame& frame, int level);
@@ -132,6 +156,7 @@ class Server {
   std::int64_t epochNs_ = 0;
   std::vector<std::string> pieces_;  // the shown screen's, kept from frame to frame
   bool ownLines_ = true;
+  std::vector<OwnTurn> ownTurns_{OwnTurn{}};
   int lightLevel_ = -1;  // what the showing screen asks of the backlight; -1 nothing
   TcpListener* listener_ = nullptr;
   std::string address_;

@@ -21,6 +21,13 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// Who may change a file: what a file that can run commands or holds a password is checked for.
+struct FileOwnership {
+  bool regular = false;         // a regular file, a link being followed
+  bool ownerTrusted = false;    // owned by the user running the program, or by root
+  bool othersMayWrite = false;  // its group or others may write it
+};
+
 struct DirEntry {
   std::string name;
   bool isDirectory = false;
@@ -59,6 +66,12 @@ class FileSystem {
   // The stamp of the regular file at path, nullopt when there is none or it cannot be told
   // (then anything read from it must be read again).
   virtual std::optional<FileStamp> Stamp(const std::string& /*path*/) { return std::nullopt; }
+  // Who may change the file at path; nullopt when nothing is there. A platform without
+  // owners trusts any regular file.
+  virtual std::optional<FileOwnership> Ownership(const std::string& path) {
+    if (!EntryExists(path)) return std::nullopt;
+    return FileOwnership{IsFile(path), true, false};
+  }
   // Replaces the file atomically: the old content or the new one, never a mix.
   // Returns an empty text on success, otherwise the reason.
   virtual std::string WriteFileAtomic(const std::string& path, const std::string& bytes) = 0;

@@ -16,6 +16,7 @@
 #include "output/pcf8574_bus.h"
 #include "output/serial_channel.h"
 #include "platform/clock.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
@@ -33,6 +34,7 @@
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 #include "shell/farewell.h"
+#include "shell/pages.h"
 #include "shell/profiles.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -76,6 +78,8 @@ struct Services {
   MachineSensors* machineSensors = nullptr;
   // The system's announcements of sleep and waking; null when the platform has none.
   SleepWatch* sleepWatch = nullptr;
+  // Runs the user's commands; null when the platform cannot (those variables then fail).
+  CommandRunner* commands = nullptr;
 };
 
 // One driver per controller row, each made by its row over the channels the run holds. The
@@ -150,6 +154,8 @@ struct AppContext {
         network(s.adapters),
         seti(s.fs, settings),
         winamp(s.windows, s.fs, settings, s.regional),
+        userVariables({.clock = &s.clock, .fs = &s.fs, .commands = s.commands}, s.prompts,
+                      s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
@@ -158,8 +164,14 @@ struct AppContext {
                   .seti = &seti,
                   .winamp = &winamp,
                   .system = s.systemFiles,
-                  .slowSystem = s.slowSystemFiles}) {
+                  .slowSystem = s.slowSystemFiles,
+                  .user = &userVariables}) {
     engine.SetExpander(&expander);
+    // The goodbye frame is not turned over by the next page.
+    engine.SetBeforeTick([this] {
+      if (!farewell.Holding()) pages.BeforeTick();
+    });
+    pages.SetPlaying([this] { return winamp.Playing(); });
     // The goodbye page keeps the display: no client's screen takes its turn over it.
     writer.SetOverlay([this](DisplayFrame& frame, bool ownLines) {
       return !farewell.Holding() && lcdproc.Compose(frame, ownLines);
@@ -177,10 +189,12 @@ struct AppContext {
   AppContext& operator=(const AppContext&) = delete;
 
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
-  // anything the last one did not: the loops sleep until the first tick at or after it.
+  // anything the last one did not: the loops sleep until the first tick at or after it. The
+  // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
-    return std::min(engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs));
+    return std::min(
+        {engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs), pages.NextChangeNs(nowNs)});
   }
 
   // Opens the driver of the type now set (at start, after the settings changed).
@@ -219,7 +233,9 @@ struct AppContext {
   NetworkAddressSource network;
   SetiSource seti;
   WinampLink winamp;
+  UserVariables userVariables;  // read at start and on reload (LoadUserVariables)
   BuiltinExpander expander;
+  PageTurns pages{engine, lcdproc, &expander, services.fs, services.prompts};
   std::optional<MbmReader> mbm;
   std::optional<NativeSensors> native;
   std::optional<SensorChoice> sensors;  // what the sensor tokens read: one of the two above

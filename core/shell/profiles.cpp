@@ -40,9 +40,10 @@ bool ProfileStore::Save(const Profile& p) {
   return false;
 }
 
-std::optional<Profile> ProfileStore::Open() {
+std::optional<Profile> ProfileStore::Open(std::string* chosen) {
   const auto path = prompts_.OpenFile(kProfileFilter, kProfileFilterIndex);
   if (!path || path->empty()) return std::nullopt;
+  if (chosen) *chosen = *path;
   // Read and check the whole file before anything is touched.
   const auto bytes = fs_.ReadFile(*path, kMaxTextFileBytes);
   if (!bytes) {

@@ -35,8 +35,9 @@ class ProfileStore {
   bool Save(const Profile& p);
 
   // Asks for a file and reads it whole. nullopt when cancelled, unreadable or too short
-  // (the user has been told); the caller then changes nothing.
-  std::optional<Profile> Open();
+  // (the user has been told); the caller then changes nothing. path, when given, receives the
+  // file chosen.
+  std::optional<Profile> Open(std::string* path = nullptr);
 
  private:
   FileSystem& fs_;

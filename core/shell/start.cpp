@@ -14,6 +14,10 @@ void TrustSensorBridge(AppContext& ctx) {
       PromptIcon::Information, PromptButtons::Ok);
 }
 
+bool LoadUserVariables(AppContext& ctx) {
+  return ctx.userVariables.Load();
+}
+
 bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   if (!ctx.store.LoadSettings(ctx.settings)) return false;
   ctx.expander.SetNetInterface(ctx.settings.interface_reseau);
@@ -28,6 +32,7 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
     steps.probeSensors();
   else if (ctx.sensors)
     ctx.sensors->Probe();
+  LoadUserVariables(ctx);
   if (steps.beforeDisplay && !steps.beforeDisplay()) return false;
   ctx.OpenDisplay(DisplayDriver::OpenKind::kStart);
   ctx.settings.barFill.assign(1, '#');

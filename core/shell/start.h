@@ -23,10 +23,15 @@ struct StartSteps {
   std::function<bool()> beforeDisplay;
 };
 
-// Loads the settings, tells what is off, probes the sensors, runs beforeDisplay, opens the
+// Loads the settings, tells what is off, probes the sensors, reads the user's variables, runs
+// beforeDisplay, opens the
 // display (initialising a module that needs it) and sets the bargraph characters. False when
 // the settings could not be loaded or beforeDisplay stopped the start.
 bool RunStartSequence(AppContext& ctx, const StartSteps& steps);
+
+// Reads the user's variables from their file in the settings folder (at start, and again on
+// reload); what is wrong is told, and a refused file keeps the variables in use.
+bool LoadUserVariables(AppContext& ctx);
 
 // Tells the shared memory whose sensor segments to believe besides the user's own and root's
 // (mbm_uid_pont); an account that does not exist is said once per call. The start runs it

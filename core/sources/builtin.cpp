@@ -19,6 +19,8 @@ BuiltinExpander::BuiltinExpander(ExpanderSources s, std::vector<std::string> dri
   registry.Add(dateTime_);
   if (s.seti) registry.Add(*s.seti);
   registry.Add(mediaPlayer_);
+  // Last: a value a command prints is never searched for another source's tokens.
+  if (s.user) registry.Add(*s.user);
   SetDriveEntries(std::move(driveEntries));
 }
 

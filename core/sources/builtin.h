@@ -11,6 +11,7 @@
 #include "sources/network.h"
 #include "sources/sensors.h"
 #include "sources/seti.h"
+#include "sources/user_variables.h"
 #include "sources/vitals.h"
 
 namespace pixelune {
@@ -27,6 +28,7 @@ struct ExpanderSources {
   WinampValues* winamp = nullptr;
   SystemFiles* system = nullptr;      // the kernel's files behind the machine's vitals
   SystemFiles* slowSystem = nullptr;  // those of them read off the loop; null: `system`
+  UserVariables* user = nullptr;      // the user's own variables
 };
 
 namespace detail {

@@ -166,6 +166,12 @@ bool WinampLink::FindWinampWindow() {
   return windowFound_;
 }
 
+bool WinampLink::Playing() {
+  if (!FindWinampWindow() && !stale_) return false;
+  const auto state = Ask(kWinampIsPlaying, 0);
+  return state && *state == 1;
+}
+
 std::optional<std::int32_t> WinampLink::Ask(int command, int wParam) {
   const Question q{command, wParam};
   if (ticking_)

@@ -99,6 +99,8 @@ class WinampLink : public WinampValues {
   const TrackTags& Tags() const { return tags_; }
 
   std::string Value(WinampField field) override;
+  // Whether the player plays (not paused, not stopped); false without its window.
+  bool Playing();
 
   std::string WinampPlaylistLength();
   std::string WinampPlaylistPosition();

@@ -10,6 +10,7 @@ inline constexpr const char* kWinampPlaylistFile = "winamp.m3u";
 
 // Winamp's command numbers (the message's lParam).
 enum WinampCommand : int {
+  kWinampIsPlaying = 104,      // 1 playing, 3 paused, 0 stopped
   kWinampGetTime = 105,        // wParam 0: position in ms; 1: length in s
   kWinampWritePlaylist = 120,  // writes the playlist file, answers the current index
   kWinampPlaylistLength = 124,

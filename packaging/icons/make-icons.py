@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the Pixelune icon (the logo's colours: a light green LCD in a dark green frame,
-two rows of character cells) as an SVG and as PNGs in the hicolor sizes. Run it again
+two rows of character cells) as an SVG, as PNGs in the hicolor sizes and as the Windows
+icon of the program and its installer (PNG images in an .ico). Run it again
 after changing the drawing; its outputs are kept in the source tree."""
 import os
 import struct
@@ -58,9 +59,21 @@ def svg():
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 
+def ico(sizes):
+    # Windows takes PNG images in an icon file since Vista; 256 is written as 0.
+    images = [png(size) for size in sizes]
+    offset = 6 + 16 * len(images)
+    out = struct.pack("<HHH", 0, 1, len(images))
+    for size, image in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(images)
+
 if __name__ == "__main__":
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         with open(os.path.join(HERE, f"pixelune-{size}.png"), "wb") as f:
             f.write(png(size))
     with open(os.path.join(HERE, "pixelune.svg"), "w") as f:
         f.write(svg())
+    with open(os.path.join(HERE, "pixelune.ico"), "wb") as f:
+        f.write(ico((16, 24, 32, 48, 64, 256)))

@@ -204,6 +204,14 @@ std::optional<FileStamp> LinuxFileSystem::Stamp(const std::string& path) {
   return StampOf(st);
 }
 
+std::optional<FileOwnership> LinuxFileSystem::Ownership(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileOwnership{.regular = S_ISREG(st.st_mode),
+                       .ownerTrusted = st.st_uid == ::geteuid() || st.st_uid == 0,
+                       .othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
+}
+
 std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
   // The new content goes whole, flushed, into a file without a name; only then is it linked
   // in beside the target and renamed over it. A crash or a full disk leaves the old file or

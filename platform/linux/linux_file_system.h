@@ -20,6 +20,7 @@ class LinuxFileSystem : public FileSystem {
   std::optional<FileStamp> ReadPieces(const std::string& path,
                                       const std::function<bool(std::string_view)>& take) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
+  std::optional<FileOwnership> Ownership(const std::string& path) override;
   std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
   std::string WriteFile(const std::string& path, const std::string& bytes) override;
   bool IsFile(const std::string& path) override;

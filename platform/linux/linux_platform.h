@@ -5,6 +5,7 @@
 
 #include "background_system_files.h"
 #include "linux_clock.h"
+#include "linux_command_runner.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
 #include "linux_i2c_bus.h"
@@ -55,6 +56,7 @@ class LinuxPlatform {
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
     s.sleepWatch = &sleepWatch_;
+    s.commands = &commands_;
     return s;
   }
   LinuxFileSystem& Fs() { return fs_; }
@@ -82,6 +84,7 @@ class LinuxPlatform {
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
   LinuxSleepWatch sleepWatch_;  // connects only when a front end starts its sleep cycle
+  LinuxCommandRunner commands_;
 };
 
 }  // namespace pixelune

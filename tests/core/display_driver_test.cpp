@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/engine_rig.h"
+#include "fakes/pages_rig.h"
 #include "helpers/display_frame.h"
 #include "output/hd44780_display.h"
 #include "output/serial_wire.h"
@@ -16,7 +17,6 @@ namespace pixelune {
 namespace {
 
 using namespace testing;
-constexpr std::int64_t kMs = 1'000'000;
 
 std::vector<std::uint8_t> Bytes(const DisplayFrame& f) {
   std::vector<std::uint8_t> out;
@@ -254,6 +254,69 @@ TEST(Hd44780Display, WholeFramesAndTheTwoSecondRefresh) {
   std::vector<std::string> again = {"init"};
   again.insert(again.end(), whole.begin(), whole.end());
   EXPECT_EQ(write(100, f), again);
+}
+
+Page TwoLines(const std::string& name, const std::string& first, const std::string& second) {
+  Page p;
+  p.name = name;
+  p.lines = {{first, second, "", ""}, {"1", "1", "1", "1"}};
+  p.dwell = 3;
+  return p;
+}
+
+TEST(PageChanges, SerialSendsOneFrameAtEachChangeBesideTheTwoSecondRewrite) {
+  PagesRig r;
+  r.turns.SetPages({TwoLines("A", "Temp 41", "Disque"), TwoLines("B", "Temp 42", "Disque")});
+  std::size_t seen = 0;
+  std::int64_t lastFrameMs = -1;
+  std::vector<std::int64_t> frames;
+  r.onTick = [&] {
+    // A frame starts with a bare 0x01; inside a line it follows 0x1E.
+    const auto& w = r.port.written;
+    int starts = 0;
+    for (std::size_t k = seen; k < w.size(); ++k)
+      starts += w[k] == serial_wire::kFrameStart && (k == 0 || w[k - 1] != serial_wire::kGroup1);
+    seen = w.size();
+    if (starts == 0) return;
+    const std::int64_t at = r.clock.now / kMs;
+    EXPECT_EQ(starts, 1) << at << " ms";
+    const bool change = r.switches.back().atMs == at;
+    EXPECT_TRUE(change || at - lastFrameMs >= 2000) << at << " ms";
+    lastFrameMs = at;
+    frames.push_back(at);
+  };
+  r.RunUntil(12'000);
+  EXPECT_EQ(frames,
+            (std::vector<std::int64_t>{0, 2000, 3000, 5000, 6000, 8000, 9000, 11000, 12000}));
+}
+
+TEST(PageChanges, Hd44780WritesOnlyTheCellsThePagesDoNotShare) {
+  BusLog bus;
+  FakeClock clock;
+  FakeFileSystem fs;
+  FakePrompts prompts;
+  FakeRegional regional;
+  LcdSettings settings{.TypeLCD = kHd44780, .C = 16, .L = 2};
+  Hd44780Display display(bus, clock, settings);
+  LineWriter writer([&]() -> DisplayDriver* { return &display; });
+  DisplayEngine engine(settings, writer, regional);
+  lcdproc::Server server(clock, settings);
+  writer.SetOverlay([&](DisplayFrame& f, bool own) { return server.Compose(f, own); });
+  PageTurns turns(engine, server, nullptr, fs, prompts);
+  engine.SetBeforeTick([&] { turns.BeforeTick(); });
+  turns.SetPages({TwoLines("A", "Temp 41", "Disque"), TwoLines("B", "Temp 42", "Disque")});
+  display.Open(DisplayDriver::OpenKind::kStart);
+  engine.RefreshTick();  // page A, whole
+  for (std::int64_t ms = 100; ms < 3000; ms += 100) {
+    clock.now = ms * kMs;
+    if (ms % 1000 == 0) bus.calls.clear();  // past each two-second rewrite
+    engine.RefreshTick();
+  }
+  bus.calls.clear();
+  clock.now = 3000 * kMs;
+  engine.RefreshTick();
+  EXPECT_EQ(turns.Shown(), 1);
+  EXPECT_EQ(bus.calls, (std::vector<std::string>{"I86", "D2"}));
 }
 
 }  // namespace

@@ -308,6 +308,9 @@ TEST(SourceRegistry, EveryBuiltInTokenResolvesThroughItAndAnUnknownOneStaysAsTyp
     for (const TokenRule& rule : source->Tokens()) {
       const std::string name(rule.name);
       EXPECT_TRUE(registered.insert(name).second) << name << " is registered twice";
+      // Neither holds the other: a user's "%%u_<name>" is never read as a built-in.
+      EXPECT_FALSE(name.starts_with(kUserTokenPrefix) || kUserTokenPrefix.starts_with(name))
+          << name;
       std::vector<std::string> typed;
       switch (rule.form) {
         case TokenForm::kExact:

@@ -170,6 +170,26 @@ TEST(WinampLink, WithoutAWindowEveryTokenGivesItsDefaultAndNoMessageGoes) {
   EXPECT_EQ(r.windows.lookups, std::vector<std::string>{"Winamp v1.x"});
 }
 
+TEST(WinampLink, PlaysOnlyWhileThePlayerSaysItPlays) {
+  const struct {
+    const char* name;
+    bool window;
+    std::int64_t state;  // Winamp's answer: 1 playing, 3 paused, 0 stopped
+    bool playing;
+  } cases[] = {
+      {"playing", true, 1, true},
+      {"paused", true, 3, false},
+      {"stopped", true, 0, false},
+      {"no window", false, 1, false},
+  };
+  for (const auto& c : cases) {
+    WinampRig r;
+    if (!c.window) r.windows.windows.clear();
+    r.Answer(kWinampIsPlaying, 0, c.state);
+    EXPECT_EQ(r.link.Playing(), c.playing) << c.name;
+  }
+}
+
 TEST(WinampLink, EachTokenAsksItsCommandAndShowsTheResult) {
   const struct {
     const char* token;

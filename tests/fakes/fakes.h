@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
@@ -34,6 +36,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> failWrites;  // path -> reason
   std::set<std::string> unreadable;               // present, but reads fail
   std::set<std::string> dirs;                     // extra folders, listed as such
+  std::map<std::string, FileOwnership> owners;    // who may change a file; absent: its user
 
   bool portable = true;  // false: exeDir stands for the user's configuration folder
 
@@ -86,6 +89,10 @@ class FakeFileSystem : public FileSystem {
     if (auto it = failWrites.find(path); it != failWrites.end()) return it->second;
     files[path] = bytes;
     return {};
+  }
+  std::optional<FileOwnership> Ownership(const std::string& path) override {
+    if (auto it = owners.find(path); it != owners.end()) return it->second;
+    return FileSystem::Ownership(path);
   }
   bool IsFile(const std::string& path) override { return files.count(path) != 0; }
   bool EntryExists(const std::string& path) override {
@@ -366,6 +373,60 @@ class FakeClock : public Clock {
     ns = nsIntoSecond;
     return Now();
   }
+};
+
+// Commands that answer from a script: each Start takes the next run, which ends (or not) when
+// the test says. A run killed or ended is kept for the test to look at.
+class FakeCommandRunner : public CommandRunner {
+ public:
+  struct Run {
+    std::string command;
+    bool over = false, killed = false;
+    CommandResult result{.exitCode = 0};
+  };
+  std::vector<std::shared_ptr<Run>> runs;  // in the order started
+  std::string refuse;                      // set: Start fails with this reason
+
+  std::unique_ptr<CommandRun> Start(const std::string& command, std::string& why) override {
+    if (!refuse.empty()) {
+      why = refuse;
+      return nullptr;
+    }
+    runs.push_back(std::make_shared<Run>(Run{command}));
+    return std::make_unique<Process>(runs.back());
+  }
+  // The last run ends with this output, error output and exit code.
+  void Finish(std::string out, std::string err = {}, int code = 0) {
+    runs.back()->result = {std::move(out), std::move(err), code, 0};
+    runs.back()->over = true;
+  }
+  int Running() const {
+    int n = 0;
+    for (const auto& r : runs) n += !r->over && !r->killed;
+    return n;
+  }
+
+ private:
+  class Process : public CommandRun {
+   public:
+    explicit Process(std::shared_ptr<Run> run) : run_(std::move(run)) {}
+    ~Process() override {
+      if (!run_->over) run_->killed = true;
+    }
+    void Waits(std::vector<int>& out) const override {
+      if (!run_->over) out.push_back(100);
+    }
+    bool Pump() override { return run_->over; }
+    void Kill() override {
+      run_->killed = true;
+      run_->over = true;
+      run_->result.signal = 9;
+    }
+    const CommandResult& Result() const override { return run_->result; }
+
+   private:
+    std::shared_ptr<Run> run_;
+  };
 };
 
 // French-style separators by default.

@@ -80,6 +80,11 @@ TEST(MprisAnswers, AnswersFollowTheView) {
   EXPECT_EQ(ask(126, 0), 44100);
   EXPECT_EQ(ask(126, 1), 192);
   EXPECT_EQ(ask(999, 0), 0);
+  EXPECT_EQ(ask(104, 0), 0);  // stopped
+  v.playing = true;
+  answers.Publish(v);
+  EXPECT_EQ(ask(104, 0), 1);
+  v.playing = false;
 
   // Rates of another track are never given for this one; a position past the end is the end.
   v.current = 1;

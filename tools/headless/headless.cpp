@@ -108,6 +108,7 @@ bool HeadlessRun::Start() {
   steps.beforeDisplay = [this, &loaded] {
     loaded = true;
     ctx_.expander.SetDriveEntries(ctx_.disks.FillDriveList());
+    if (ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_)) return true;
     auto profile = ReadProfile();
     if (!profile) return false;
     profile_ = *profile;
@@ -193,6 +194,7 @@ void HeadlessRun::OpenDisplay() {
 
 void HeadlessRun::ApplyProfile() {
   ctx_.engine.ApplyLines(profile_.templates, profile_.modes);
+  ctx_.pages.SetCurrentLines(profile_.templates, profile_.modes);
 }
 
 int HeadlessRun::IntervalMs() const {
@@ -208,8 +210,10 @@ void HeadlessRun::ArmTimer() {
 }
 
 void HeadlessRun::Reload() {
+  LoadUserVariables(ctx_);
   auto settings = ReadSettings();
-  auto profile = ReadProfile();
+  std::optional<Profile> profile =
+      ReloadPages(ctx_.pages, ctx_.services.fs, profilePath_) ? Profile{} : ReadProfile();
   if (!settings) prompts_.Line("Les param\xE8tres en cours sont gard\xE9s.");
   if (!profile)
     prompts_.Line(
@@ -270,6 +274,21 @@ void HeadlessRun::AddLcdprocWaits(std::vector<LoopWait>& waits) {
   for (const auto& w : lcdprocWaits_) waits.push_back({w.descriptor, w.read, w.write});
 }
 
+void HeadlessRun::AddUserVariableWaits(std::vector<LoopWait>& waits, std::int64_t nowNs,
+                                       std::int64_t& waitNs) {
+  userFrom_ = waits.size();
+  userWaits_.clear();
+  ctx_.userVariables.Waits(userWaits_);
+  for (const auto& w : userWaits_) waits.push_back({w.descriptor, w.read, w.write});
+  const std::int64_t due = ctx_.userVariables.NextDueNs();
+  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
+}
+
+void HeadlessRun::PumpUserVariables(bool fired) {
+  if (fired || ctx_.userVariables.NextDueNs() <= ctx_.services.clock.MonotonicNs())
+    ctx_.userVariables.Pump();
+}
+
 void HeadlessRun::TellClients(std::int64_t nowNs) {
   if (!clientsToTell_ || nowNs - clientsToldNs_ < kClientsLineNs) return;
   const std::size_t count = *std::exchange(clientsToTell_, std::nullopt);
@@ -283,7 +302,9 @@ void HeadlessRun::Stop() {
   // The server outlives this run and still tells its clients' departures when it ends.
   ctx_.lcdproc.OnClientsChanged(nullptr);
   // The goodbye page, or without one the display left empty as it always was here: a
-  // service that stops must not leave its last values frozen on the display.
+  // service that stops must not leave its last values frozen on the display. The pages stop
+  // taking turns first, so none comes back over it.
+  ctx_.pages.SetPages({});
   ctx_.farewell.Begin(Farewell::Blank::kClear, ctx_.services.clock.MonotonicNs());
   SeeFarewellOut(ctx_);
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();

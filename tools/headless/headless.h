@@ -82,6 +82,11 @@ class HeadlessRun {
   void ApplyLcdproc();
   // The LCDproc server's sockets, after the fixed waits.
   void AddLcdprocWaits(std::vector<LoopWait>& waits);
+  // The user's variables: their descriptors after the others (from userFrom_ on), their
+  // deadline in waitNs.
+  void AddUserVariableWaits(std::vector<LoopWait>& waits, std::int64_t nowNs, std::int64_t& waitNs);
+  // After the wait: the user's variables pumped when one of theirs fired or they are due.
+  void PumpUserVariables(bool fired);
   // The clients' count on stderr: at most once a second, and only when it changed.
   void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
@@ -97,6 +102,8 @@ class HeadlessRun {
   std::int64_t periodNs_ = 0;
   std::int64_t nextTickNs_ = 0;
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
+  std::vector<UserVariableWait> userWaits_;
+  std::size_t userFrom_ = 0;  // the first of their waits
   std::string exposureTold_;  // the address:port last said to be open to every machine
   std::optional<std::size_t> clientsToTell_;
   std::optional<std::size_t> clientsTold_;

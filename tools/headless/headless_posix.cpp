@@ -95,6 +95,7 @@ bool HeadlessRun::Loop() {
          driver.Descriptor(),
          LoopWait{sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
+    AddUserVariableWaits(sys.waits, now, waitNs);
     sys.fds.clear();
     for (const LoopWait& w : sys.waits) sys.fds.push_back(PollOf(w));
     // A hangup shows without asking for any event.
@@ -113,8 +114,10 @@ bool HeadlessRun::Loop() {
       ctx_.serial.Pump();
     driver.Woke(sys.fds[2].revents != 0, clock.MonotonicNs());
     ctx_.sleep.Pump(clock.MonotonicNs());
-    if (std::any_of(sys.fds.begin() + 4, sys.fds.end(), [](const pollfd& p) { return p.revents; }))
-      ctx_.lcdproc.Pump();
+    const auto woke = [](const pollfd& p) { return p.revents != 0; };
+    const auto userFds = sys.fds.begin() + static_cast<std::ptrdiff_t>(userFrom_);
+    if (std::any_of(sys.fds.begin() + 4, userFds, woke)) ctx_.lcdproc.Pump();
+    PumpUserVariables(std::any_of(userFds, sys.fds.end(), woke));
   }
 }
 

@@ -90,6 +90,7 @@ bool HeadlessRun::Loop() {
     if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
     sys.waits.assign({driver.Descriptor(), {sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
+    AddUserVariableWaits(sys.waits, now, waitNs);
     sys.fds.clear();
     sys.fdOf.assign(sys.waits.size(), static_cast<std::size_t>(-1));
     for (std::size_t i = 0; i < sys.waits.size(); ++i) {
@@ -141,9 +142,11 @@ bool HeadlessRun::Loop() {
     };
     driver.Woke(fired(0), after);
     ctx_.sleep.Pump(after);
-    bool lcdproc = false;
-    for (std::size_t i = 2; i < sys.waits.size(); ++i) lcdproc = lcdproc || fired(i);
+    bool lcdproc = false, user = false;
+    for (std::size_t i = 2; i < userFrom_; ++i) lcdproc = lcdproc || fired(i);
+    for (std::size_t i = userFrom_; i < sys.waits.size(); ++i) user = user || fired(i);
     if (lcdproc) ctx_.lcdproc.Pump();
+    PumpUserVariables(user);
   }
 }
 

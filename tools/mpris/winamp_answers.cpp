@@ -224,6 +224,8 @@ std::int32_t WinampAnswers::Answer(const wire::Request& request) {
   const int current = CurrentIndex(v);
   const Track* track = loaded ? &v.entries[static_cast<std::size_t>(current)] : nullptr;
   switch (request.lParam) {
+    case kWinampIsPlaying:
+      return loaded && v.playing ? 1 : 0;
     case kWinampGetTime:
       if (track == nullptr) return 0;
       if (request.wParam == 0) {
