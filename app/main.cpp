@@ -3,7 +3,9 @@
 #include "command_line.h"
 #include "platform_kit.h"
 #include "qt_french.h"
+#ifndef _WIN32
 #include "session_bus.h"
+#endif
 #include "shell/app_context.h"
 #include "startup.h"
 #include "window_system.h"
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
   if (auto done =
           cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
     return *done;
-  pixelune::KeepDbusFromAutolaunching();
+#ifndef _WIN32
+  pixelune::KeepDbusFromAutolaunching();  // Windows has no session bus to start
+#endif
   pixelune::PrepareWindowSystem();
   QApplication app(argc, argv);
   pixelune::InstallQtFrench(app);

@@ -1,11 +1,16 @@
 #pragma once
 // The one place that chooses the platform objects of a desktop run.
-#include <QSocketNotifier>
 #include <memory>
 
-#include "linux_platform.h"
 #include "platform/port_io.h"
 #include "qt_prompts.h"
+#ifdef _WIN32
+#include "windows_platform.h"
+#else
+#include <QSocketNotifier>
+
+#include "linux_platform.h"
+#endif
 
 namespace pixelune {
 
@@ -16,6 +21,19 @@ class NullPortIo : public PortIo {
   std::uint8_t ReadPort(std::uint16_t) override { return 0; }
 };
 
+#ifdef _WIN32
+// Made once the application exists, as on Linux.
+class DesktopPlatform {
+ public:
+  // exeDir overrides the folder of the executable; empty means the real one.
+  explicit DesktopPlatform(std::string exeDir = {}) : windows_(prompts_, std::move(exeDir)) {}
+  Services Get() { return windows_.Get(); }
+
+ private:
+  QtPrompts prompts_;  // before windows_, which keeps a reference to it
+  WindowsPlatform windows_;
+};
+#else
 // Made once the application exists: it watches a descriptor in the event loop.
 class DesktopPlatform {
  public:
@@ -44,5 +62,6 @@ class DesktopPlatform {
   LinuxPlatform linux_;
   std::unique_ptr<QSocketNotifier> adapterChanges_;
 };
+#endif
 
 }  // namespace pixelune

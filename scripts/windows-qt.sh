@@ -6,7 +6,7 @@
 #
 #   scripts/windows-qt.sh [--cache DIR] [-j JOBS]
 #
-# Prints the installed Qt's folder on its last line. Needs apt-get source (a deb-src line is
+# Prints the installed Qt's folder on stdout, and everything else on stderr. Needs apt-get source (a deb-src line is
 # added for bookworm main when none exists), the native Qt's tools (qt6-base-dev-tools, whose
 # version the source must match) and the packages of scripts/install-deps.sh windows.
 set -euo pipefail
@@ -20,6 +20,8 @@ while [ $# -gt 0 ]; do
     *) echo "windows-qt.sh : option inconnue « $1 » (attendu : --cache DOSSIER, -j N)" >&2; exit 2 ;;
   esac
 done
+# Only the folder goes to stdout, for the scripts that ask for it.
+exec 3>&1 1>&2
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 start=$SECONDS
@@ -47,16 +49,23 @@ qt_options=(
   -DFEATURE_system_zlib=ON -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF
   -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
   -DFEATURE_testlib=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
-  -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_sqlmodel=OFF
+  -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF
   -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_jpeg=OFF
   -DFEATURE_freetype=ON -DFEATURE_fontconfig=OFF
 )
-stamp_text="qt6-base $host_version ${qt_options[*]}"
+# Qt 6.4.2 keeps "dynamicgl" on without OpenGL, and its Windows plugin then asks the OpenGL
+# classes it no longer has whether GL is software: without OpenGL it is not.
+patch_gl() {
+  perl -0pi -e 's/(isSoftwareGl\(\)\n\{\n#if QT_CONFIG\(dynamicgl\))\n/$1 && QT_CONFIG(opengl)\n/' \
+    "$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+  grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+}
+stamp_text="qt6-base $host_version ${qt_options[*]} patched: software-gl test without opengl"
 stamp=$prefix/pixelune-stamp.txt
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
   echo "Qt $qt_version pour Windows déjà construit dans $prefix"
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 
@@ -94,11 +103,18 @@ if [ ! -f "$src/CMakeLists.txt" ]; then
   [ -n "$unpacked" ] || { echo "windows-qt.sh : la source de qt6-base n'a pas été dépaquetée" >&2; exit 1; }
   [ "$unpacked" = "$src" ] || mv "$unpacked" "$src"
 fi
+patch_gl "$src"
 
 # The cross compiler is given on the command line rather than by the project's toolchain
 # file: Qt's DLLs keep the mingw runtime as DLLs, which the package ships beside them.
 build=$cache/build
-rm -rf "$build" "$prefix"
+# A build stopped half-way with the same options goes on where it was.
+rm -rf "$prefix"
+if [ "$(cat "$build/pixelune-options.txt" 2>/dev/null)" != "$stamp_text" ]; then
+  rm -rf "$build"
+  mkdir -p "$build"
+  printf '%s\n' "$stamp_text" >"$build/pixelune-options.txt"
+fi
 echo "=== configuration de Qt $qt_version pour Windows ($build) ==="
 cmake -S "$src" -B "$build" -G Ninja \
   -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=AMD64 \
@@ -125,4 +141,4 @@ done
   exit 1
 }
 printf '%s\n' "$stamp_text" >"$stamp"
-echo "$prefix"
+echo "$prefix" >&3

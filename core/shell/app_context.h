@@ -19,9 +19,11 @@
 #include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/http_client.h"
 #include "platform/i2c_bus.h"
 #include "platform/machine_sensors.h"
 #include "platform/memory_status.h"
+#include "platform/mqtt_client.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
 #include "platform/prompts.h"
@@ -66,6 +68,10 @@ struct Services {
   TcpListener* tcpListener = nullptr;
   // The connection to LCDd; null when the platform has none (that type then never connects).
   TcpSocket* tcp = nullptr;
+  // The web and MQTT clients of the user's variables; null when the platform has none (those
+  // variables then show the mark and say so).
+  HttpClient* http = nullptr;
+  MqttClient* mqtt = nullptr;
   // The I2C buses; null when the platform has none (the I2C module then never opens).
   I2cBus* i2c = nullptr;
   // The kernel's files behind the machine's vitals; null when the platform has none (their

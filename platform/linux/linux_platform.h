@@ -8,9 +8,11 @@
 #include "linux_command_runner.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_http_client.h"
 #include "linux_i2c_bus.h"
 #include "linux_machine_sensors.h"
 #include "linux_memory_status.h"
+#include "linux_mqtt_client.h"
 #include "linux_network_adapters.h"
 #include "linux_port_io.h"
 #include "linux_regional_settings.h"
@@ -51,6 +53,12 @@ class LinuxPlatform {
     s.sharedMemory = &sharedMemory_;
     s.tcpListener = &tcpListener_;
     s.tcp = &tcp_;
+#ifdef PIXELUNE_HAVE_CURL
+    s.http = &http_;
+#endif
+#ifdef PIXELUNE_HAVE_MOSQUITTO
+    s.mqtt = &mqtt_;
+#endif
     s.i2c = &i2c_;
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
@@ -59,11 +67,21 @@ class LinuxPlatform {
     s.commands = &commands_;
     return s;
   }
-  LinuxFileSystem& Fs() { return fs_; }
-  LinuxSerialPort& Serial() { return serial_; }
-  LinuxNetworkAdapters& Adapters() { return adapters_; }
-  LinuxSharedMemory& SharedMemory() { return sharedMemory_; }
-  LinuxTcpSocket& Tcp() { return tcp_; }
+  LinuxFileSystem& Fs() {
+    return fs_;
+  }
+  LinuxSerialPort& Serial() {
+    return serial_;
+  }
+  LinuxNetworkAdapters& Adapters() {
+    return adapters_;
+  }
+  LinuxSharedMemory& SharedMemory() {
+    return sharedMemory_;
+  }
+  LinuxTcpSocket& Tcp() {
+    return tcp_;
+  }
 
  private:
   Prompts& prompts_;
@@ -77,7 +95,13 @@ class LinuxPlatform {
   LinuxPortIo portIo_;
   LinuxI2cBus i2c_;
   LinuxSharedMemory sharedMemory_;
-  LinuxTcpSocket tcp_;           // to LCDd
+  LinuxTcpSocket tcp_;  // to LCDd
+#ifdef PIXELUNE_HAVE_CURL
+  LinuxHttpClient http_;  // the user's web variables
+#endif
+#ifdef PIXELUNE_HAVE_MOSQUITTO
+  LinuxMqttClient mqtt_;  // the user's MQTT variables
+#endif
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
   LinuxSystemFiles systemFiles_;

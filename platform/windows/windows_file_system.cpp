@@ -158,23 +158,14 @@ FolderFacts ReadFolderFacts(const std::string& exeDir) {
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   facts.exeDirWritable = h != INVALID_HANDLE_VALUE;
   if (facts.exeDirWritable) ::CloseHandle(h);
-  // The user's roaming application data stands where the XDG folder does on Linux.
-  facts.xdgConfigHome = Environment(L"APPDATA");
-  facts.home = Environment(L"USERPROFILE");
+  facts.appData = Environment(L"APPDATA");
   return facts;
 }
 
 SettingsFolder RunningSettingsFolder(const std::string& exeDir) {
-  const FolderFacts facts = ReadFolderFacts(exeDir.empty() ? RunningExecutableDir() : exeDir);
-  SettingsFolder folder;
-  // Beside the program only when it was put there with its settings (an unzipped folder the
-  // user owns); an installed program's folder, writable or not, is no place for them.
-  if ((facts.exeDirHoldsSettings && facts.exeDirWritable) || facts.xdgConfigHome.empty()) {
-    folder = {facts.exeDir, true};
-  } else {
-    folder = {facts.xdgConfigHome + "\\Pixelune\\", false};
-    MakeFolders(folder.dir);
-  }
+  SettingsFolder folder = ChooseSettingsFolder(
+      ReadFolderFacts(exeDir.empty() ? RunningExecutableDir() : exeDir), HostSystem::kWindows);
+  if (!folder.portable) MakeFolders(folder.dir);
   return folder;
 }
 

@@ -15,6 +15,8 @@ class WindowsFileSystem : public FileSystem {
   explicit WindowsFileSystem(SettingsFolder folder) : folder_(std::move(folder)) {}
   std::string SettingsDir() override { return folder_.dir; }
   bool PortableSettings() override { return folder_.portable; }
+  // Where the installer puts "_port.ini" for every user.
+  std::string ProgramDir() override { return programDir_; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override;
   std::string ReadFailure(const std::string& path, std::size_t maxBytes) override;
   std::optional<std::string> ReadTail(const std::string& path, std::size_t count) override;
@@ -31,6 +33,7 @@ class WindowsFileSystem : public FileSystem {
 
  private:
   SettingsFolder folder_;
+  std::string programDir_;
 };
 
 // Whether the path's last part is one of the names Windows keeps for its devices in every

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 
 #include "win_text.h"
 
@@ -13,6 +14,19 @@ std::string OpenFailure(DWORD error) {
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
     return WinErrorText(ERROR_SHARING_VIOLATION);
   return WinErrorText(error);
+}
+
+// A named mutex per port: Windows refuses a second opener of a COM port by itself, but a
+// compatibility layer may not, and two runs on one display would interleave their frames.
+HANDLE ClaimPort(const std::string& devicePath) {
+  std::wstring name = L"Global\\Pixelune.port.";
+  for (wchar_t c : Wide(devicePath)) name.push_back(c == L'\\' || c == L'/' ? L'_' : ::towupper(c));
+  HANDLE claim = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  if (claim && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(claim);
+    return nullptr;
+  }
+  return claim;
 }
 
 }  // namespace
@@ -71,6 +85,11 @@ std::string WindowsSerialPort::Open(const std::string& devicePath) {
     ::CloseHandle(h);
     return why;
   }
+  claim_ = ClaimPort(devicePath);
+  if (!claim_) {
+    ::CloseHandle(h);
+    return WinErrorText(ERROR_SHARING_VIOLATION);
+  }
   ::PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);  // nothing left over from an earlier writer
   handle_ = h;
   capture_ = false;
@@ -87,6 +106,8 @@ void WindowsSerialPort::Close() {
   }
   ::CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
+  if (claim_) ::CloseHandle(claim_);
+  claim_ = nullptr;
   inFlight_ = false;
   inFlightBytes_ = 0;
   holdNs_ = 0;

@@ -38,7 +38,8 @@ class WindowsSerialPort : public SerialPort {
   int Settle();
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool capture_ = false;  // a file, written at once
+  HANDLE claim_ = nullptr;  // the port's name taken among Pixelune's own runs
+  bool capture_ = false;    // a file, written at once
   OVERLAPPED overlapped_{};
   HANDLE written_ = nullptr;  // the overlapped write's event
   bool inFlight_ = false;

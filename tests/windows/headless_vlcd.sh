@@ -46,8 +46,12 @@ start_vlcd() {
   vlcd_pid=$!
   pids+=($vlcd_pid)
   wait_for 100 test -L "$tmp/com1" || { echo "the virtual LCD made no link" >&2; exit 1; }
-  "$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$tmp/com1")" \
-    /f >/dev/null
+  local pty
+  pty=$(readlink "$tmp/com1")
+  "$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
+  # Wine makes its COM links from that key when its server starts; the test run's server is
+  # already up (and shared), so the link the key stands for is made now as well.
+  ln -sfn "$pty" "$prefix/dosdevices/com1"
 }
 start_vlcd
 
@@ -75,7 +79,7 @@ cp "$tmp/app/param.ini" "$tmp/app/lines.txt" "$headless" "$tmp/second/"
 second=$!
 pids+=($second)
 taken="Impossible d'ouvrir le port COM1 (\\\\.\\COM1) : déjà utilisé par un autre programme."
-if ! wait_for 300 grep -qF -- "$taken" "$tmp/second.err"; then
+if ! wait_for 300 grep -qsF -- "$taken" "$tmp/second.err"; then
   echo "the second run did not find the port taken" >&2
   cat "$tmp/second.err" >&2
   exit 1

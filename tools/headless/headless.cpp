@@ -264,8 +264,11 @@ std::int64_t HeadlessRun::TickAndWaitNs(const ReloadRequest& reload, std::int64_
   std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
   TellClients(now);
   if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
+  waitNs = std::max<std::int64_t>(waitNs, 0);
+  // The user's variables' next fetch or timeout, before the serial channel's check of its own.
+  waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
   nowNs = now;
-  return std::max<std::int64_t>(waitNs, 0);
+  return waitNs;
 }
 
 void HeadlessRun::AddLcdprocWaits(std::vector<LoopWait>& waits) {
@@ -274,14 +277,11 @@ void HeadlessRun::AddLcdprocWaits(std::vector<LoopWait>& waits) {
   for (const auto& w : lcdprocWaits_) waits.push_back({w.descriptor, w.read, w.write});
 }
 
-void HeadlessRun::AddUserVariableWaits(std::vector<LoopWait>& waits, std::int64_t nowNs,
-                                       std::int64_t& waitNs) {
+void HeadlessRun::AddUserVariableWaits(std::vector<LoopWait>& waits) {
   userFrom_ = waits.size();
   userWaits_.clear();
   ctx_.userVariables.Waits(userWaits_);
   for (const auto& w : userWaits_) waits.push_back({w.descriptor, w.read, w.write});
-  const std::int64_t due = ctx_.userVariables.NextDueNs();
-  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
 }
 
 void HeadlessRun::PumpUserVariables(bool fired) {

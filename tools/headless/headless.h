@@ -82,9 +82,8 @@ class HeadlessRun {
   void ApplyLcdproc();
   // The LCDproc server's sockets, after the fixed waits.
   void AddLcdprocWaits(std::vector<LoopWait>& waits);
-  // The user's variables: their descriptors after the others (from userFrom_ on), their
-  // deadline in waitNs.
-  void AddUserVariableWaits(std::vector<LoopWait>& waits, std::int64_t nowNs, std::int64_t& waitNs);
+  // The user's variables' descriptors, after the others (from userFrom_ on).
+  void AddUserVariableWaits(std::vector<LoopWait>& waits);
   // After the wait: the user's variables pumped when one of theirs fired or they are due.
   void PumpUserVariables(bool fired);
   // The clients' count on stderr: at most once a second, and only when it changed.

@@ -95,7 +95,7 @@ bool HeadlessRun::Loop() {
          driver.Descriptor(),
          LoopWait{sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
-    AddUserVariableWaits(sys.waits, now, waitNs);
+    AddUserVariableWaits(sys.waits);
     sys.fds.clear();
     for (const LoopWait& w : sys.waits) sys.fds.push_back(PollOf(w));
     // A hangup shows without asking for any event.

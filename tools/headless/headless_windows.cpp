@@ -90,7 +90,7 @@ bool HeadlessRun::Loop() {
     if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
     sys.waits.assign({driver.Descriptor(), {sleep.descriptor, sleep.readable, sleep.writable}});
     AddLcdprocWaits(sys.waits);
-    AddUserVariableWaits(sys.waits, now, waitNs);
+    AddUserVariableWaits(sys.waits);
     sys.fds.clear();
     sys.fdOf.assign(sys.waits.size(), static_cast<std::size_t>(-1));
     for (std::size_t i = 0; i < sys.waits.size(); ++i) {
