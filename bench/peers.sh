@@ -21,11 +21,12 @@
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
-# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv).
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). And the Windows build, pixelune-headless.exe
+# under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlesswine). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
@@ -146,6 +147,45 @@ run_headless() {  # hz [marquee|static|vitals]
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
   measure "$app"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+# pixelune-headless.exe (the Windows build) under wine on the same content, COM1 mapped to the
+# counting wire's pseudo-terminal; wine's own server works for the program and is counted with
+# it. One prefix for the whole bench, made on first use and its server ended at the end.
+WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
+WINE_RUN=$ROOT/scripts/wine-run.sh
+BENCH_WINE=
+wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is its own
+  local dir p
+  dir=/tmp/.wine-$(id -u)/server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+run_headless_wine() {  # hz [marquee|static|vitals]
+  if [[ ! -f $WINDOWS_HEADLESS ]]; then
+    echo "$WINDOWS_HEADLESS absent: cmake --preset windows && cmake --build --preset windows" >&2
+    return 1
+  fi
+  if [[ -z $BENCH_WINE ]]; then
+    BENCH_WINE=$(mktemp -d /tmp/pixelune-wine-XXXXXX)
+    "$WINE_RUN" --start "$BENCH_WINE"
+  fi
+  rig_folder $((1000 / $1))
+  cp "$WINDOWS_HEADLESS" "$RIG_DIR/"
+  profile "${2:-}" >"$RIG_DIR/lines.txt"
+  # Not com1 beside the settings: on Windows COM1 is the system's own port.
+  start_wire "$RIG_DIR/wire"
+  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$RIG_DIR/wire")" /f >/dev/null
+  local server
+  server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
+  rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app" "$server"
   rig_stop "$app"
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
@@ -560,6 +600,7 @@ peer a11y10 "10 Hz Pixelune window, a11y bus on" run_window_a11y 10
 peer headless "8 Hz  pixelune-headless" run_headless 8
 peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
+peer headlesswine "8 Hz  pixelune-headless.exe under wine" run_headless_wine 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
 peer lcdproc10 "10 Hz LCDd + lcdproc (CFontz)" run_lcdproc 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
@@ -603,6 +644,10 @@ for key in "${keys[@]}"; do
     "${cpu[$key]}" "${runs_cpu[$key]% }" "${wake[$key]}" "${bps[$key]}"
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n $BENCH_WINE ]]; then
+  "$WINE_RUN" --stop "$BENCH_WINE"
+  rm -rf "$BENCH_WINE" "$BENCH_WINE.lock"
+fi
 
 ratio() {  # label a b goal
   if [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]]; then
@@ -627,6 +672,7 @@ ratio "8 Hz  static + clock: headless / lcd4linux" headlesss lcd4linuxs 0.5
 ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
+ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then
