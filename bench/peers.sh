@@ -178,9 +178,11 @@ start_uservars() {
   BROKER_PID=$LAST_PID
   wait_port "$port"
   mkfifo "$RIG_DIR/feed"
-  rig_start mosquitto_pub -h 127.0.0.1 -p "$port" -t bench/flux -l <"$RIG_DIR/feed"
+  # Each end opens the FIFO in its own process: opened here, the first would wait for the other.
+  rig_start bash -c 'exec mosquitto_pub -h 127.0.0.1 -p "$1" -t bench/flux -l <"$2"' _ "$port" \
+    "$RIG_DIR/feed"
   PUB_PID=$LAST_PID
-  rig_start bash -c 'i=0; while sleep 0.1; do echo $((i += 1)); done' >"$RIG_DIR/feed"
+  rig_start bash -c 'exec >"$1"; i=0; while sleep 0.1; do echo $((i += 1)); done' _ "$RIG_DIR/feed"
   FEED_PID=$LAST_PID
   printf '%s\r\n' "[charge]" "type=commande" "commande=$uservars_cmd1" "intervalle=1" "" \
     "[heure]" "type=commande" "commande=$uservars_cmd10" "intervalle=10" "" \
