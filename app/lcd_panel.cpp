@@ -6,12 +6,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "common/controllers.h"
 #include "lcdproc/listen_address.h"
@@ -68,11 +66,11 @@ LcdPanel::LcdPanel(QWidget* parent, const PortServices& services) : QWidget(pare
   charsetFrame_ = CharsetFrame(this, "Frame9_3", charset_, kRomCharsets);
   charsetFrame_->setVisible(false);
   grid_->addWidget(charsetFrame_, 3, 0, 1, 2);
-  lcddNote_ = new QLabel(this);
-  lcddNote_->setObjectName(QStringLiteral("LcddNote"));
-  lcddNote_->setWordWrap(true);
-  lcddNote_->setVisible(false);
-  grid_->addWidget(lcddNote_, 4, 0, 1, 2);
+  typeNote_ = new QLabel(this);
+  typeNote_->setObjectName(QStringLiteral("LcddNote"));
+  typeNote_->setWordWrap(true);
+  typeNote_->setVisible(false);
+  grid_->addWidget(typeNote_, 4, 0, 1, 2);
   // Other programs' screens on this display, in turns with its own lines.
   auto* server = new QWidget(this);
   auto* serverRow = new QHBoxLayout(server);
@@ -155,14 +153,18 @@ void LcdPanel::ShowSettings(const LcdSettings& s) {
 
 void LcdPanel::UpdatePortControls() {
   const ControllerRow* row = ControllerFor(CheckedIndex(types_) + 1);
-  lcddNote_->setText(row && row->note ? FromCp1252(row->note) : QString());
-  lcddNote_->setVisible(row && row->note);
+  typeNote_->setText(row && row->note ? FromCp1252(row->note) : QString());
+  typeNote_->setVisible(row && row->note);
   // Only the chosen type's port controls are shown. The others go first: the window grows to
   // what it shows at once, and two side by side would widen it for good.
   for (PortWidget* ports : ports_)
     if (!row || ports->Kind() != row->port) ports->Choose(row);
   for (PortWidget* ports : ports_)
     if (row && ports->Kind() == row->port) ports->Choose(row);
+}
+
+void LcdPanel::Applied(const LcdSettings& s) {
+  for (PortWidget* ports : ports_) ports->Applied(s);
 }
 
 const PortWidget* LcdPanel::CheckedPorts() const {

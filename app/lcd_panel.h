@@ -34,6 +34,9 @@ class LcdPanel : public QWidget {
   void ShowSettings(const LcdSettings& s);
   // What the user chose, for "Appliquer".
   DisplayTabChoice Choice() const;
+  // "Appliquer" took the choice in: the settings the port controls start from when another
+  // type is chosen.
+  void Applied(const LcdSettings& s);
 
  signals:
   void applyClicked();
@@ -52,7 +55,7 @@ class LcdPanel : public QWidget {
   QGroupBox* typeFrame_ = nullptr;  // Frame8
   // One option per controller, in the order of their TypeLCD numbers (Type_A_0 is 1).
   std::vector<QRadioButton*> types_;
-  QLabel* lcddNote_ = nullptr;      // what the checked type's row says, as LCDd's contrast
+  QLabel* typeNote_ = nullptr;      // LcddNote: the checked type's note, as LCDd's contrast
   QGroupBox* portFrame_ = nullptr;  // Frame9_0
   // One widget per transport, in the order of PortKind; the checked type's is shown.
   std::array<PortWidget*, kPortKinds> ports_{};

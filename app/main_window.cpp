@@ -39,6 +39,8 @@
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"
+#include "user_variables_dialog.h"
+#include "user_variables_pump.h"
 #include "widget_kit.h"
 #include "winamp_panel.h"
 
@@ -207,6 +209,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   lcddPump_ = new LcddPump(ctx_.drivers, this);
   // The goodbye page before the machine sleeps, the lines again after.
   new SleepPump(ctx_.sleep, ctx_.services.clock, this);
+  // The user's commands are read as they answer, their next runs and timeouts kept.
+  new UserVariablesPump(ctx_.userVariables, ctx_.services.clock, this);
   // A failure found in a tick or a pump is shown once the loop is back here, so the box's own
   // loop never runs over half-done work, and the refresh and the peers go on while it is open.
   const auto showTold = [this] {
@@ -296,6 +300,19 @@ void MainWindow::BuildMenus() {
   }
   for (const char* t : {"Mother Boar Monitor", "Winamp", "Divers"})
     vars->addAction(QString::fromUtf8(t));
+  vars->addSeparator();
+  connect(action(vars, "mnuVariablesUtilisateur", QStringLiteral("Variables de l'&utilisateur…")),
+          &QAction::triggered, this, [this] {
+            // One dialog at a time, beside the window: the display goes on while it is open.
+            auto* dialog = findChild<UserVariablesDialog*>();
+            if (!dialog)
+              dialog = new UserVariablesDialog(
+                  ctx_.userVariables, ctx_.services.prompts, ctx_.services.regional,
+                  [this](const std::string& name) { InsertIntoCurrentLine(name, false); }, this);
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+          });
 
   QMenu* help = bar->addMenu(QStringLiteral("&?"));
   help->setObjectName(QStringLiteral("mnuHelp"));
@@ -711,7 +728,9 @@ void MainWindow::ApplyDisplayTabClicked() {
         SyncShell();
         ShowPreview();
       });
-  if (outcome == DisplayTabOutcome::Applied) ApplyLcdproc();
+  if (outcome != DisplayTabOutcome::Applied) return;
+  lcdPanel_->Applied(ctx_.settings);
+  ApplyLcdproc();
 }
 
 void MainWindow::ApplyLinesClicked() {

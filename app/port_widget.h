@@ -29,6 +29,8 @@ class PortWidget : public QWidget {
   PortKind Kind() const { return kind_; }
   // Shows what the stored settings hold (saved.TypeLCD is the type they were stored for).
   void Load(const LcdSettings& saved);
+  // The settings were applied: they are what is stored now, the controls as they are.
+  void Applied(const LcdSettings& s) { saved_ = s; }
   // A row is chosen (null: none): this widget shows when the row is on its transport, and
   // shows then the controls that row asks for.
   void Choose(const ControllerRow* row);

@@ -1,19 +1,16 @@
 #include "wizard_pages.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <initializer_list>
 
 #include "common/controllers.h"
 #include "port_widget.h"

@@ -50,8 +50,8 @@ case "${1:-}" in
     make_prefix
     # Kept until --stop; a minute without clients if the run is cut short and --stop never comes.
     # Its output away from ours: a caller reading our output to its end (ctest) would
-    # otherwise wait for the server too.
-    "$server_bin" -p60 </dev/null >/dev/null 2>&1
+    # otherwise wait for the server too. One left by an earlier run is taken as it is.
+    "$server_bin" -p60 </dev/null >/dev/null 2>&1 || true
     # The first program after a server starts sets the prefix up for the next ones: a
     # throw-away one, so no test pays for it or races it.
     "$wine_bin" cmd /c exit 0 </dev/null >/dev/null 2>&1

@@ -1,8 +1,10 @@
 // Renders the main window on each tab and the three wizard pages to PNG files.
 // Runs against a throw-away folder, a silent prompt and a serial port that goes nowhere.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -132,6 +134,14 @@ int main(int argc, char** argv) {
       }
       tabs->setCurrentIndex(0);
       ok &= Save(&window, out, QStringLiteral("main.png"));
+      // The pages dialog, the lines above added twice as pages.
+      window.findChild<QAction*>(QStringLiteral("mnuPages"))->trigger();
+      if (auto* pages = window.findChild<QDialog*>(QStringLiteral("frmPages"))) {
+        for (int i = 0; i < 2; ++i)
+          pages->findChild<QAbstractButton*>(QStringLiteral("cmdAjouterLignes"))->click();
+        ok &= Save(pages, out, QStringLiteral("pages.png"));
+        pages->close();
+      }
       // The LCD tab's own controls for the I2C module, LCDd and the OLED, chosen but not
       // applied.
       const char* types[][2] = {{"Type_A_3", "main-1-lcd-i2c.png"},

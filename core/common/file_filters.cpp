@@ -24,10 +24,8 @@ std::string FilterExtension(std::string_view filter, int index) {
 }
 
 std::string WithDefaultExtension(const std::string& path, std::string_view filter, int chosenIndex,
-                                 int defaultIndex) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name =
-      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+                                 int defaultIndex, HostSystem system) {
+  const std::string_view name = FileNamePart(path, system);
   // A dot past the first character starts an extension; ".profile" is a hidden name.
   if (name.empty() || name.find('.', 1) != std::string_view::npos) return path;
   // Only an entry that names a suffix gives one; "*.*" keeps the name as typed. The default

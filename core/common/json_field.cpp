@@ -48,7 +48,8 @@ std::optional<std::string> JsonField(std::string_view json, std::string_view pat
     error = "JSON trop imbriqu\xE9";
     return std::nullopt;
   }
-  if (doc.is_discarded()) {
+  // The parser takes a NUL byte for the end of the text, and would read "1\0junk" as 1.
+  if (doc.is_discarded() || json.find('\0') != std::string_view::npos) {
     error = "la r\xE9ponse n'est pas du JSON";
     return std::nullopt;
   }

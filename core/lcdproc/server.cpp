@@ -650,16 +650,10 @@ bool Server::Compose(DisplayFrame& frame, bool ownLines) {
   }
   Rotate();
   if (shown_.client == 0) {
+    // An alert page that blinks asks for the backlight as a client's blinking screen does.
     const OwnTurn* t = ShownOwn();
-    if (t && t->blink) {
-      const std::int64_t at = (clock_.MonotonicNs() - epochNs_) / kFrameNs;
-      const Backlight blinking{.blink = true};
-      const auto lit = BacklightLit(blinking, {}, at);
-      const int level = settings_.backlight > 0 ? settings_.backlight : 15;
-      Light(frame, lit && !*lit ? 0 : level);
-    } else {
-      Light(frame, -1);
-    }
+    const Backlight wish{.blink = t && t->blink};
+    Lit(frame, BacklightLit(wish, {}, (clock_.MonotonicNs() - epochNs_) / kFrameNs));
     WaitChanged();  // the turn may have just come back, with an ignore to send
     return false;
   }
@@ -680,12 +674,15 @@ bool Server::Compose(DisplayFrame& frame, bool ownLines) {
       frame.pieces[k].clear();
     }
   }
-  const auto lit = BacklightLit(e->screen.backlight, c->backlight, at);
-  // Lit at the user's own level; a user who keeps it dark gets it full for the client.
-  const int level = settings_.backlight > 0 ? settings_.backlight : 15;
-  Light(frame, lit ? (*lit ? level : 0) : -1);
+  Lit(frame, BacklightLit(e->screen.backlight, c->backlight, at));
   WaitChanged();
   return true;
+}
+
+void Server::Lit(DisplayFrame& frame, std::optional<bool> lit) {
+  // Lit at the user's own level; a user who keeps it dark gets it full for the screen.
+  const int level = settings_.backlight > 0 ? settings_.backlight : 15;
+  Light(frame, lit ? (*lit ? level : 0) : -1);
 }
 
 void Server::Light(DisplayFrame& frame, int level) {

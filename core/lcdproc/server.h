@@ -132,6 +132,8 @@ class Server {
   Canvas MakeCanvas() const;
   // Asks the display for this backlight level (-1: none, the user's own) when it changed.
   void Light(DisplayFrame& frame, int level);
+  // The same for a screen's wish: lit, dark, or none (nullopt).
+  void Lit(DisplayFrame& frame, std::optional<bool> lit);
   void StopListening();
   void Drop(std::size_t index);
   void Flush(Client& c);

@@ -7,7 +7,10 @@
 
 namespace pixelune {
 
-std::string SerialDevicePath(FileSystem& fs, int com) {
+std::string SerialDevicePath(FileSystem& fs, int com, HostSystem system) {
+  // "com<n>" is a device name in every Windows folder: there it would open the port itself,
+  // so the port is always the system's own (wine maps it where a test wants).
+  if (system == HostSystem::kWindows) return "\\\\.\\COM" + std::to_string(com);
   const std::string local = fs.SettingsDir() + "com" + std::to_string(com);
   // A com<n> link that leads nowhere (a virtual LCD that died) must not send the stream to
   // the real port: the open then fails and says so.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_system.h"
 #include "common/lcd_settings.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -30,9 +31,9 @@
 
 namespace pixelune {
 
-// Device path for COM n: a file or link "com<n>" in the settings folder when there is one,
-// otherwise /dev/ttyS<n-1>.
-std::string SerialDevicePath(FileSystem& fs, int com);
+// Device path for COM n. On Linux a file or link "com<n>" in the settings folder when there
+// is one, otherwise /dev/ttyS<n-1>; on Windows \\.\COM<n>, which reaches COM10 and above too.
+std::string SerialDevicePath(FileSystem& fs, int com, HostSystem system = kThisSystem);
 
 class SerialChannel {
  public:

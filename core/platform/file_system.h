@@ -33,7 +33,7 @@ struct DirEntry {
   bool isDirectory = false;
 };
 
-// Paths are native ("/" separated) and passed through unchanged.
+// Paths are native ("/" separated; on Windows "\" or "/") and passed through unchanged.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -43,6 +43,9 @@ class FileSystem {
   virtual std::string SettingsDir() = 0;
   // True when that folder is the executable's own (portable use).
   virtual bool PortableSettings() = 0;
+  // The executable's own folder, ending with a separator, where the system keeps what is
+  // installed with the program (on Windows its "_port.ini"); empty where nothing is kept there.
+  virtual std::string ProgramDir() { return {}; }
   // Whole file as bytes; nullopt when it cannot be read or holds more than maxBytes (then
   // no more than maxBytes + 1 bytes of it are read).
   virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;

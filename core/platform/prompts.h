@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/host_system.h"
+
 namespace pixelune {
 
 enum class PromptIcon { None, Information, Critical };
@@ -59,12 +61,18 @@ class Prompts {
 };
 
 // What goes on once a display could not be reached, as the last sentence of that message.
-// `retried`: the headless runner tries the port again on SIGHUP.
-inline std::string GoesOnWithoutDisplay(const Prompts& prompts, bool retried) {
+// `retried`: the headless runner tries the port again when told to reread its settings
+// (SIGHUP on Linux; on Windows, where there are no signals, a second run with --recharger).
+inline std::string GoesOnWithoutDisplay(const Prompts& prompts, bool retried,
+                                        HostSystem system = kThisSystem) {
   if (prompts.ShowsPreview()) return "L'aper\xE7u continue sans l'afficheur.";
-  return retried ? "Le programme continue sans l'afficheur ; SIGHUP (systemctl reload) r\xE9"
-                   "essaie de l'ouvrir."
-                 : "Le programme continue sans l'afficheur.";
+  if (!retried) return "Le programme continue sans l'afficheur.";
+  return system == HostSystem::kWindows
+             ? "Le programme continue sans l'afficheur ; \xAB\xA0pixelune-headless --recharger\xA0"
+               "\xBB r\xE9"
+               "essaie de l'ouvrir."
+             : "Le programme continue sans l'afficheur ; SIGHUP (systemctl reload) r\xE9"
+               "essaie de l'ouvrir.";
 }
 
 }  // namespace pixelune

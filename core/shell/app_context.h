@@ -19,9 +19,12 @@
 #include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
+#include "platform/http_client.h"
 #include "platform/i2c_bus.h"
+#include "platform/machine_gpu.h"
 #include "platform/machine_sensors.h"
 #include "platform/memory_status.h"
+#include "platform/mqtt_client.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
 #include "platform/prompts.h"
@@ -66,6 +69,10 @@ struct Services {
   TcpListener* tcpListener = nullptr;
   // The connection to LCDd; null when the platform has none (that type then never connects).
   TcpSocket* tcp = nullptr;
+  // The web and MQTT clients of the user's variables; null when the platform has none (those
+  // variables then show the mark and say so).
+  HttpClient* http = nullptr;
+  MqttClient* mqtt = nullptr;
   // The I2C buses; null when the platform has none (the I2C module then never opens).
   I2cBus* i2c = nullptr;
   // The kernel's files behind the machine's vitals; null when the platform has none (their
@@ -76,6 +83,8 @@ struct Services {
   // The machine's sensor chips, read when no bridge publishes its segments; null when the
   // platform has none.
   MachineSensors* machineSensors = nullptr;
+  // A GPU only its vendor's library reads (NVIDIA's); null when the platform has none.
+  MachineGpu* machineGpu = nullptr;
   // The system's announcements of sleep and waking; null when the platform has none.
   SleepWatch* sleepWatch = nullptr;
   // Runs the user's commands; null when the platform cannot (those variables then fail).
@@ -154,8 +163,12 @@ struct AppContext {
         network(s.adapters),
         seti(s.fs, settings),
         winamp(s.windows, s.fs, settings, s.regional),
-        userVariables({.clock = &s.clock, .fs = &s.fs, .commands = s.commands}, s.prompts,
-                      s.regional),
+        userVariables({.clock = &s.clock,
+                       .fs = &s.fs,
+                       .commands = s.commands,
+                       .http = s.http,
+                       .mqtt = s.mqtt},
+                      s.prompts, s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
@@ -165,6 +178,7 @@ struct AppContext {
                   .winamp = &winamp,
                   .system = s.systemFiles,
                   .slowSystem = s.slowSystemFiles,
+                  .gpu = s.machineGpu,
                   .user = &userVariables}) {
     engine.SetExpander(&expander);
     // The goodbye frame is not turned over by the next page.

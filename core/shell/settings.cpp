@@ -218,7 +218,7 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat,
 std::vector<std::string> SettingsStore::LoadPortList() {
   const SettingsFolder folder{fs_.SettingsDir(), fs_.PortableSettings()};
   const bool own = fs_.EntryExists(folder.dir + kPortListFileName);
-  const auto bytes = fs_.ReadFile(PortListPath(folder, own), kMaxTextFileBytes);
+  const auto bytes = fs_.ReadFile(PortListPath(folder, own, fs_.ProgramDir()), kMaxTextFileBytes);
   return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
 }
 

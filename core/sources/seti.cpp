@@ -97,8 +97,8 @@ std::int16_t SetiPercentFromState(std::string_view stateText) {
   return static_cast<std::int16_t>(std::clamp<long long>(percent, INT16_MIN, INT16_MAX));
 }
 
-std::string SetiFolderFromPath(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+std::string SetiFolderFromPath(std::string_view path, HostSystem system) {
+  const std::size_t slash = LastSeparator(path, system);
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 

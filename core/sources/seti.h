@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/host_system.h"
 #include "common/lcd_settings.h"
 #include "engine/source_registry.h"
 #include "platform/file_system.h"
@@ -23,9 +24,9 @@ bool WildcardMatch(std::string_view name, std::string_view pattern);
 // turn into 28). Missing fifth line or no number: 0.
 std::int16_t SetiPercentFromState(std::string_view stateText);
 
-// The SETI Commander folder from the path box: the text up to and including its last "/",
-// or empty.
-std::string SetiFolderFromPath(std::string_view path);
+// The SETI Commander folder from the path box: the text up to and including its last folder
+// separator ("/", on Windows "\" as well), or empty.
+std::string SetiFolderFromPath(std::string_view path, HostSystem system = kThisSystem);
 
 class SetiSource : public Source {
  public:

@@ -10,6 +10,8 @@
 #include "engine/number_format.h"
 #include "sources/user_command.h"
 #include "sources/user_file.h"
+#include "sources/user_mqtt.h"
+#include "sources/user_web.h"
 
 namespace pixelune {
 namespace {
@@ -19,8 +21,8 @@ namespace {
 constexpr UserVariableKind kUserVariableKinds[] = {
     {"commande", "Commande", 10, 5, MakeCommandFetcher},
     {"fichier", "Fichier", 10, 5, MakeFileFetcher},
-    {"web", "Web", 60, 10, nullptr},
-    {"mqtt", "MQTT", 0, 10, nullptr},
+    {"web", "Web", 60, 10, MakeWebFetcher},
+    {"mqtt", "MQTT", 0, 10, MakeMqttFetcher},
 };
 
 using Keys = UserVariableKeys;
@@ -101,7 +103,7 @@ std::optional<double> PlainNumber(std::string_view text) {
 // A value written back: blanks around it or a starting quote would not read back the same.
 std::string FileValue(std::string_view value) {
   std::string v;
-  for (char c : value) v += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  for (char c : value) v += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
   if (!v.empty() && (v.front() == ' ' || v.back() == ' ' || v.front() == '\t' || v.back() == '\t' ||
                      v.front() == '"'))
     v = "\"" + v + "\"";
@@ -267,6 +269,10 @@ UserVariablesFile ParseUserVariables(std::string_view bytes) {
       text = &v.placeholder;
     if (text) {
       text->assign(value);
+      // Only a tab, which a command may hold, of the control bytes: the others would show
+      // as nothing or move the display's cursor.
+      for (char& ch : *text)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') ch = ' ';
     } else if (key == Keys::kPort) {
       number(v.port, {1, 65535});
     } else if (key == Keys::kTls) {

@@ -134,6 +134,19 @@ std::string FormatMinSec(double seconds) {
   return LastTwo(m) + ":" + LastTwo(s);
 }
 
+// Paths are file-system bytes (UTF-8); the display shows Windows-1252.
+std::string UntaggedTitle(const std::string& path, EmptyTagChoice choice, HostSystem system) {
+  switch (choice) {
+    case EmptyTagChoice::FileName:
+      return Utf8ToCp1252(std::string(FileNamePart(path, system)));
+    case EmptyTagChoice::FullPath:
+      return Utf8ToCp1252(path);
+    case EmptyTagChoice::Nothing:
+      break;
+  }
+  return {};
+}
+
 std::string WinampFolderFromPath(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
@@ -252,12 +265,7 @@ void WinampLink::LoadWinampTrackInfo() {
   const TagRead read = ReadId3v1TagStatus(fs_, path);
   tags_ = read.tags;
   if (read.status != TagStatus::Untagged) return;
-  // Paths are file-system bytes (UTF-8); the display shows Windows-1252.
-  const EmptyTagChoice choice = GetEmptyTagChoice();
-  if (choice == EmptyTagChoice::FileName)
-    tags_.texts[TrackTags::kTitle] = Utf8ToCp1252(path.substr(path.rfind('/') + 1));
-  else if (choice == EmptyTagChoice::FullPath)
-    tags_.texts[TrackTags::kTitle] = Utf8ToCp1252(path);
+  tags_.texts[TrackTags::kTitle] = UntaggedTitle(path, GetEmptyTagChoice());
 }
 
 std::string WinampLink::WinampPlaylistLength() {

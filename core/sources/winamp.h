@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/host_system.h"
 #include "common/lcd_settings.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
@@ -61,6 +62,11 @@ std::string FormatMinSec(double seconds);
 
 // What a track without a tag shows (the three options under the tag frame).
 enum class EmptyTagChoice { Nothing = 0, FileName = 1, FullPath = 2 };
+
+// The title shown for the untagged track at `path` (file-system bytes, UTF-8), in
+// Windows-1252: its file name is the part after the last folder separator of the system.
+std::string UntaggedTitle(const std::string& path, EmptyTagChoice choice,
+                          HostSystem system = kThisSystem);
 
 // The Winamp folder from the path box: the text up to and including its last "/" or "\\"
 // (a Windows path works as well), or empty.

@@ -112,21 +112,18 @@ std::string HttpErrorText(int curlCode, std::size_t maxBytes) {
   }
 }
 
-LinuxHttpClient::LinuxHttpClient() {
-  std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  ready_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  multi_ = curl_multi_init();
-  worker_ = std::thread([this] { Run(); });
-}
+LinuxHttpClient::LinuxHttpClient() : ready_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 LinuxHttpClient::~LinuxHttpClient() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
+  if (worker_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    Wake();
+    worker_.join();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
   }
-  Wake();
-  worker_.join();
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
   if (ready_ >= 0) ::close(ready_);
 }
 
@@ -145,6 +142,12 @@ void LinuxHttpClient::Wake() {
 }
 
 HttpClient::Id LinuxHttpClient::Start(const HttpRequest& request) {
+  // Nothing of curl's, and no thread, in a run that never asks the web.
+  if (!worker_.joinable()) {
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    worker_ = std::thread([this] { Run(); });
+  }
   auto t = std::make_unique<Transfer>();
   t->request = request;
   Id id;
@@ -252,7 +255,8 @@ void LinuxHttpClient::Run() {
       }
       --running_;
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // Idle, it sleeps until woken; a transfer's own timers shorten the wait.
+    curl_multi_poll(multi, nullptr, 0, running.empty() ? 3'600'000 : 1000, nullptr);
   }
   while (!running.empty()) drop(running.begin());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Web requests through libcurl's multi interface on one worker thread: any number run at once,
-// and none of them ever waits on the caller's loop.
+// Web requests through libcurl's multi interface on one worker thread, started with the first
+// request: any number run at once, and none of them ever waits on the caller's loop. Start,
+// Collect and Cancel are for one thread, the owner's.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,9 +43,9 @@ class LinuxHttpClient : public HttpClient {
   std::size_t running_ = 0;
   Id last_ = 0;
   bool stop_ = false;
-  int ready_ = -1;         // an eventfd
+  const int ready_;        // an eventfd
   void* multi_ = nullptr;  // the CURLM, the worker's own
-  std::thread worker_;     // last: started once the rest is built
+  std::thread worker_;     // started by the first request
 };
 
 // The French words for a failed transfer: curl's code, and whether the answer passed the cap.

@@ -8,10 +8,13 @@
 #include "linux_command_runner.h"
 #include "linux_drives.h"
 #include "linux_file_system.h"
+#include "linux_http_client.h"
 #include "linux_i2c_bus.h"
 #include "linux_machine_sensors.h"
 #include "linux_memory_status.h"
+#include "linux_mqtt_client.h"
 #include "linux_network_adapters.h"
+#include "linux_nvml_gpu.h"
 #include "linux_port_io.h"
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
@@ -51,19 +54,36 @@ class LinuxPlatform {
     s.sharedMemory = &sharedMemory_;
     s.tcpListener = &tcpListener_;
     s.tcp = &tcp_;
+#ifdef PIXELUNE_HAVE_CURL
+    s.http = &http_;
+#endif
+#ifdef PIXELUNE_HAVE_MOSQUITTO
+    s.mqtt = &mqtt_;
+#endif
     s.i2c = &i2c_;
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
+    s.machineGpu = &nvml_;
     s.sleepWatch = &sleepWatch_;
     s.commands = &commands_;
     return s;
   }
-  LinuxFileSystem& Fs() { return fs_; }
-  LinuxSerialPort& Serial() { return serial_; }
-  LinuxNetworkAdapters& Adapters() { return adapters_; }
-  LinuxSharedMemory& SharedMemory() { return sharedMemory_; }
-  LinuxTcpSocket& Tcp() { return tcp_; }
+  LinuxFileSystem& Fs() {
+    return fs_;
+  }
+  LinuxSerialPort& Serial() {
+    return serial_;
+  }
+  LinuxNetworkAdapters& Adapters() {
+    return adapters_;
+  }
+  LinuxSharedMemory& SharedMemory() {
+    return sharedMemory_;
+  }
+  LinuxTcpSocket& Tcp() {
+    return tcp_;
+  }
 
  private:
   Prompts& prompts_;
@@ -77,12 +97,19 @@ class LinuxPlatform {
   LinuxPortIo portIo_;
   LinuxI2cBus i2c_;
   LinuxSharedMemory sharedMemory_;
-  LinuxTcpSocket tcp_;           // to LCDd
+  LinuxTcpSocket tcp_;  // to LCDd
+#ifdef PIXELUNE_HAVE_CURL
+  LinuxHttpClient http_;  // the user's web variables
+#endif
+#ifdef PIXELUNE_HAVE_MOSQUITTO
+  LinuxMqttClient mqtt_;  // the user's MQTT variables
+#endif
   LinuxWindowMessages windows_;  // the media player bridge, pixelune-mpris
   LinuxTcpListener tcpListener_;
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
+  LinuxNvmlGpu nvml_;
   LinuxSleepWatch sleepWatch_;  // connects only when a front end starts its sleep cycle
   LinuxCommandRunner commands_;
 };

@@ -28,10 +28,12 @@ TEST(FileFilters, EntryExtension) {
 }
 
 TEST(FileFilters, NameWithoutExtensionGetsTheDialogsSuffix) {
+  constexpr HostSystem kWindows = HostSystem::kWindows;
   const struct {
     const char* typed;
     int chosen;
     const char* saved;
+    HostSystem system = HostSystem::kLinux;
   } cases[] = {
       {"/home/u/prof1", 3, "/home/u/prof1.ini"},
       {"/home/u/prof1", 2, "/home/u/prof1.txt"},      // the chosen entry's own extension
@@ -43,9 +45,16 @@ TEST(FileFilters, NameWithoutExtensionGetsTheDialogsSuffix) {
       {"/home/u/.profile", 3, "/home/u/.profile.ini"},
       {"/home/u/Été", 3, "/home/u/Été.ini"},
       {"prof1", 3, "prof1.ini"},
+      {"/home/u/a.b\\prof1", 3, "/home/u/a.b\\prof1"},  // on Linux "\" is part of the name
+      {"C:\\Users\\u\\my.dir\\prof1", 3, "C:\\Users\\u\\my.dir\\prof1.ini", kWindows},
+      {"C:\\Users\\u\\my.dir/prof1", 3, "C:\\Users\\u\\my.dir/prof1.ini", kWindows},
+      {"C:\\Users\\u\\prof1.txt", 3, "C:\\Users\\u\\prof1.txt", kWindows},
+      {"C:\\Users\\u\\.profile", 3, "C:\\Users\\u\\.profile.ini", kWindows},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(WithDefaultExtension(c.typed, kProfileFilter, c.chosen, kProfileFilterIndex), c.saved)
+    EXPECT_EQ(
+        WithDefaultExtension(c.typed, kProfileFilter, c.chosen, kProfileFilterIndex, c.system),
+        c.saved)
         << c.typed << " " << c.chosen;
   // A filter with no extension anywhere leaves the name alone.
   EXPECT_EQ(WithDefaultExtension("/x/seti", "Seti (seticommander.exe)|seticommander.exe", 1, 1),

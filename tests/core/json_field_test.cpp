@@ -61,6 +61,7 @@ TEST(JsonField, ErrorsNameWhatWentWrong) {
       {"", "", "la r\xE9ponse n'est pas du JSON"},
       {"{\"a\": 1", "a", "la r\xE9ponse n'est pas du JSON"},  // cut short
       {"{\"a\": 1} trailing", "a", "la r\xE9ponse n'est pas du JSON"},
+      {std::string("{\"a\": 1}\0{", 10), "a", "la r\xE9ponse n'est pas du JSON"},
       {"{\"a\": \"\xE9\"}", "a", "la r\xE9ponse n'est pas du JSON"},  // Latin-1, not UTF-8
       {kWeather, "current.wind", "pas de champ \xAB current.wind \xBB dans le JSON"},
       {kWeather, "list.2.main", "pas de champ \xAB list.2 \xBB dans le JSON"},

@@ -71,13 +71,30 @@ int Id(const std::string& item) {
   return std::stoi(item.substr(1));
 }
 
-TEST(SerialDevicePath, ComFileBesideTheExecutableWins) {
-  FakeFileSystem fs;
-  EXPECT_EQ(SerialDevicePath(fs, 1), "/dev/ttyS0");
-  EXPECT_EQ(SerialDevicePath(fs, 2), "/dev/ttyS1");
-  fs.files["/opt/pixelune/com2"] = "";
-  EXPECT_EQ(SerialDevicePath(fs, 2), "/opt/pixelune/com2");
-  EXPECT_EQ(SerialDevicePath(fs, 1), "/dev/ttyS0");
+// On Linux a com<n> file beside the settings wins; on Windows that name is the port itself.
+TEST(SerialDevicePath, EachSystemsPortAndTheComFileBesideTheSettings) {
+  const struct {
+    HostSystem system;
+    const char* settingsDir;
+    const char* comFile;  // made in settingsDir, or nullptr
+    int com;
+    const char* device;
+  } cases[] = {
+      {HostSystem::kLinux, "/opt/pixelune/", nullptr, 1, "/dev/ttyS0"},
+      {HostSystem::kLinux, "/opt/pixelune/", nullptr, 2, "/dev/ttyS1"},
+      {HostSystem::kLinux, "/opt/pixelune/", "com2", 2, "/opt/pixelune/com2"},
+      {HostSystem::kLinux, "/opt/pixelune/", "com2", 1, "/dev/ttyS0"},
+      {HostSystem::kWindows, "C:\\Pixelune\\", nullptr, 1, "\\\\.\\COM1"},
+      // Beyond COM9 only the device namespace reaches the port.
+      {HostSystem::kWindows, "C:\\Pixelune\\", nullptr, 12, "\\\\.\\COM12"},
+      {HostSystem::kWindows, "C:\\Pixelune\\", "com2", 2, "\\\\.\\COM2"},
+  };
+  for (const auto& c : cases) {
+    FakeFileSystem fs;
+    fs.exeDir = c.settingsDir;
+    if (c.comFile) fs.files[fs.exeDir + c.comFile] = "";
+    EXPECT_EQ(SerialDevicePath(fs, c.com, c.system), c.device) << c.settingsDir << " " << c.com;
+  }
 }
 
 TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
@@ -86,9 +103,10 @@ TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
 
   r.serial.OpenSerialChannel(r.settings);
   ASSERT_EQ(r.prompts.messages.size(), 1u);
-  EXPECT_EQ(r.prompts.messages[0].text,
-            "Impossible d'ouvrir le port COM2 (/dev/ttyS1) : Permission denied.\n\r"
-            "L'aper\xE7u continue sans l'afficheur.");
+  EXPECT_EQ(r.prompts.messages[0].text, "Impossible d'ouvrir le port COM2 (" +
+                                            SystemSerialDevice(2) +
+                                            ") : Permission denied.\n\r"
+                                            "L'aper\xE7u continue sans l'afficheur.");
   EXPECT_EQ(r.prompts.messages[0].icon, PromptIcon::Critical);
   EXPECT_FALSE(r.serial.IsOpen());
   EXPECT_EQ(r.serial.State(), SerialChannel::Link::kClosed);
@@ -111,7 +129,7 @@ TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
 
 TEST(SerialChannel, KeepsAnOpenPort) {
   Rig r;
-  ASSERT_EQ(r.port.opened, std::vector<std::string>{"/dev/ttyS0"});
+  ASSERT_EQ(r.port.opened, std::vector<std::string>{SystemSerialDevice(1)});
   r.settings.COM = 2;  // "Appliquer" with another port while open: not taken over
   r.channel.OpenSerialChannel(r.settings);
   EXPECT_EQ(r.port.opened.size(), 1u);
@@ -236,7 +254,7 @@ TEST(SerialChannel, VanishedDeviceIsClosedOnceAndReopenedEverySecond) {
   EXPECT_TRUE(r.prompts.messages.empty());
   EXPECT_EQ(r.port.writes, writesWhenLost);
   EXPECT_EQ(r.port.opened.size(), 1u + 5u);
-  EXPECT_EQ(r.port.opened.back(), "/dev/ttyS0");
+  EXPECT_EQ(r.port.opened.back(), SystemSerialDevice(1));
 
   r.port.gone = false;
   r.port.written.clear();
@@ -307,7 +325,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
     ASSERT_EQ(r.channel.State(), SerialChannel::Link::kOpen);
   }
   // The user's own "Appliquer" never goes through the stricter reopen.
-  EXPECT_EQ(r.port.opened.front(), "/dev/ttyS0");
+  EXPECT_EQ(r.port.opened.front(), SystemSerialDevice(1));
 }
 
 // What the event loop is asked to wait for: nothing when idle, the port's descriptor while

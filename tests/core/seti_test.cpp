@@ -126,15 +126,27 @@ TEST(Seti, MissingOrUnreadableStateFileShowsZero) {
 }
 
 TEST(Seti, FolderFromThePathBox) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/opt/seti/seticommander.exe", "/opt/seti/"},
-      {"/opt/seti/", "/opt/seti/"},
-      {"/opt/se", "/opt/"},
-      {"seticommander.exe", ""},
-      {"/", "/"},
-      {"", ""},
+  constexpr HostSystem kLinux = HostSystem::kLinux, kWindows = HostSystem::kWindows;
+  const struct {
+    HostSystem system;
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {kLinux, "/opt/seti/seticommander.exe", "/opt/seti/"},
+      {kLinux, "/opt/seti/", "/opt/seti/"},
+      {kLinux, "/opt/se", "/opt/"},
+      {kLinux, "seticommander.exe", ""},
+      {kLinux, "/", "/"},
+      {kLinux, "", ""},
+      {kLinux, "/opt/a\\b.exe", "/opt/"},  // a Linux name may hold a "\"
+      {kWindows, "C:\\Program Files\\SETI\\seticommander.exe", "C:\\Program Files\\SETI\\"},
+      {kWindows, "C:\\seticommander.exe", "C:\\"},
+      {kWindows, "C:/SETI/seticommander.exe", "C:/SETI/"},
+      {kWindows, "C:\\SETI/Work0\\state.sah", "C:\\SETI/Work0\\"},
+      {kWindows, "\\\\srv\\seti\\seticommander.exe", "\\\\srv\\seti\\"},
+      {kWindows, "C:seticommander.exe", ""},
   };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(SetiFolderFromPath(path), folder) << path;
+  for (const auto& c : cases) EXPECT_EQ(SetiFolderFromPath(c.path, c.system), c.folder) << c.path;
 }
 
 TEST(Seti, EveryKeystrokeInThePathBoxSavesTheFolder) {

@@ -14,7 +14,12 @@ struct FolderCase {
   const char* what;
   FolderFacts facts;
   SettingsFolder expected;
+  HostSystem system = HostSystem::kLinux;
 };
+
+constexpr HostSystem kWindows = HostSystem::kWindows;
+constexpr const char* kAppData = "C:\\Users\\ana\\AppData\\Roaming";
+constexpr const char* kAppFolder = "C:\\Users\\ana\\AppData\\Roaming\\Pixelune\\";
 
 TEST(SettingsFolder, ChosenByTheRule) {
   const FolderCase cases[] = {
@@ -68,9 +73,52 @@ TEST(SettingsFolder, ChosenByTheRule) {
        {"/usr/bin/", false, false, "", "/home/ana", "/home/ana/px/build/dev/tools/",
         "/home/ana/px/build/dev/app/"},
        {"/home/ana/.config/pixelune/", false}},
+      // Windows: beside the program only with a param.ini of its own and room to save it.
+      {"an unzipped copy with its own param.ini",
+       {"D:\\Pixelune\\", true, true, "", "", "", "", kAppData},
+       {"D:\\Pixelune\\", true},
+       kWindows},
+      {"an unzipped copy without param.ini yet",
+       {"D:\\Pixelune\\", false, true, "", "", "", "", kAppData},
+       {kAppFolder, false},
+       kWindows},
+      {"a param.ini under Program Files the user cannot write",
+       {"C:\\Program Files\\Pixelune\\", true, false, "", "", "", "", kAppData},
+       {kAppFolder, false},
+       kWindows},
+      {"an administrator may write to Program Files: still per user",
+       {"C:\\Program Files\\Pixelune\\", false, true, "", "", "", "", kAppData},
+       {kAppFolder, false},
+       kWindows},
+      {"APPDATA ending with a separator",
+       {"C:\\Program Files\\Pixelune\\", false, false, "", "", "", "",
+        "C:\\Users\\ana\\AppData\\Roaming\\"},
+       {kAppFolder, false},
+       kWindows},
+      {"APPDATA on a share",
+       {"C:\\Program Files\\Pixelune\\", false, false, "", "", "", "", "\\\\srv\\ana"},
+       {"\\\\srv\\ana\\Pixelune\\", false},
+       kWindows},
+      {"a relative APPDATA is ignored",
+       {"C:\\Program Files\\Pixelune\\", false, false, "", "", "", "", "Roaming"},
+       {"C:\\Program Files\\Pixelune\\", true},
+       kWindows},
+      {"no APPDATA: the program's folder is all there is",
+       {"C:\\Program Files\\Pixelune", false, false},
+       {"C:\\Program Files\\Pixelune\\", true},
+       kWindows},
+      {"the Linux variables count for nothing on Windows",
+       {"C:\\Program Files\\Pixelune\\", false, false, "/srv/conf", "/home/ana"},
+       {"C:\\Program Files\\Pixelune\\", true},
+       kWindows},
+      {"a companion program in its Windows build folder",
+       {"Z:\\px\\build\\windows\\tools\\", false, true, "", "", "Z:\\px\\build\\windows\\tools\\",
+        "Z:\\px\\build\\windows\\app\\", kAppData},
+       {"Z:\\px\\build\\windows\\app\\", true},
+       kWindows},
   };
   for (const FolderCase& c : cases) {
-    const SettingsFolder got = ChooseSettingsFolder(c.facts);
+    const SettingsFolder got = ChooseSettingsFolder(c.facts, c.system);
     EXPECT_EQ(got.dir, c.expected.dir) << c.what;
     EXPECT_EQ(got.portable, c.expected.portable) << c.what;
   }
@@ -79,10 +127,30 @@ TEST(SettingsFolder, ChosenByTheRule) {
 TEST(SettingsFolder, PortListPath) {
   const SettingsFolder portable{"/home/ana/px/", true};
   const SettingsFolder config{"/home/ana/.config/pixelune/", false};
-  EXPECT_EQ(PortListPath(portable, true), "/home/ana/px/_port.ini");
-  EXPECT_EQ(PortListPath(portable, false), "/home/ana/px/_port.ini");
-  EXPECT_EQ(PortListPath(config, true), "/home/ana/.config/pixelune/_port.ini");
-  EXPECT_EQ(PortListPath(config, false), "/etc/pixelune/_port.ini");
+  const SettingsFolder winPortable{"D:\\Pixelune\\", true};
+  const SettingsFolder winConfig{kAppFolder, false};
+  const std::string installed = "C:\\Program Files\\Pixelune\\";
+  const struct {
+    const SettingsFolder& folder;
+    bool own;
+    std::string exeDir;
+    HostSystem system;
+    std::string list;
+  } cases[] = {
+      {portable, true, "/home/ana/px/", HostSystem::kLinux, "/home/ana/px/_port.ini"},
+      {portable, false, "/home/ana/px/", HostSystem::kLinux, "/home/ana/px/_port.ini"},
+      {config, true, "/usr/bin/", HostSystem::kLinux, "/home/ana/.config/pixelune/_port.ini"},
+      {config, false, "/usr/bin/", HostSystem::kLinux, "/etc/pixelune/_port.ini"},
+      {winPortable, false, "D:\\Pixelune\\", kWindows, "D:\\Pixelune\\_port.ini"},
+      {winConfig, true, installed, kWindows, std::string(kAppFolder) + "_port.ini"},
+      // The installer's list beside the program stands for /etc/pixelune's.
+      {winConfig, false, installed, kWindows, installed + "_port.ini"},
+      {winConfig, false, "C:\\Program Files\\Pixelune", kWindows, installed + "_port.ini"},
+      {winConfig, false, "", kWindows, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PortListPath(c.folder, c.own, c.exeDir, c.system), c.list)
+        << c.folder.dir << " " << c.own;
 }
 
 // The store reads the list from the folder the rule chose, and the system-wide one only
@@ -91,7 +159,11 @@ TEST(SettingsFolder, StoreReadsThePortListOfItsFolder) {
   testing::FakeFileSystem fs;
   testing::FakePrompts prompts;
   SettingsStore store(fs, prompts);
-  fs.files["/etc/pixelune/_port.ini"] = "888\r\n632\r\n956\r\n";
+  fs.programDir = "/opt/pixelune-install/";
+  const std::string systemList = kThisSystem == HostSystem::kWindows
+                                     ? fs.programDir + "_port.ini"
+                                     : std::string("/etc/pixelune/_port.ini");
+  fs.files[systemList] = "888\r\n632\r\n956\r\n";
 
   fs.portable = true;  // a build folder without a list: no system list either
   EXPECT_TRUE(store.LoadPortList().empty());

@@ -243,8 +243,8 @@ TEST(DisplayTab, AppliedPortReplacesTheOneHeld) {
     std::vector<std::string> opened;
     bool open;
   } cases[] = {
-      {"another number", {.type = 0, .port = {.option = 1}}, {"/dev/ttyS1"}, true},
-      {"the same number", {.type = 1, .port = {.option = 0}}, {"/dev/ttyS0"}, true},
+      {"another number", {.type = 0, .port = {.option = 1}}, {SystemSerialDevice(2)}, true},
+      {"the same number", {.type = 1, .port = {.option = 0}}, {SystemSerialDevice(1)}, true},
       {"a type of no serial port", {.type = 2, .port = {.option = -1, .text = "888"}}, {}, false},
   };
   for (const Case& c : cases) {

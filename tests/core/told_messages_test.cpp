@@ -62,5 +62,35 @@ TEST(ToldMessages, WhileABoxIsOpenTheSameFailureAddsNoBoxAndAnotherOneDoes) {
   EXPECT_FALSE(p.HasTold());
 }
 
+// The last sentence of a display's failure: the window's preview goes on; the headless runner
+// names the way to try again that its system has.
+TEST(GoesOnWithoutDisplay, SaysWhatGoesOnAndHowToRetry) {
+  struct HeadlessPrompts : BoxPrompts {
+    bool ShowsPreview() const override { return false; }
+  };
+  BoxPrompts window;
+  HeadlessPrompts headless;
+  const struct {
+    const Prompts& prompts;
+    bool retried;
+    HostSystem system;
+    const char* text;
+  } cases[] = {
+      {window, true, HostSystem::kLinux, "L'aper\xE7u continue sans l'afficheur."},
+      {window, true, HostSystem::kWindows, "L'aper\xE7u continue sans l'afficheur."},
+      {headless, false, HostSystem::kWindows, "Le programme continue sans l'afficheur."},
+      {headless, true, HostSystem::kLinux,
+       "Le programme continue sans l'afficheur ; SIGHUP (systemctl reload) r\xE9"
+       "essaie de l'ouvrir."},
+      {headless, true, HostSystem::kWindows,
+       "Le programme continue sans l'afficheur ; \xAB\xA0pixelune-headless --recharger\xA0\xBB "
+       "r\xE9"
+       "essaie de l'ouvrir."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GoesOnWithoutDisplay(c.prompts, c.retried, c.system), c.text)
+        << c.retried << static_cast<int>(c.system);
+}
+
 }  // namespace
 }  // namespace pixelune

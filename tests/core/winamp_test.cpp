@@ -443,6 +443,28 @@ TEST(WinampLink, TrackTextsInTheFailureCases) {
   }
 }
 
+// Winamp's own playlist names tracks with "\"; the bridge's on Linux with "/".
+TEST(WinampLink, AnUntaggedTracksTitleOnEachSystem) {
+  constexpr HostSystem kLinux = HostSystem::kLinux, kWindows = HostSystem::kWindows;
+  const struct {
+    HostSystem system;
+    const char* path;
+    EmptyTagChoice choice;
+    const char* title;
+  } cases[] = {
+      {kLinux, "/m/b c.mp3", EmptyTagChoice::FileName, "b c.mp3"},
+      {kLinux, "/m/AC\\DC.mp3", EmptyTagChoice::FileName, "AC\\DC.mp3"},
+      {kLinux, "b.mp3", EmptyTagChoice::FileName, "b.mp3"},
+      {kWindows, "C:\\Musique\\\xC3\xA9t\xC3\xA9.mp3", EmptyTagChoice::FileName, "\xE9t\xE9.mp3"},
+      {kWindows, "D:\\Mes disques/Live\\b c.mp3", EmptyTagChoice::FileName, "b c.mp3"},
+      {kWindows, "\\\\srv\\m\\b.mp3", EmptyTagChoice::FileName, "b.mp3"},
+      {kWindows, "C:\\Musique\\b.mp3", EmptyTagChoice::FullPath, "C:\\Musique\\b.mp3"},
+      {kWindows, "C:\\Musique\\b.mp3", EmptyTagChoice::Nothing, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UntaggedTitle(c.path, c.choice, c.system), c.title) << c.path;
+}
+
 TEST(WinampLink, PathsGoToTheFileSystemUnconvertedAndShowInWindows1252) {
   WinampRig r;
   r.settings.rep_winamp = "/home/z\xE9/Winamp/";              // Windows-1252, as every setting

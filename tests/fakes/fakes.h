@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/host_system.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/drives.h"
@@ -40,8 +41,11 @@ class FakeFileSystem : public FileSystem {
 
   bool portable = true;  // false: exeDir stands for the user's configuration folder
 
+  std::string programDir;  // where the program runs from, when not in exeDir
+
   std::string SettingsDir() override { return exeDir; }
   bool PortableSettings() override { return portable; }
+  std::string ProgramDir() override { return programDir; }
   std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) override {
     auto f = Whole(path);
     if (f && f->size() > maxBytes) return std::nullopt;
@@ -171,6 +175,12 @@ class FakePrompts : public Prompts {
     return v;
   }
 };
+
+// The device COM n opens on the system the tests run on.
+inline std::string SystemSerialDevice(int com) {
+  return kThisSystem == HostSystem::kWindows ? "\\\\.\\COM" + std::to_string(com)
+                                             : "/dev/ttyS" + std::to_string(com - 1);
+}
 
 // A serial port that records what it is given. It can take only `capacity` bytes per write
 // (0 = all), take nothing while `busy` or beyond `room` (a buffer the test drains as time

@@ -567,7 +567,8 @@ TEST(MainWindowMenus, EntriesAndShortcuts) {
   ASSERT_TRUE(vars);
   QStringList top;
   for (QAction* a : vars->actions()) top << a->text();
-  EXPECT_EQ(top, (QStringList{"Système", "Mother Boar Monitor", "Winamp", "Divers"}));
+  EXPECT_EQ(top, (QStringList{"Système", "Mother Boar Monitor", "Winamp", "Divers", "",
+                              "Variables de l'&utilisateur…"}));
   const auto before = r.fs.files;
   for (QAction* a : vars->findChildren<QAction*>()) a->trigger();
   r.window->findChild<QAction*>(QStringLiteral("mnuFileClose"))->trigger();

@@ -279,6 +279,14 @@ TEST(PortWidgets, EachI2cTypeStartsAtItsOwnAddress) {
   EXPECT_EQ(r.ctx->settings.TypeLCD, kOled);
   EXPECT_EQ(r.ctx->settings.i2c_adresse, 0x3C);
   EXPECT_EQ(r.Panel(2), QStringLiteral("@ : 0x3C"));
+  // Applied, the address is the OLED's own from then on.
+  auto* address = r.Find<QComboBox>("i2c_adresse");
+  address->setCurrentIndex(address->findText(QStringLiteral("0x3D")));
+  r.Click("Appliquer");
+  r.Click("Type_A_3");
+  EXPECT_EQ(AddressShown(r), "0x27");
+  r.Click("Type_A_5");
+  EXPECT_EQ(AddressShown(r), "0x3D");
 }
 
 // The OLED's choices come from param.ini into the controls, go back through "Appliquer" and the

@@ -9,10 +9,14 @@ import base64
 import http.server
 import json
 import ssl
+import collections
 import sys
+import threading
 import time
 
 HUGE = 2 * 1024 * 1024 + 1
+hits = collections.Counter()
+hits_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,7 +39,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path
-        if path == "/json":
+        with hits_lock:
+            hits[path] += 1
+            asked = hits[path[len("/hits?"):]] if path.startswith("/hits?") else 0
+        if path.startswith("/hits?"):
+            # How many times a path was asked for, so a test can tell fetches happened.
+            self.answer(200, f"{asked}\n".encode())
+        elif path == "/json":
             body = {"current": {"temperature_2m": 21.5, "time": "2026-12-31T08:00"},
                     "list": [{"main": {"temp": -3.25}}], "city": "Besançon"}
             self.answer(200, json.dumps(body).encode(), "application/json")

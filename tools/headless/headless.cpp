@@ -319,21 +319,24 @@ bool HeadlessRun::Loop() {
     TellClients(now);
     if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
     waitNs = std::max<std::int64_t>(waitNs, 0);
+    // The user's variables' next fetch or timeout, before the serial channel's check of its own.
+    waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
     const SerialChannel::Wait serial = ctx_.serial.NextWait();
     const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
     if (serialTimed) waitNs = serial.afterNs;
     DriverWait driver(ctx_.drivers, now, waitNs);
-    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
-    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
-    const short sleepEvents =
-        static_cast<short>((sleep.readable ? POLLIN : 0) | (sleep.writable ? POLLOUT : 0));
+    // The system bus, for logind's sleep announcements.
+    const SleepWatch::Wait bus = ctx_.sleep.NextWait();
+    if (bus.afterNs >= 0) waitNs = std::min(waitNs, bus.afterNs);
+    const short busEvents =
+        static_cast<short>((bus.readable ? POLLIN : 0) | (bus.writable ? POLLOUT : 0));
     const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
     fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
                  hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
                  driver.Descriptor(),
-                 {sleepEvents != 0 ? sleep.descriptor : -1, sleepEvents, 0}});
+                 {busEvents != 0 ? bus.descriptor : -1, busEvents, 0}});
     AddLcdprocWaits();
-    AddUserVariableWaits(now, waitNs);
+    AddUserVariableWaits();
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                            static_cast<long>(waitNs % 1'000'000'000)};
     const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
@@ -366,15 +369,13 @@ void HeadlessRun::AddLcdprocWaits() {
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
 }
 
-void HeadlessRun::AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs) {
+void HeadlessRun::AddUserVariableWaits() {
   userFrom_ = fds_.size();
   userWaits_.clear();
   ctx_.userVariables.Waits(userWaits_);
   for (const auto& w : userWaits_)
     fds_.push_back(
         {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
-  const std::int64_t due = ctx_.userVariables.NextDueNs();
-  if (due - nowNs < waitNs) waitNs = std::max<std::int64_t>(due - nowNs, 0);
 }
 
 void HeadlessRun::TellClients(std::int64_t nowNs) {

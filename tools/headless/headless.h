@@ -43,8 +43,8 @@ class HeadlessRun {
   // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
   void AddLcdprocWaits();
-  // The user's variables: their descriptors after the others, their deadline in waitNs.
-  void AddUserVariableWaits(std::int64_t nowNs, std::int64_t& waitNs);
+  // The user's variables' descriptors, after the others.
+  void AddUserVariableWaits();
   // The clients' count on stderr: at most once a second, and only when it changed.
   void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
