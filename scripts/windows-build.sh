@@ -121,10 +121,12 @@ prefix=$build/pixelune/wine
 scripts/wine-run.sh --start "$prefix"
 trap 'scripts/wine-run.sh --stop "$prefix"; echo "=== windows-build : $((SECONDS - start)) s ==="' EXIT
 in_wine() { scripts/wine-run.sh "$prefix" "$@"; }
-programs=$(in_wine cmd /c echo '%LOCALAPPDATA%\Programs\Pixelune' | tr -d '\r')
-menu=$(in_wine cmd /c echo '%APPDATA%\Microsoft\Windows\Start Menu\Programs\Pixelune.lnk' | tr -d '\r')
-installed=$(WINEPREFIX=$prefix winepath -u "$programs")
-shortcut=$(WINEPREFIX=$prefix winepath -u "$menu")
+# The user's folders as wine names them (its notes on a missing 32-bit wine go nowhere).
+folder_of() { in_wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+programs="$(folder_of LOCALAPPDATA)\Programs\Pixelune"
+menu="$(folder_of APPDATA)\Microsoft\Windows\Start Menu\Programs\Pixelune.lnk"
+installed=$(WINEPREFIX=$prefix winepath -u "$programs" 2>/dev/null)
+shortcut=$(WINEPREFIX=$prefix winepath -u "$menu" 2>/dev/null)
 rm -rf "$installed"
 in_wine "$installer" /S
 uninstaller="Désinstaller Pixelune.exe"
