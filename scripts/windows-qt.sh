@@ -6,9 +6,10 @@
 #
 #   scripts/windows-qt.sh [--cache DIR] [-j JOBS]
 #
-# Prints the installed Qt's folder on stdout, and everything else on stderr. Needs apt-get source (a deb-src line is
-# added for bookworm main when none exists), the native Qt's tools (qt6-base-dev-tools, whose
-# version the source must match) and the packages of scripts/install-deps.sh windows.
+# Prints the installed Qt's folder on stdout, and everything else on stderr. Needs apt-get
+# source (a deb-src line is added for bookworm main when none exists), the native Qt's tools
+# (qt6-base-dev-tools, whose version the source must match) and the packages of
+# scripts/install-deps.sh windows.
 set -euo pipefail
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pixelune/qt6-windows
