@@ -153,10 +153,9 @@ void OledDisplay::WriteFrame(const DisplayFrame& frame) {
   const OledPixels target =
       OledRender(layout, std::span(views).first(static_cast<std::size_t>(layout.lines)));
   const std::int64_t now = clock_.MonotonicNs();
-  if (whole_ || now - refreshedNs_ >= kFullRefreshNs) {
+  if (whole_) {
     if (!setUp_) {
-      // Set up again, without switching off: the height or rotation may have changed, or a
-      // panel that lost its power is off and unset.
+      // Set up again, without switching off: the height or rotation may have changed.
       Commands(SetupCommands(false));
       lit_ = false;
     }
@@ -164,8 +163,21 @@ void OledDisplay::WriteFrame(const DisplayFrame& frame) {
     whole_ = false;
     setUp_ = false;
     refreshedNs_ = now;
-  } else {
-    WriteChanges(target);
+    nextPage_ = 0;
+    return;
+  }
+  WriteChanges(target);
+  if (now - refreshedNs_ >= kFullRefreshNs) {
+    // A panel that lost its power is off and unset: its set-up again, without switching off,
+    // then one page whole and the display on.
+    Commands(SetupCommands(false));
+    WriteRun(nextPage_ % Pages(), 0, kOledWidth - 1, target);
+    nextPage_ = (nextPage_ + 1) % Pages();
+    if ((backlight_ >= 0 ? backlight_ : settings_.backlight) != 0) {
+      Commands({oled::kDisplayOn});
+      lit_ = true;
+    }
+    refreshedNs_ = now;
   }
 }
 

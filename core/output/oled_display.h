@@ -1,10 +1,11 @@
 #pragma once
 // A 128-pixel-wide OLED (SSD1306 or SH1106) on I2C as a character display. It keeps a shadow of
 // the panel's memory and writes only the changed column runs of each page, each run after the
-// addressing commands it needs; the whole memory goes out at start, after a re-initialisation,
-// when the templates or settings are applied, and every kFullRefreshNs with the set-up
-// commands (a panel power-cycled behind the PC's back is right again; a healthy one shows no
-// change).
+// addressing commands it needs; the whole memory goes out at start, after a re-initialisation
+// (a link back) and when the templates or settings are applied. Every kFullRefreshNs the set-up
+// commands go out again with one page of the memory, the pages in turn: a panel power-cycled
+// behind the PC's back is right again within a round of pages, a healthy one shows no change,
+// and a still screen costs the bus a few bytes a tick rather than a whole frame every period.
 //
 // The bus and address come from the settings, the controller, height and rotation from the
 // OLED's own set-up; the link is an I2cLink (one message per loss, set up again on return).
@@ -78,6 +79,7 @@ class OledDisplay : public DisplayDriver {
   bool lit_ = false;    // AF sent since the set-up
   bool setUp_ = false;  // the whole set-up sent since the last whole write
   std::int64_t refreshedNs_ = 0;
+  int nextPage_ = 0;                  // the page the next periodic rewrite sends
   std::array<std::string, 4> lines_;  // what each line shows
   OledPixels shadow_{};
 };

@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/i2c_bus.h"
+#include "platform/machine_gpu.h"
 #include "platform/machine_sensors.h"
 #include "platform/memory_status.h"
 #include "platform/mqtt_client.h"
@@ -82,6 +83,8 @@ struct Services {
   // The machine's sensor chips, read when no bridge publishes its segments; null when the
   // platform has none.
   MachineSensors* machineSensors = nullptr;
+  // A GPU only its vendor's library reads (NVIDIA's); null when the platform has none.
+  MachineGpu* machineGpu = nullptr;
   // The system's announcements of sleep and waking; null when the platform has none.
   SleepWatch* sleepWatch = nullptr;
   // Runs the user's commands; null when the platform cannot (those variables then fail).
@@ -160,8 +163,12 @@ struct AppContext {
         network(s.adapters),
         seti(s.fs, settings),
         winamp(s.windows, s.fs, settings, s.regional),
-        userVariables({.clock = &s.clock, .fs = &s.fs, .commands = s.commands}, s.prompts,
-                      s.regional),
+        userVariables({.clock = &s.clock,
+                       .fs = &s.fs,
+                       .commands = s.commands,
+                       .http = s.http,
+                       .mqtt = s.mqtt},
+                      s.prompts, s.regional),
         expander({.memory = &s.memory,
                   .regional = &s.regional,
                   .clock = &s.clock,
@@ -171,6 +178,7 @@ struct AppContext {
                   .winamp = &winamp,
                   .system = s.systemFiles,
                   .slowSystem = s.slowSystemFiles,
+                  .gpu = s.machineGpu,
                   .user = &userVariables}) {
     engine.SetExpander(&expander);
     // The goodbye frame is not turned over by the next page.

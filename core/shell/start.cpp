@@ -32,6 +32,10 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
     steps.probeSensors();
   else if (ctx.sensors)
     ctx.sensors->Probe();
+  // Loaded once here rather than in a tick; absent, it says nothing.
+  if (MachineGpu* gpu = ctx.services.machineGpu)
+    if (const std::string problem = gpu->Open(); !problem.empty())
+      ctx.services.prompts.Tell("GPU", problem, PromptIcon::Information);
   LoadUserVariables(ctx);
   if (steps.beforeDisplay && !steps.beforeDisplay()) return false;
   ctx.OpenDisplay(DisplayDriver::OpenKind::kStart);

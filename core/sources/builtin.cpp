@@ -7,7 +7,7 @@ BuiltinExpander::BuiltinExpander(ExpanderSources s, std::vector<std::string> dri
       memory_(s.memory, s.regional, s.clock),
       sensors_(s.sensors, s.regional),
       disks_(s.disks),
-      vitals_(s.system, s.regional, s.clock, s.slowSystem),
+      vitals_(s.system, s.regional, s.clock, s.slowSystem, s.gpu),
       dateTime_(s.clock, s.regional),
       mediaPlayer_(s.winamp) {
   // One line per source; the order is the order of replacement.

@@ -28,6 +28,7 @@ struct ExpanderSources {
   WinampValues* winamp = nullptr;
   SystemFiles* system = nullptr;      // the kernel's files behind the machine's vitals
   SystemFiles* slowSystem = nullptr;  // those of them read off the loop; null: `system`
+  MachineGpu* gpu = nullptr;          // a GPU known only to its vendor's library
   UserVariables* user = nullptr;      // the user's own variables
 };
 

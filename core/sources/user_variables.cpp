@@ -10,6 +10,8 @@
 #include "engine/number_format.h"
 #include "sources/user_command.h"
 #include "sources/user_file.h"
+#include "sources/user_mqtt.h"
+#include "sources/user_web.h"
 
 namespace pixelune {
 namespace {
@@ -19,8 +21,8 @@ namespace {
 constexpr UserVariableKind kUserVariableKinds[] = {
     {"commande", "Commande", 10, 5, MakeCommandFetcher},
     {"fichier", "Fichier", 10, 5, MakeFileFetcher},
-    {"web", "Web", 60, 10, nullptr},
-    {"mqtt", "MQTT", 0, 10, nullptr},
+    {"web", "Web", 60, 10, MakeWebFetcher},
+    {"mqtt", "MQTT", 0, 10, MakeMqttFetcher},
 };
 
 using Keys = UserVariableKeys;

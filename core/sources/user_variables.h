@@ -28,6 +28,8 @@
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
+#include "platform/http_client.h"
+#include "platform/mqtt_client.h"
 #include "platform/prompts.h"
 #include "platform/regional_settings.h"
 
@@ -123,6 +125,8 @@ struct UserVariableServices {
   const Clock* clock = nullptr;
   FileSystem* fs = nullptr;
   CommandRunner* commands = nullptr;
+  HttpClient* http = nullptr;
+  MqttClient* mqtt = nullptr;
 };
 
 using UserVariableFactory = std::unique_ptr<UserVariableFetcher> (*)(const UserVariable&,

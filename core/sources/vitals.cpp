@@ -365,7 +365,10 @@ std::optional<double> VitalsSource::CpuTemperature() {
 }
 
 std::optional<double> VitalsSource::GpuTemperature() {
-  return Temperature(gpuSensor_, &VitalsSource::FindGpuSensor);
+  // AMD's and Intel's drivers say it in hwmon; NVIDIA's only through its library.
+  auto celsius = Temperature(gpuSensor_, &VitalsSource::FindGpuSensor);
+  if (!celsius && gpu_) celsius = gpu_->Latest().temperature;
+  return celsius;
 }
 
 std::optional<double> VitalsSource::GpuLoad() {
@@ -376,7 +379,7 @@ std::optional<double> VitalsSource::GpuLoad() {
             ParseSysfsInt(files_->Read(card + "/device/gpu_busy_percent").value_or("")))
       return static_cast<double>(*busy);
   }
-  return std::nullopt;
+  return gpu_ ? gpu_->Latest().load : std::nullopt;
 }
 
 std::optional<double> VitalsSource::CpuMhz() {

@@ -10,6 +10,7 @@
 
 #include "engine/source_registry.h"
 #include "platform/clock.h"
+#include "platform/machine_gpu.h"
 #include "platform/regional_settings.h"
 #include "platform/system_files.h"
 #include "sources/proc_text.h"
@@ -40,13 +41,14 @@ class VitalsSource : public Source {
  public:
   // Without files, regional settings or a clock the tokens stay as typed. slowFiles answers
   // the drives' sensors, whose reads can wake a disk, at once with the last text read; null:
-  // `files` reads them too.
+  // `files` reads them too. `gpu` answers for a GPU the kernel's files say nothing of.
   VitalsSource(SystemFiles* files, const RegionalSettings* regional, const Clock* clock,
-               SystemFiles* slowFiles = nullptr)
+               SystemFiles* slowFiles = nullptr, MachineGpu* gpu = nullptr)
       : files_(files),
         slowFiles_(slowFiles ? slowFiles : files),
         regional_(regional),
-        clock_(clock) {}
+        clock_(clock),
+        gpu_(gpu) {}
 
   std::span<const TokenRule> Tokens() const override;
   bool BeginLine() override;
@@ -103,6 +105,7 @@ class VitalsSource : public Source {
   SystemFiles* slowFiles_;
   const RegionalSettings* regional_;
   const Clock* clock_;
+  MachineGpu* gpu_;
   std::string interface_;
   std::int64_t now_ = 0;
   std::array<Sample, kFamilies> samples_{};

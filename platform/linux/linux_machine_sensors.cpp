@@ -61,6 +61,7 @@ std::string LinuxMachineSensors::Open() {
     if (opened_) return {};
     problem = OpenChips();
     FindZones();
+    listing_ = Listing();
     last_.readings = names_;
     opened_ = wanted_ = true;
   }
@@ -151,12 +152,64 @@ void LinuxMachineSensors::FindZones() {
   }
 }
 
+std::vector<std::string> LinuxMachineSensors::Listing() {
+  std::vector<std::string> names = files_.List(where_.root + "/sys/class/hwmon");
+  names.push_back("/");
+  for (std::string& zone : files_.List(where_.root + "/sys/class/thermal"))
+    names.push_back(std::move(zone));
+  return names;
+}
+
+void LinuxMachineSensors::Rescan() {
+  // The chips' handles die with libsensors' own lists below: only the names are kept.
+  std::vector<sensors::Reading> known = std::move(names_);
+  inputs_.clear();
+  names_.clear();
+#ifdef PIXELUNE_HAVE_LIBSENSORS
+  // libsensors lists its chips only as it starts. The configuration's problem was told once.
+  if (chipsOpen_) sensors_cleanup();
+  chipsOpen_ = false;
+#endif
+  OpenChips();
+  FindZones();
+  // The slots go by this order: a sensor known before stays where it was, unread while it
+  // is gone, so that the others keep their numbers; new ones go after.
+  std::vector<Input> found = std::move(inputs_);
+  std::vector<sensors::Reading> foundNames = std::move(names_);
+  std::vector<bool> placed(found.size(), false);
+  inputs_.clear();
+  names_.clear();
+  for (const sensors::Reading& old : known) {
+    Input in{nullptr, 0, {}};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (placed[i] || foundNames[i].kind != old.kind ||
+          sensors::SensorId(foundNames[i]) != sensors::SensorId(old))
+        continue;
+      in = found[i];
+      placed[i] = true;
+      break;
+    }
+    inputs_.push_back(in);
+    names_.push_back(old);
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (placed[i]) continue;
+    inputs_.push_back(found[i]);
+    names_.push_back(foundNames[i]);
+  }
+}
+
 MachineSample LinuxMachineSensors::Sample() {
+  if (std::vector<std::string> now = Listing(); now != listing_) {
+    listing_ = std::move(now);
+    Rescan();
+  }
   MachineSample s;
   s.readings = names_;
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
     const Input& in = inputs_[i];
     if (!in.chip) {
+      if (in.zoneTemp.empty()) continue;  // gone
       if (const auto text = files_.Read(in.zoneTemp))
         if (const auto milli = ParseSysfsInt(*text))
           s.readings[i].value = static_cast<double>(*milli) / 1000;
@@ -192,8 +245,12 @@ MachineSample LinuxMachineSensors::Latest() {
 }
 
 bool LinuxMachineSensors::Sampled() {
+  return Samples() > 0;
+}
+
+int LinuxMachineSensors::Samples() {
   std::lock_guard lock(mutex_);
-  return sampled_;
+  return samples_;
 }
 
 void LinuxMachineSensors::Run() {
@@ -207,7 +264,7 @@ void LinuxMachineSensors::Run() {
     MachineSample s = Sample();
     lock.lock();
     last_ = std::move(s);
-    sampled_ = true;
+    ++samples_;
     wake_.wait_for(lock, kSamplePeriod, [this] { return stop_; });
   }
 }

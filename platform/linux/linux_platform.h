@@ -14,6 +14,7 @@
 #include "linux_memory_status.h"
 #include "linux_mqtt_client.h"
 #include "linux_network_adapters.h"
+#include "linux_nvml_gpu.h"
 #include "linux_port_io.h"
 #include "linux_regional_settings.h"
 #include "linux_serial_port.h"
@@ -63,6 +64,7 @@ class LinuxPlatform {
     s.systemFiles = &systemFiles_;
     s.slowSystemFiles = &slowSystemFiles_;
     s.machineSensors = &machineSensors_;
+    s.machineGpu = &nvml_;
     s.sleepWatch = &sleepWatch_;
     s.commands = &commands_;
     return s;
@@ -107,6 +109,7 @@ class LinuxPlatform {
   LinuxSystemFiles systemFiles_;
   BackgroundSystemFiles slowSystemFiles_{systemFiles_};
   LinuxMachineSensors machineSensors_{systemFiles_};
+  LinuxNvmlGpu nvml_;
   LinuxSleepWatch sleepWatch_;  // connects only when a front end starts its sleep cycle
   LinuxCommandRunner commands_;
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,21 +140,105 @@ TEST(OledDisplay, OnlyChangedRunsWithTheirAddressing) {
   }
 }
 
-TEST(OledDisplay, RewritesEverythingEveryTwoSecondsWithoutSwitchingOff) {
-  Rig r(kSh64);
-  r.display.Open(DisplayDriver::OpenKind::kStart);
-  r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
-  r.clock.now += kFullRefreshNs - 1;
-  std::size_t mark = r.i2c.transfers.size();
-  r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
-  EXPECT_EQ(r.i2c.transfers.size(), mark);
-  r.clock.now += 1;
-  r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
-  const std::vector<Bytes> t = r.Since(mark);
-  ASSERT_EQ(t.size(), 1u + 16u + 1u);
-  EXPECT_EQ(t[0][0], 0x00);
-  EXPECT_EQ(t[0][1], 0xD5) << "the set-up, without the display off";
-  EXPECT_EQ(t.back(), (Bytes{0x00, 0xAF}));
+TEST(OledDisplay, RewritesOnePageAPeriodInTurnWithTheSetUpWithoutSwitchingOff) {
+  struct Case {
+    OledSetup setup;
+    Bytes firstPage;  // how the page-0 rewrite is addressed
+  };
+  const Case cases[] = {
+      {kSsd64, {0x00, 0x21, 0, 127, 0x22, 0, 0}},
+      {kSsd32, {0x00, 0x21, 0, 127, 0x22, 0, 0}},
+      {kSh64, {0x00, 0xB0, 0x02, 0x10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup.height);
+    Rig r(c.setup);
+    r.display.Open(DisplayDriver::OpenKind::kStart);
+    r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+    r.clock.now += kFullRefreshNs - 1;
+    std::size_t mark = r.i2c.transfers.size();
+    r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+    EXPECT_EQ(r.i2c.transfers.size(), mark);
+    const int pages = c.setup.height / 8;
+    // A round and one more: each page once, then the first again.
+    for (int n = 0; n <= pages; ++n) {
+      r.clock.now += n == 0 ? 1 : kFullRefreshNs;
+      mark = r.i2c.transfers.size();
+      r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+      const std::vector<Bytes> t = r.Since(mark);
+      ASSERT_EQ(t.size(), 4u);
+      EXPECT_EQ(t[0][1], 0xD5) << "the set-up, without the display off";
+      Bytes address = c.firstPage;
+      if (c.setup.controller == OledController::kSsd1306)
+        address[5] = address[6] = static_cast<std::uint8_t>(n % pages);
+      else
+        address[1] = static_cast<std::uint8_t>(0xB0 | n % pages);
+      EXPECT_EQ(t[1], address) << "page " << n;
+      EXPECT_EQ(t[2].size(), 1u + kOledWidth);
+      EXPECT_EQ(t.back(), (Bytes{0x00, 0xAF}));
+    }
+    EXPECT_EQ(r.Decoded()[3], "d                   ");
+  }
+}
+
+TEST(OledDisplay, BytesOnTheBusPerTickAt10Hz) {
+  // Over a minute at 10 Hz on 128 x 64, against a whole frame (1 KiB of data) per tick.
+  struct Case {
+    const char* what;
+    std::function<std::string(int tick)> line0;
+    double atMost;  // share of a frame per tick
+  };
+  const std::string text = "Pixelune sur un OLED de 128 x 64  ";
+  const Case cases[] = {
+      {"static", [](int) { return std::string("Serveur maison"); }, 0.01},
+      {"a clock, the seconds changing",
+       [](int tick) {
+         const int s = tick / 10;
+         char hms[16];
+         std::snprintf(hms, sizeof hms, "12:%02d:%02d", s / 60 % 60, s % 60);
+         return std::string(hms);
+       },
+       0.05},
+      // Every cell changes every tick: the runs cost no more than the whole frame.
+      {"a marquee", [&](int tick) { return text.substr(tick % text.size()) + text; }, 1.05},
+  };
+  for (const Case& c : cases) {
+    for (const OledSetup setup : {kSsd64, kSh64}) {
+      Rig r(setup);
+      r.display.Open(DisplayDriver::OpenKind::kStart);
+      r.display.WriteFrame(Frame({c.line0(0), "CPU 12%", "RAM 2,1 Go", "Up 3j 04:12"}));
+      const std::size_t first = r.i2c.transfers.size();
+      constexpr int kTicks = 600;
+      for (int tick = 1; tick <= kTicks; ++tick) {
+        r.clock.now += 100'000'000;
+        r.display.WriteFrame(Frame({c.line0(tick), "CPU 12%", "RAM 2,1 Go", "Up 3j 04:12"}));
+      }
+      std::size_t bytes = 0;
+      for (const Bytes& t : r.Since(first)) bytes += t.size();
+      const double share = static_cast<double>(bytes) / kTicks / (kOledWidth * 8);
+      EXPECT_LE(share, c.atMost) << c.what << " " << static_cast<int>(setup.controller);
+      EXPECT_EQ(r.Decoded()[0], (c.line0(kTicks) + std::string(20, ' ')).substr(0, 20));
+      std::printf("%s, %s: %.2f %% of a frame per tick\n", c.what,
+                  setup.controller == OledController::kSsd1306 ? "SSD1306" : "SH1106", share * 100);
+    }
+  }
+}
+
+TEST(OledDisplay, AWholeRewriteOf128x64At400kHz) {
+  // What the bus carries for one: the set-up, the memory and the display on, each transfer
+  // with its address byte, each byte nine clocks with its acknowledge, a start and a stop.
+  for (const OledSetup setup : {kSsd64, kSh64}) {
+    Rig r(setup);
+    r.display.Open(DisplayDriver::OpenKind::kStart);
+    r.display.WriteFrame(Frame({"a", "b", "c", "d"}));
+    std::size_t clocks = 0;
+    for (const Bytes& t : r.i2c.transfers) clocks += (t.size() + 1) * 9 + 2;
+    const double ms = static_cast<double>(clocks) / 400'000 * 1000;
+    EXPECT_LT(ms, 30) << static_cast<int>(setup.controller);
+    std::printf("%s: %zu transfers, %.1f ms at 400 kHz\n",
+                setup.controller == OledController::kSsd1306 ? "SSD1306" : "SH1106",
+                r.i2c.transfers.size(), ms);
+  }
 }
 
 TEST(OledDisplay, SettingsAppliedSetTheNewRotationUpBeforeTheWholeWrite) {

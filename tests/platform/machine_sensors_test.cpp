@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "helpers/temp_dir.h"
@@ -81,6 +84,57 @@ TEST(MachineSensors, AnUnreadableConfigurationIsToldAndTheZonesStillAnswer) {
   EXPECT_EQ(s.readings.back().label, "cpu_thermal");
   EXPECT_DOUBLE_EQ(s.readings.back().value, 51);
   EXPECT_FALSE(s.cpuMhz);
+}
+
+TEST(MachineSensors, AZoneThatGoesAwayKeepsItsPlaceUnreadAndComesBack) {
+  TempDir tree;
+  auto zone = [&](int n, const char* type, const char* milli) {
+    const std::string dir = "sys/class/thermal/thermal_zone" + std::to_string(n) + "/";
+    tree.Write(dir + "type", type);
+    tree.Write(dir + "temp", milli);
+  };
+  zone(0, "x86_pkg_temp\n", "45000\n");
+  zone(1, "acpitz\n", "30000\n");
+  LinuxSystemFiles files;
+  LinuxMachineSensors sensors(files, {.root = tree.str()});
+  sensors.Open();
+  // The zones' values, in their order among all the readings; "-" for one not read.
+  auto fresh = [&] {
+    // Two samples past the change: one may have been under way when it was made.
+    const int after = sensors.Samples() + 2;
+    MachineSample s = sensors.Latest();
+    for (int i = 0; i < 30'000 && sensors.Samples() < after; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      s = sensors.Latest();
+    }
+    std::string shown;
+    for (const sensors::Reading& r : s.readings) {
+      if (r.chip.rfind("thermal_zone", 0) != 0) continue;
+      shown += r.label + "=" + (std::isnan(r.value) ? "-" : std::to_string(int(r.value))) + " ";
+    }
+    return shown;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"present", [] {}, "x86_pkg_temp=45 acpitz=30 "},
+      {"the package's zone removed: the board's keeps its place",
+       [&] { std::filesystem::remove_all(tree / "sys/class/thermal/thermal_zone0"); },
+       "x86_pkg_temp=- acpitz=30 "},
+      {"back, with a new zone besides",
+       [&] {
+         zone(0, "x86_pkg_temp\n", "47000\n");
+         zone(2, "iwlwifi_1\n", "38000\n");
+       },
+       "x86_pkg_temp=47 acpitz=30 iwlwifi_1=38 "},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(fresh(), s.shown) << s.what;
+  }
 }
 
 }  // namespace

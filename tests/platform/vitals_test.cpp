@@ -238,21 +238,77 @@ TEST(Vitals, NetworkRatesSurviveResetsAndFollowTheDefaultRoute) {
 }
 
 TEST(Vitals, AVanishedSensorShowsItsDefaultAndComesBack) {
-  const Tree chip = {{"/sys/class/hwmon/hwmon1/name", "coretemp\n"},
-                     {"/sys/class/hwmon/hwmon1/temp1_label", "Package id 0\n"},
-                     {"/sys/class/hwmon/hwmon1/temp1_input", "47000\n"}};
-  Rig rig(chip);
-  EXPECT_EQ(rig.Expand("%%cpu_temp"), "47");
-  EXPECT_EQ(rig.registry.NextChangeNs("%%cpu_temp", 0), kTemperatureSampleNs);
-  rig.Remove("/sys/class/hwmon/hwmon1");
-  rig.clock.now += kTemperatureSampleNs;
-  EXPECT_EQ(rig.Expand("%%cpu_temp"), "0");
-  // The driver is loaded again under another number.
-  rig.Write("/sys/class/hwmon/hwmon7/name", "coretemp\n");
-  rig.Write("/sys/class/hwmon/hwmon7/temp1_label", "Package id 0\n");
-  rig.Write("/sys/class/hwmon/hwmon7/temp1_input", "52000\n");
-  rig.clock.now += kTemperatureSampleNs;
-  EXPECT_EQ(rig.Expand("%%cpu_temp"), "52");
+  struct Gone {
+    const char* what;
+    Tree present;         // the sensor as first found
+    const char* removed;  // the folder that goes away
+    Tree back;            // as it comes back, often under another number
+    const char* line;
+    const char* shown;  // present, removed, back
+    std::int64_t period;
+  };
+  const Gone cases[] = {
+      {"coretemp unloaded and loaded again",
+       {{"/sys/class/hwmon/hwmon1/name", "coretemp\n"},
+        {"/sys/class/hwmon/hwmon1/temp1_label", "Package id 0\n"},
+        {"/sys/class/hwmon/hwmon1/temp1_input", "47000\n"}},
+       "/sys/class/hwmon/hwmon1",
+       {{"/sys/class/hwmon/hwmon7/name", "coretemp\n"},
+        {"/sys/class/hwmon/hwmon7/temp1_label", "Package id 0\n"},
+        {"/sys/class/hwmon/hwmon7/temp1_input", "52000\n"}},
+       "%%cpu_temp",
+       "47|0|52",
+       kTemperatureSampleNs},
+      {"amdgpu's driver unloaded",
+       {{"/sys/class/hwmon/hwmon4/name", "amdgpu\n"},
+        {"/sys/class/hwmon/hwmon4/temp1_label", "edge\n"},
+        {"/sys/class/hwmon/hwmon4/temp1_input", "42000\n"}},
+       "/sys/class/hwmon/hwmon4",
+       {{"/sys/class/hwmon/hwmon5/name", "amdgpu\n"},
+        {"/sys/class/hwmon/hwmon5/temp1_input", "44000\n"}},
+       "%%gpu_temp",
+       "42|0|44",
+       kTemperatureSampleNs},
+      {"the GPU's card gone from DRM",
+       {{"/sys/class/drm/card0/device/gpu_busy_percent", "17\n"}},
+       "/sys/class/drm/card0",
+       {{"/sys/class/drm/card1/device/gpu_busy_percent", "93\n"}},
+       "%%gpu_charge",
+       "17|0|93",
+       kCpuSampleNs},
+      {"an NVMe drive removed and put back, the other staying",
+       {{"/sys/class/hwmon/hwmon2/name", "nvme\n"},
+        {"/sys/class/hwmon/hwmon2/temp1_input", "38000\n"},
+        {"/sys/class/hwmon/hwmon3/name", "nvme\n"},
+        {"/sys/class/hwmon/hwmon3/temp1_input", "41000\n"}},
+       "/sys/class/hwmon/hwmon2",
+       {{"/sys/class/hwmon/hwmon9/name", "nvme\n"},
+        {"/sys/class/hwmon/hwmon9/temp1_input", "39000\n"}},
+       "%%nvme_temp1 %%nvme_temp2",
+       "38 41|41 0|41 39",
+       kTemperatureSampleNs},
+      {"a SATA drive's sensor gone",
+       {{"/sys/class/hwmon/hwmon0/name", "drivetemp\n"},
+        {"/sys/class/hwmon/hwmon0/temp1_input", "31000\n"}},
+       "/sys/class/hwmon/hwmon0",
+       {{"/sys/class/hwmon/hwmon0/name", "drivetemp\n"},
+        {"/sys/class/hwmon/hwmon0/temp1_input", "33000\n"}},
+       "%%sata_temp1",
+       "31|0|33",
+       kTemperatureSampleNs},
+  };
+  for (const Gone& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.present);
+    std::string shown = rig.Expand(c.line);
+    rig.Remove(c.removed);
+    rig.clock.now += c.period;
+    shown += "|" + rig.Expand(c.line);
+    for (const auto& [path, text] : c.back) rig.Write(path, text);
+    rig.clock.now += c.period;
+    shown += "|" + rig.Expand(c.line);
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 TEST(Vitals, UptimeIsReadAgainAsItsMinuteTurns) {
