@@ -233,7 +233,7 @@ MainWindow::~MainWindow() {
   ctx_.services.prompts.OnTold(nullptr);
   ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
-  ctx_.serial.CloseSerialChannel();
+  ctx_.serial.Close();
 }
 
 void MainWindow::BuildMenus() {
@@ -934,7 +934,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   planner_->Stop();
   ctx_.farewell.Begin(Farewell::Blank::kKeep, ctx_.services.clock.MonotonicNs());
   SeeFarewellOut(ctx_);
-  ctx_.serial.CloseSerialChannel();
+  ctx_.serial.Close();
   if (about_) about_->close();
   e->accept();
   emit unloaded();

@@ -233,7 +233,7 @@ struct AppContext {
   LcdSettings settings;
   SettingsStore store;
   SerialChannel serial;
-  Hd44780Driver parallel;
+  ParallelHd44780Bus parallel;
   NoTcpSocket noTcp;
   NoI2cBus noI2c;
   Pcf8574Bus i2c;

@@ -94,16 +94,16 @@ VolumeSpace DiskSource::SpaceOf(const std::string& entry) {
   return space;
 }
 
-std::string DiskSource::DiskFreeGb(const std::string& entry) {
+std::string DiskSource::FreeGb(const std::string& entry) {
   return GibText(SpaceOf(entry).freeBytes, regional_);
 }
 
-std::string DiskSource::DiskUsedGb(const std::string& entry) {
+std::string DiskSource::UsedGb(const std::string& entry) {
   const VolumeSpace s = SpaceOf(entry);
   return GibText(s.totalBytes - s.freeBytes, regional_);
 }
 
-std::string DiskSource::DiskTotalGb(const std::string& entry) {
+std::string DiskSource::TotalGb(const std::string& entry) {
   return GibText(SpaceOf(entry).totalBytes, regional_);
 }
 
@@ -137,7 +137,7 @@ std::span<const TokenRule> DiskSource::Tokens() const {
 
 std::string_view DiskSource::Read(std::size_t token, int index) {
   const std::string& entry = entries_[static_cast<std::size_t>(index)];
-  value_ = token == 0 ? DiskFreeGb(entry) : token == 1 ? DiskUsedGb(entry) : DiskTotalGb(entry);
+  value_ = token == 0 ? FreeGb(entry) : token == 1 ? UsedGb(entry) : TotalGb(entry);
   return value_;
 }
 

@@ -87,7 +87,7 @@ MbmLists NativeSensors::FillMbmLists() {
 }
 
 bool SensorChoice::Probe() {
-  if (segments_ && segments_->ProbeMbm(native_ == nullptr)) return true;
+  if (segments_ && segments_->Probe(native_ == nullptr)) return true;
   if (native_) native_->Open();
   return MbmPresent();
 }

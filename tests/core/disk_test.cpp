@@ -103,9 +103,9 @@ TEST(Disk, SizeFunctionsUseOnlyTheLetter) {
       {"", "0", "0", "0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(r.source.DiskFreeGb(c.entry), c.free) << c.entry;
-    EXPECT_EQ(r.source.DiskUsedGb(c.entry), c.used) << c.entry;
-    EXPECT_EQ(r.source.DiskTotalGb(c.entry), c.total) << c.entry;
+    EXPECT_EQ(r.source.FreeGb(c.entry), c.free) << c.entry;
+    EXPECT_EQ(r.source.UsedGb(c.entry), c.used) << c.entry;
+    EXPECT_EQ(r.source.TotalGb(c.entry), c.total) << c.entry;
   }
 }
 
@@ -113,7 +113,7 @@ TEST(Disk, FreeAboveTotalNeverWrapsUsed) {
   DiskRig r;
   r.drives.space["/"] = {10 * kGiB, 11 * kGiB};  // a filesystem reporting nonsense
   r.source.FillDriveList();
-  EXPECT_EQ(r.source.DiskUsedGb("C:\\"), "0");
+  EXPECT_EQ(r.source.UsedGb("C:\\"), "0");
 }
 
 TEST(Disk, DriveTypeNamesOfTheWindowsTable) {

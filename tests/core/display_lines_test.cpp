@@ -11,7 +11,7 @@ using namespace testing;
 
 // A serial display wired end to end to fakes; WriteLine's texts are read back from the preview.
 struct Rig : EngineRig {
-  Rig() { serial.OpenSerialChannel(settings); }
+  Rig() { serial.Open(settings); }
 
   void Apply(const std::string& line1, const std::string& mode1, const std::string& line2 = "",
              const std::string& mode2 = "1") {

@@ -195,7 +195,7 @@ struct RomRig {
   testing::FakePrompts prompts;
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver driver{lcd, clock, settings};
+  ParallelHd44780Bus driver{lcd, clock, settings};
   NoTcpSocket tcp;
   NoI2cBus i2c;
   DisplayDrivers drivers{{settings, serial, driver, driver, i2c, clock, tcp, prompts}};

@@ -38,7 +38,7 @@ struct ParallelEngine {
   FakeRegional regional;
   LinuxPortIo io;
   SerialChannel serial{serialPort, files, prompts, clock};
-  Hd44780Driver parallel{io, clock, settings};
+  ParallelHd44780Bus parallel{io, clock, settings};
   NoTcpSocket tcp;
   NoI2cBus i2c;
   DisplayDrivers drivers{{settings, serial, parallel, parallel, i2c, clock, tcp, prompts}};

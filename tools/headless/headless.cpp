@@ -225,8 +225,7 @@ void HeadlessRun::Reload() {
     settings->barFill = old.barFill;
     settings->barEmpty = old.barEmpty;
     // Another type or port: the channel is opened again on the new one.
-    if (settings->TypeLCD != old.TypeLCD || settings->COM != old.COM)
-      ctx_.serial.CloseSerialChannel();
+    if (settings->TypeLCD != old.TypeLCD || settings->COM != old.COM) ctx_.serial.Close();
     ctx_.settings = *settings;
     TrustSensorBridge(ctx_);
     OpenDisplay();
