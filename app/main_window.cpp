@@ -754,9 +754,23 @@ void MainWindow::Tick() {
 }
 
 void MainWindow::ShowPreview() {
-  // Most ticks draw what is already shown: nothing to convert, nothing to repaint.
-  if (ctx_.writer.Preview() == shownPreview_) return;
-  shownPreview_ = ctx_.writer.Preview();
+  // The glass from the lines as the display shows them and the pictures its driver drew;
+  // setPixels repaints only a change.
+  const std::string& shown = ctx_.writer.Preview();
+  std::array<std::string_view, 4> lines;
+  std::size_t count = 0;
+  for (std::size_t start = 0; count < lines.size();) {
+    const std::size_t end = shown.find("\r\n", start);
+    lines[count++] = std::string_view(shown).substr(start, end - start);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  const LcdSettings& s = ctx_.settings;
+  lcdText_->setPixels(ShownPixels(std::span(lines.data(), count), s.C, std::min<int>(s.L, 4),
+                                  ctx_.writer.Driver()));
+  // Most ticks draw what is already shown: nothing to convert.
+  if (shown == shownPreview_) return;
+  shownPreview_ = shown;
   QString text = FromCp1252(shownPreview_);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   lcdText_->setText(text);
