@@ -73,8 +73,8 @@ TEST(Disk, WindowsDrivesKeepTheirOwnLetters) {
                                                                 "A:\\ - ANCIEN", "Z:\\ - RACINE"}));
   // No D: on this machine: its tokens read nothing, E:'s read drive E:.
   EXPECT_EQ(r.source.DriveTypeName("D:\\"), "Non Valide");
-  EXPECT_EQ(r.source.DiskFreeGb("D:\\"), "0");
-  EXPECT_EQ(r.source.DiskTotalGb("e:\\"), "2");
+  EXPECT_EQ(r.source.FreeGb("D:\\"), "0");
+  EXPECT_EQ(r.source.TotalGb("e:\\"), "2");
   EXPECT_EQ(r.source.VolumeLabel("a:\\"), "ANCIEN");
 }
 
