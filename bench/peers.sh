@@ -21,7 +21,10 @@
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
-# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). And the Windows build, pixelune-headless.exe
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv); and pixelune-headless on them with a GPU
+# sensor that takes 500 ms to read (a stand-in for NVIDIA's library, tests/standin/fake_nvml.cpp,
+# built here as libnvidia-ml.so.1), the longest tick after the warm-up measured from the main
+# thread's waits (key headlessvslow). And the Windows build, pixelune-headless.exe
 # under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first).
 # Then the user's variables: two commands
 # (every second and every 10 s) and, for Pixelune alone, an MQTT topic fed ten messages a
@@ -30,14 +33,15 @@
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv, headlesswine, headlessu, lcd4linuxu). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlessvslow, headlesswine, headlessu, lcd4linuxu). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 0.5x LCDd+lcdproc shown and <= 0.3x minimised; headless <= 0.5x
 # lcd4linux, also on the vitals, <= 1.0x with the marquee and with the user's variables; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
-# tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client. Not part of the test suite: figures depend on the machine and its load, which is
+# tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client; no tick longer than 2 ms while the
+# slow sensor is read. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
 set -euo pipefail
 duration=20 runs=3 warmup=3 only=
@@ -151,6 +155,44 @@ profile() {  # [marquee|static]: the profile file of the content set
     printf '%s\r\n0\r\n' "${templates[0]}"
   fi
   for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
+}
+
+# The vitals and the GPU's temperature, read through a library that takes 500 ms a read. The
+# main thread's waits are traced: a tick is the time from one wait's return to the next wait.
+run_headless_slow() {  # hz
+  rig_folder $((1000 / $1))
+  cp "$HEADLESS" "$RIG_DIR/"
+  local t
+  for t in "${vitals_lines[@]:0:3}" 'GPU %%gpu_temp C %%debit_down'; do
+    printf '%s\r\n0\r\n' "$t"
+  done >"$RIG_DIR/lines.txt"
+  mkdir "$RIG_DIR/nvml"
+  c++ -std=c++20 -O2 -shared -fPIC -DFAKE_NVML_MODE=3 -I"$ROOT/platform/linux" \
+    "$ROOT/tests/standin/fake_nvml.cpp" -o "$RIG_DIR/nvml/libnvidia-ml.so.1"
+  start_wire "$RIG_DIR/com1"
+  # Started under the tracer, which then stops the program at its waits alone (seccomp).
+  LD_LIBRARY_PATH=$RIG_DIR/nvml rig_start strace -f --seccomp-bpf -q -e trace=ppoll -ttt -T \
+    -o "$RIG_DIR/waits" "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local tracer=$LAST_PID app=
+  for _ in $(seq 100); do app=$(pgrep -P "$tracer") && break; sleep 0.05; done
+  sleep "$((warmup + duration))"
+  [[ -n $app ]] && kill "$app"
+  rig_stop "$tracer"
+  # The main thread's lines: each wait's start, then its length in <> (on a "resumed" line
+  # when another thread's line came between); a tick runs from one's end to the next start.
+  # Between the warm-up and the last second: the end holds the goodbye page, then the exit.
+  TICK_MS=$(awk -v main="$app" -v from="$warmup" -v to="$((warmup + duration - 1))" '
+    $1 == main && /ppoll\(/ {start = $2}
+    $1 == main && /<[0-9.]+>$/ {
+      len = $NF; gsub(/[<>]/, "", len)
+      if (first == "") first = start
+      at = start - first
+      if (end != "" && at > from && at < to && start - end > worst) worst = start - end
+      end = start + len }
+    END {printf "%.2f", worst * 1000}' "$RIG_DIR/waits")
+  CPU_MS=0 WAKE=0 BPS=0  # under the tracer they would not be the program's own
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
 }
 
 run_headless() {  # hz [marquee|static|vitals|uservars]
@@ -691,6 +733,7 @@ run_floor() {  # hz
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
+runs_tick=
 keys=()
 peer() {  # key label function [options]: registers a peer
   [[ -z $only || $only == *",$1,"* ]] || return 0
@@ -719,6 +762,7 @@ peer headlesss "8 Hz  headless, static + clock" run_headless 8 static
 peer lcd4linuxs "8 Hz  lcd4linux, static + clock" run_lcd4linux 8 static
 peer lcd4linux10s "10 Hz lcd4linux, static + clock" run_lcd4linux 10 static
 peer headlessv "8 Hz  headless, vitals" run_headless 8 vitals
+peer headlessvslow "8 Hz  headless, vitals + 500 ms sensor" run_headless_slow 8
 peer lcd4linuxv "8 Hz  lcd4linux, vitals" run_lcd4linux 8 vitals
 peer headlessu "8 Hz  pixelune-headless, user variables" run_headless 8 uservars
 peer lcd4linuxu "8 Hz  lcd4linux, exec plugin" run_lcd4linux 8 uservars
@@ -738,6 +782,7 @@ for ((i = 0; i < runs; i++)); do
       continue
     fi
     runs_cpu[$key]+="$CPU_MS " runs_wake[$key]+="$WAKE " runs_bps[$key]+="$BPS "
+    if [[ $key == headlessvslow ]]; then runs_tick+="$TICK_MS "; fi
   done
 done
 for key in "${keys[@]}"; do
@@ -745,6 +790,7 @@ for key in "${keys[@]}"; do
     echo "${label[$key]}: did not run (see above)"
     continue
   fi
+  [[ $key != headlessvslow ]] || continue  # its figure is the longest tick, below
   # shellcheck disable=SC2086
   cpu[$key]=$(median ${runs_cpu[$key]}) bps[$key]=$(median ${runs_bps[$key]})
   wake[$key]=$(median ${runs_wake[$key]})
@@ -782,6 +828,13 @@ ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
 ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
 ratio "8 Hz  user variables: headless / lcd4linux exec" headlessu lcd4linuxu 1.0
+if [[ -n $runs_tick ]]; then
+  # shellcheck disable=SC2086
+  awk -v runs="${runs_tick% }" 'BEGIN {n = split(runs, r, " "); w = 0
+    for (i = 1; i <= n; i++) if (r[i] + 0 > w) w = r[i] + 0
+    printf "%-44s %5.2f ms (runs: %s) (goal <= 2 ms): %s\n", \
+      "8 Hz  longest tick, a 500 ms sensor read", w, runs, (w <= 2 ? "met" : "missed")}'
+fi
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then
