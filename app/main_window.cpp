@@ -19,6 +19,7 @@
 #include "about_box.h"
 #include "adjustments_panel.h"
 #include "common/controllers.h"
+#include "common/cp1252.h"
 #include "common/numbers.h"
 #include "farewell_wait.h"
 #include "lcd_panel.h"
@@ -408,6 +409,7 @@ void MainWindow::ConnectPanels() {
   };
   connect(systemPanel_, &SystemPanel::insertToken, this, insert);
   connect(mbmPanel_, &MbmPanel::insertToken, this, insert);
+  connect(mbmPanel_, &MbmPanel::assignSlot, this, &MainWindow::AssignSensorSlot);
   connect(winampPanel_, &WinampPanel::insertToken, this, insert);
   connect(miscPanel_, &MiscPanel::insertToken, this, insert);
 
@@ -752,9 +754,23 @@ void MainWindow::Tick() {
 }
 
 void MainWindow::ShowPreview() {
-  // Most ticks draw what is already shown: nothing to convert, nothing to repaint.
-  if (ctx_.writer.Preview() == shownPreview_) return;
-  shownPreview_ = ctx_.writer.Preview();
+  // The glass from the lines as the display shows them and the pictures its driver drew;
+  // setPixels repaints only a change.
+  const std::string& shown = ctx_.writer.Preview();
+  std::array<std::string_view, 4> lines;
+  std::size_t count = 0;
+  for (std::size_t start = 0; count < lines.size();) {
+    const std::size_t end = shown.find("\r\n", start);
+    lines[count++] = std::string_view(shown).substr(start, end - start);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  const LcdSettings& s = ctx_.settings;
+  lcdText_->setPixels(ShownPixels(std::span(lines.data(), count), s.C, std::min<int>(s.L, 4),
+                                  ctx_.writer.Driver()));
+  // Most ticks draw what is already shown: nothing to convert.
+  if (shown == shownPreview_) return;
+  shownPreview_ = shown;
   QString text = FromCp1252(shownPreview_);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   lcdText_->setText(text);
@@ -820,8 +836,37 @@ void MainWindow::FillDriveList() {
 
 bool MainWindow::ProbeMbm() {
   if (!ctx_.sensors || !ctx_.sensors->Probe()) return false;
-  mbmPanel_->FillLists(ctx_.sensors->FillMbmLists());
+  FillSensorLists();
   return true;
+}
+
+void MainWindow::FillSensorLists() {
+  mbmPanel_->FillLists(ctx_.sensors->FillMbmLists());
+  std::vector<std::string> names;
+  if (NativeSensors* native = ctx_.sensors->Native())
+    for (const sensors::Reading& r : native->Sensors())
+      names.push_back(std::string(sensors::KindKey(r.kind)) + " : " +
+                      Utf8ToCp1252(sensors::SensorId(r)));
+  mbmPanel_->FillSlotChoice(names);
+}
+
+void MainWindow::AssignSensorSlot(const std::string& slotKey, int sensor) {
+  NativeSensors* native = ctx_.sensors ? ctx_.sensors->Native() : nullptr;
+  const auto slot = sensors::ParseSlot(slotKey);
+  if (!native || !slot || sensor < 0) return;
+  const auto readings = native->Sensors();
+  const auto at = static_cast<std::size_t>(sensor);
+  if (at >= readings.size() || readings[at].kind != slot->first) {
+    ctx_.services.prompts.Message("Capteurs",
+                                  "Ce capteur ne peut pas remplir l'emplacement " + slotKey + ".",
+                                  PromptIcon::Information, PromptButtons::Ok);
+    return;
+  }
+  if (const std::string why = SaveSensorMap(ctx_, native->MapWith(*slot, at)); !why.empty()) {
+    ctx_.services.prompts.Message("Capteurs", why, PromptIcon::Critical, PromptButtons::Ok);
+    return;
+  }
+  FillSensorLists();
 }
 
 void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix) {

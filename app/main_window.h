@@ -101,6 +101,9 @@ class MainWindow : public QMainWindow {
 
   // The Motherboard Monitor probe, which fills the sensor lists when it succeeds.
   bool ProbeMbm();
+  // The Mbm tab's lists and, with the machine's sensors, its choice of slots.
+  void FillSensorLists();
+  void AssignSensorSlot(const std::string& slotKey, int sensor);
   void FillDriveList();
 
   // Appends a token to the template box of the current line; withPrefix when the text

@@ -21,16 +21,21 @@
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
-# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv).
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). And the Windows build, pixelune-headless.exe
+# under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first).
+# Then the user's variables: two commands
+# (every second and every 10 s) and, for Pixelune alone, an MQTT topic fed ten messages a
+# second by a broker of the bench's own: pixelune-headless against lcd4linux running the same
+# commands through its exec plugin, at 8 Hz (keys headlessu, lcd4linuxu).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
 # headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv). The floor is pixelune-floor: one wake-up, one
+# headlessv, lcd4linuxv, headlesswine, headlessu, lcd4linuxu). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 0.5x LCDd+lcdproc shown and <= 0.3x minimised; headless <= 0.5x
-# lcd4linux, also on the vitals, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
+# lcd4linux, also on the vitals, <= 1.0x with the marquee and with the user's variables; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
 # tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
@@ -63,6 +68,12 @@ static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
 # uptime and the two rates of the default route's interface.
 vitals_lines=('CPU %%cpu_charge % %%cpu_temp C' 'Charge %%moy1' 'Up %%uptime'
   '%%debit_up %%debit_down')
+# The user's variables: two commands (every second and every 10 s) and an MQTT topic fed ten
+# messages a second; lcd4linux runs the same two commands through its exec plugin and has no
+# MQTT, so its third line is fixed.
+# Without quotes: lcd4linux's expressions quote with ' and have no escape for it.
+uservars_cmd1='cut -c1-4 /proc/loadavg' uservars_cmd10='date +%H:%M'
+uservars_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_flux' 'Pixelune')
 lines=()
 for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
@@ -130,6 +141,10 @@ profile() {  # [marquee|static]: the profile file of the content set
     for t in "${vitals_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
     return
   fi
+  if [[ ${1:-} == uservars ]]; then
+    for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
   if [[ ${1:-} == marquee ]]; then
     printf '%s\r\n2\r\n' "$marquee_first"
   else
@@ -138,17 +153,86 @@ profile() {  # [marquee|static]: the profile file of the content set
   for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
 }
 
-run_headless() {  # hz [marquee|static|vitals]
+run_headless() {  # hz [marquee|static|vitals|uservars]
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
   profile "${2:-}" >"$RIG_DIR/lines.txt"
+  [[ ${2:-} == uservars ]] && start_uservars
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
   measure "$app"
   rig_stop "$app"
   rig_stop "$WIRE_PID"
+  [[ ${2:-} == uservars ]] && stop_uservars
   rm -rf "$RIG_DIR"
+}
+
+# pixelune-headless.exe (the Windows build) under wine on the same content, COM1 mapped to the
+# counting wire's pseudo-terminal; wine's own server works for the program and is counted with
+# it. One prefix for the whole bench, made on first use and its server ended at the end.
+WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
+WINE_RUN=$ROOT/scripts/wine-run.sh
+BENCH_WINE=
+wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is its own
+  local dir p
+  dir=/tmp/.wine-$(id -u)/server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+run_headless_wine() {  # hz [marquee|static|vitals]
+  if [[ ! -f $WINDOWS_HEADLESS ]]; then
+    echo "$WINDOWS_HEADLESS absent: cmake --preset windows && cmake --build --preset windows" >&2
+    return 1
+  fi
+  if [[ -z $BENCH_WINE ]]; then
+    BENCH_WINE=$(mktemp -d /tmp/pixelune-wine-XXXXXX)
+    "$WINE_RUN" --start "$BENCH_WINE"
+  fi
+  rig_folder $((1000 / $1))
+  cp "$WINDOWS_HEADLESS" "$RIG_DIR/"
+  profile "${2:-}" >"$RIG_DIR/lines.txt"
+  # Not com1 beside the settings: on Windows COM1 is the system's own port.
+  start_wire "$RIG_DIR/wire"
+  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$RIG_DIR/wire")" /f >/dev/null
+  local server
+  server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
+  rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app" "$server"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+# A mosquitto broker on a free loopback port, fed a message every 100 ms by one
+# mosquitto_pub, and the variables file that reads it and runs the two commands.
+start_uservars() {
+  local port=$((20000 + RANDOM % 20000))
+  {
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port"
+    [[ $(id -u) != 0 ]] || echo 'user root'  # else it would become "mosquitto"
+  } >"$RIG_DIR/mosquitto.conf"
+  rig_start /usr/sbin/mosquitto -c "$RIG_DIR/mosquitto.conf" 2>"$RIG_DIR/broker.err"
+  BROKER_PID=$LAST_PID
+  wait_port "$port"
+  mkfifo "$RIG_DIR/feed"
+  # Each end opens the FIFO in its own process: opened here, the first would wait for the other.
+  rig_start bash -c 'exec mosquitto_pub -h 127.0.0.1 -p "$1" -t bench/flux -l <"$2"' _ "$port" \
+    "$RIG_DIR/feed"
+  PUB_PID=$LAST_PID
+  rig_start bash -c 'exec >"$1"; i=0; while sleep 0.1; do echo $((i += 1)); done' _ "$RIG_DIR/feed"
+  FEED_PID=$LAST_PID
+  printf '%s\r\n' "[charge]" "type=commande" "commande=$uservars_cmd1" "intervalle=1" "" \
+    "[heure]" "type=commande" "commande=$uservars_cmd10" "intervalle=10" "" \
+    "[flux]" "type=mqtt" "hote=127.0.0.1" "port=$port" "sujet=bench/flux" >"$RIG_DIR/variables.ini"
+  chmod 600 "$RIG_DIR/variables.ini"
+}
+stop_uservars() {
+  rig_stop "$FEED_PID"
+  rig_stop "$PUB_PID"
+  rig_stop "$BROKER_PID"
 }
 
 # lcdproc's client configuration: its memory and clock screens, on LCDd at port.
@@ -350,7 +434,7 @@ CONF
   done
 }
 
-run_lcd4linux() {  # hz [marquee|static|vitals]
+run_lcd4linux() {  # hz [marquee|static|vitals|uservars]
   local update=$((1000 / $1))
   local align=L speed=""
   if [[ ${2:-} == marquee ]]; then
@@ -362,6 +446,8 @@ run_lcd4linux() {  # hz [marquee|static|vitals]
     lcd4linux_static_conf "$update" >"$RIG_DIR/lcd4linux.conf"
   elif [[ ${2:-} == vitals ]]; then
     lcd4linux_vitals_conf "$update" >"$RIG_DIR/lcd4linux.conf"
+  elif [[ ${2:-} == uservars ]]; then
+    lcd4linux_uservars_conf "$update" >"$RIG_DIR/lcd4linux.conf"
   else
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
 Display CF {
@@ -530,6 +616,66 @@ Layout 'L'
 CONF
 }
 
+# The two commands through lcd4linux's exec plugin, each at its own interval in ms.
+lcd4linux_uservars_conf() {  # update
+  cat <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+Widget Charge {
+    class 'Text'
+    prefix 'Charge '
+    expression exec('$uservars_cmd1', 1000)
+    width 20
+    align 'L'
+    update $1
+}
+Widget Heure {
+    class 'Text'
+    prefix 'Heure '
+    expression exec('$uservars_cmd10', 10000)
+    width 20
+    align 'L'
+    update $1
+}
+Widget Flux {
+    class 'Text'
+    expression 'MQTT'
+    width 20
+    align 'L'
+    update $1
+}
+Widget Name {
+    class 'Text'
+    expression 'Pixelune'
+    width 20
+    align 'L'
+    update $1
+}
+Layout L {
+    Row1 {
+        Col1 'Charge'
+    }
+    Row2 {
+        Col1 'Heure'
+    }
+    Row3 {
+        Col1 'Flux'
+    }
+    Row4 {
+        Col1 'Name'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
+}
+
 # The floor: one wake-up, one meminfo read and one 252-byte frame per refresh, nothing else.
 run_floor() {  # hz
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
@@ -560,6 +706,7 @@ peer a11y10 "10 Hz Pixelune window, a11y bus on" run_window_a11y 10
 peer headless "8 Hz  pixelune-headless" run_headless 8
 peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
+peer headlesswine "8 Hz  pixelune-headless.exe under wine" run_headless_wine 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
 peer lcdproc10 "10 Hz LCDd + lcdproc (CFontz)" run_lcdproc 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
@@ -573,6 +720,8 @@ peer lcd4linuxs "8 Hz  lcd4linux, static + clock" run_lcd4linux 8 static
 peer lcd4linux10s "10 Hz lcd4linux, static + clock" run_lcd4linux 10 static
 peer headlessv "8 Hz  headless, vitals" run_headless 8 vitals
 peer lcd4linuxv "8 Hz  lcd4linux, vitals" run_lcd4linux 8 vitals
+peer headlessu "8 Hz  pixelune-headless, user variables" run_headless 8 uservars
+peer lcd4linuxu "8 Hz  lcd4linux, exec plugin" run_lcd4linux 8 uservars
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
 peer served "8 Hz  headless serving lcdproc" run_served 8
 peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
@@ -603,6 +752,10 @@ for key in "${keys[@]}"; do
     "${cpu[$key]}" "${runs_cpu[$key]% }" "${wake[$key]}" "${bps[$key]}"
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n $BENCH_WINE ]]; then
+  "$WINE_RUN" --stop "$BENCH_WINE"
+  rm -rf "$BENCH_WINE" "$BENCH_WINE.lock"
+fi
 
 ratio() {  # label a b goal
   if [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]]; then
@@ -627,6 +780,8 @@ ratio "8 Hz  static + clock: headless / lcd4linux" headlesss lcd4linuxs 0.5
 ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
+ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
+ratio "8 Hz  user variables: headless / lcd4linux exec" headlessu lcd4linuxu 1.0
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then

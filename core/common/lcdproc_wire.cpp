@@ -167,6 +167,29 @@ std::string WidgetSetString(std::string_view screen, std::string_view widget, in
          " " + std::to_string(y) + " " + Quote(text) + "\n";
 }
 
+std::string WidgetAddHbar(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " hbar\n";
+}
+
+std::string WidgetSetHbar(std::string_view screen, std::string_view widget, int x, int y,
+                          int length) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(y) + " " + std::to_string(length) + "\n";
+}
+
+std::string WidgetAddNum(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " num\n";
+}
+
+std::string WidgetSetNum(std::string_view screen, std::string_view widget, int x, int digit) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(digit) + "\n";
+}
+
+std::string WidgetDel(std::string_view screen, std::string_view widget) {
+  return "widget_del " + std::string(screen) + " " + std::string(widget) + "\n";
+}
+
 std::string Backlight(bool on) {
   return on ? "backlight on\n" : "backlight off\n";
 }

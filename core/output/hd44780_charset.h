@@ -135,6 +135,7 @@ class RomTranslator {
   // GlyphStandIn where a piece found one.
   const std::string& Shown(int line) const { return shown_[static_cast<std::size_t>(line)]; }
   GlyphSlots& Slots() { return slots_; }
+  const GlyphSlots& Slots() const { return slots_; }
 
  private:
   // The picture a cell needs from a slot, null for one the ROM draws.

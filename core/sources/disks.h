@@ -52,7 +52,8 @@ class DiskSource : public Source {
 
   Drives& drives_;
   const RegionalSettings& regional_;
-  std::vector<FixedVolume> volumes_;  // index 0 is C
+  std::vector<FixedVolume> volumes_;
+  std::vector<char> letters_;  // each volume's letter: its own on Windows, else from C on
   std::vector<std::string> entries_;
   std::vector<std::string> keys_;  // the lower-case letter of each entry
   std::string value_;              // the last read

@@ -65,6 +65,19 @@ TEST(Disk, FillDriveListLettersTheVolumesFromC) {
   EXPECT_EQ(r.source.DriveTypeName("F:\\"), "Non Valide");
 }
 
+TEST(Disk, WindowsDrivesKeepTheirOwnLetters) {
+  DiskRig r;
+  r.drives.volumes = {{"C:\\", "SYSTEME"}, {"E:\\", ""}, {"a:/", "ANCIEN"}, {"Z:", "RACINE"}};
+  r.drives.space["E:\\"] = {2ull << 30, 1ull << 30};
+  EXPECT_EQ(r.source.FillDriveList(), (std::vector<std::string>{"C:\\ - SYSTEME", "E:\\ - E:\\",
+                                                                "A:\\ - ANCIEN", "Z:\\ - RACINE"}));
+  // No D: on this machine: its tokens read nothing, E:'s read drive E:.
+  EXPECT_EQ(r.source.DriveTypeName("D:\\"), "Non Valide");
+  EXPECT_EQ(r.source.FreeGb("D:\\"), "0");
+  EXPECT_EQ(r.source.TotalGb("e:\\"), "2");
+  EXPECT_EQ(r.source.VolumeLabel("a:\\"), "ANCIEN");
+}
+
 TEST(Disk, OnlyTwentyFourVolumesGetALetter) {
   DiskRig r;
   r.drives.volumes.assign(30, FixedVolume{"/mnt/x", "X"});
