@@ -1,10 +1,10 @@
 #include "output/lcdd_display.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/controllers.h"
 #include "common/cp1252.h"
+#include "common/tcp_port.h"
 #include "common/text_lines.h"
 #include "output/big_digits.h"
 #include "output/driver_inputs.h"
@@ -27,15 +27,6 @@ std::string Fit(const std::string& text, int width, bool ascii) {
   if (ascii)
     for (char& c : out) c = static_cast<char>(AsciiStandIn(static_cast<std::uint8_t>(c)));
   return out;
-}
-
-// 1 to 65535 written in decimal and nothing else; 0 otherwise.
-std::uint16_t PortNumber(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 65535)
-    return 0;
-  return static_cast<std::uint16_t>(value);
 }
 
 std::uint8_t PieceAt(std::span<const std::string> pieces, std::size_t line, std::size_t x) {
@@ -123,7 +114,8 @@ std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
 }
 
 std::uint16_t LcddPort(const LcdSettings& s) {
-  return PortNumber(s.lcdd_port);
+  const auto port = TcpPort::Parse(s.lcdd_port);
+  return port ? port->Number() : 0;
 }
 
 std::string LcddAddressText(const LcdSettings& s) {
@@ -151,11 +143,10 @@ bool TakeLcddAddress(std::string_view text, LcdSettings& s) {
   if (portGiven && port.empty()) return false;  // "host:" is a port forgotten, not the usual one
   // Blanks and quotes have no place in an address; a name would need a blocking lookup.
   if (host.empty() || host.find_first_of(" \t\"'") != std::string_view::npos) return false;
-  const std::string portText =
-      port.empty() ? std::to_string(lcdproc_wire::kDefaultPort) : std::string(port);
-  if (PortNumber(portText) == 0) return false;
+  const auto number = port.empty() ? TcpPort::Of(lcdproc_wire::kDefaultPort) : TcpPort::Parse(port);
+  if (!number) return false;
   s.lcdd_hote = std::string(host);
-  s.lcdd_port = portText;
+  s.lcdd_port = port.empty() ? number->Text() : std::string(port);
   return true;
 }
 
