@@ -477,6 +477,10 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Place(lcdText_, design.lcdText);
   lcdText_->setFont(PreviewFontFor(lcdText_->size(), 20, 4));
 
+  // The modes are numbers typed in the box: its tip says what each does.
+  static const QString kModesTip = QStringLiteral(
+      "1 rebond, 2 défilement vers la gauche, 3 vers la droite, 4 bargraphe, "
+      "5 gros chiffres (sur cette ligne et celles du dessous), 0 coupée à la largeur");
   auto* templates = new QGridLayout;
   templates->setColumnStretch(0, 1);
   for (int i = 0; i < 4; ++i) {
@@ -486,6 +490,7 @@ void MainWindow::BuildTextColumn(QWidget* central) {
     text1_[i] = Edit(frame3_, QStringLiteral("Text1_%1").arg(i),
                      QStringLiteral("Mode ligne %1").arg(i + 1));
     text1_[i]->setText(QStringLiteral("1"));
+    text1_[i]->setToolTip(kModesTip);
     FitWidthTo(text1_[i], QStringLiteral("44"));
     text1_[i]->setMaximumWidth(text1_[i]->minimumWidth());
     templates->addWidget(text5_[i], i, 0);
