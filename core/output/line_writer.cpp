@@ -32,7 +32,7 @@ void LineWriter::WriteLine(std::string_view text, std::string_view pieces) {
 }
 
 void LineWriter::ShowOverlaid() {
-  // The overlay gave each line its own pieces (a client's bars and big digits), none of ours.
+  // The overlay's frame brings its own pieces (a client's bars, big digits, icons).
   preview_.clear();
   for (int i = 0; i < frame_.count; ++i) {
     if (i > 0) preview_ += "\r\n";
