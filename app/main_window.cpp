@@ -479,6 +479,10 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Place(lcdText_, design.lcdText);
   lcdText_->setFont(PreviewFontFor(lcdText_->size(), 20, 4));
 
+  // The modes are numbers typed in the box: its tip says what each does.
+  static const QString kModesTip = QStringLiteral(
+      "1 rebond, 2 défilement vers la gauche, 3 vers la droite, 4 bargraphe, "
+      "5 gros chiffres (sur cette ligne et celles du dessous), 0 coupée à la largeur");
   auto* templates = new QGridLayout;
   templates->setColumnStretch(0, 1);
   for (int i = 0; i < 4; ++i) {
@@ -488,6 +492,7 @@ void MainWindow::BuildTextColumn(QWidget* central) {
     modeBoxes_[i] = Edit(textColumn_, QStringLiteral("Text1_%1").arg(i),
                          QStringLiteral("Mode ligne %1").arg(i + 1));
     modeBoxes_[i]->setText(QStringLiteral("1"));
+    modeBoxes_[i]->setToolTip(kModesTip);
     FitWidthTo(modeBoxes_[i], QStringLiteral("44"));
     modeBoxes_[i]->setMaximumWidth(modeBoxes_[i]->minimumWidth());
     templates->addWidget(lineBoxes_[i], i, 0);

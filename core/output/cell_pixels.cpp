@@ -1,5 +1,7 @@
 #include "output/cell_pixels.h"
 
+#include <bit>
+
 #include "output/display_driver.h"
 #include "output/hd44780_emulator.h"
 #include "output/oled.h"
@@ -48,6 +50,92 @@ CellPixels ModulePixels(const Hd44780Emulator& module, int columns, int lines, C
       px.cells.push_back(rows);
     }
   return px;
+}
+
+namespace {
+
+struct Block {
+  std::string_view text;
+  GlyphRows rows;
+};
+
+constexpr GlyphRows Columns(int n) {
+  const auto row = static_cast<std::uint8_t>((0x1F << (5 - n)) & 0x1F);
+  return {row, row, row, row, row, row, row, row};
+}
+constexpr GlyphRows Lower(int n) {
+  GlyphRows rows{};
+  for (int r = 8 - n; r < 8; ++r) rows[static_cast<std::size_t>(r)] = 0x1F;
+  return rows;
+}
+constexpr GlyphRows Upper(int n) {
+  GlyphRows rows{};
+  for (int r = 0; r < n; ++r) rows[static_cast<std::size_t>(r)] = 0x1F;
+  return rows;
+}
+
+// Each candidate with the dots it stands for; the first of two equally close wins.
+constexpr Block kBlocks[] = {
+    {" ", {}},
+    {"\u2588", Columns(5)},  // full block
+    {"\u258E", Columns(1)},  // left blocks, a fifth of the cell to the nearest eighth
+    {"\u258D", Columns(2)},
+    {"\u258B", Columns(3)},
+    {"\u258A", Columns(4)},
+    {"\u2590", {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03}},  // right half
+    {"\u2581", Lower(1)},  // lower blocks, in eighths as the cell's rows
+    {"\u2582", Lower(2)},
+    {"\u2583", Lower(3)},
+    {"\u2584", Lower(4)},
+    {"\u2585", Lower(5)},
+    {"\u2586", Lower(6)},
+    {"\u2587", Lower(7)},
+    {"\u2580", Upper(4)},
+    {"\u2594", Upper(2)},
+    {"\u2550", {0x1F, 0x1F, 0, 0, 0, 0, 0x1F, 0x1F}},
+    {"\u00B7", {0, 0, 0, 0x0E, 0x0E, 0, 0, 0}},
+    {".", {0, 0, 0, 0, 0, 0, 0x0E, 0x0E}},
+};
+
+int Distance(const GlyphRows& a, const GlyphRows& b) {
+  int n = 0;
+  for (std::size_t r = 0; r < 8; ++r)
+    n += std::popcount(static_cast<unsigned>((a[r] ^ b[r]) & 0x1F));
+  return n;
+}
+
+}  // namespace
+
+std::string_view ClosestBlock(const GlyphRows& rows) {
+  const Block* best = &kBlocks[0];
+  int bestDistance = Distance(rows, best->rows);
+  for (const Block& b : kBlocks) {
+    const int d = Distance(rows, b.rows);
+    if (d < bestDistance) {
+      best = &b;
+      bestDistance = d;
+    }
+  }
+  return best->text;
+}
+
+std::string UserCellsStatus(const Hd44780Emulator& module, int columns, int lines) {
+  std::string out;
+  const std::vector<std::string> codes = module.Screen(columns, lines);
+  for (int l = 0; l < lines; ++l) {
+    const std::string& line = codes[static_cast<std::size_t>(l)];
+    std::string cells(line.size(), '.');
+    bool any = false;
+    for (std::size_t c = 0; c < line.size(); ++c)
+      if (static_cast<std::uint8_t>(line[c]) < 0x10) {
+        cells[c] = static_cast<char>('0' + (line[c] & 7));
+        any = true;
+      }
+    if (!any) continue;
+    if (!out.empty()) out += ' ';
+    out += (out.empty() ? "cellules " : "") + std::to_string(l + 1) + "=" + cells;
+  }
+  return out;
 }
 
 }  // namespace pixelune

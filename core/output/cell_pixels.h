@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,14 @@ CellPixels ShownPixels(std::span<const std::string_view> lines, int columns, int
 // The glass of a virtual HD44780 with this ROM: each code of its screen as the ROM draws it,
 // a user-defined one (codes below 0x10) from its CGRAM.
 CellPixels ModulePixels(const Hd44780Emulator& module, int columns, int lines, CharacterRom rom);
+
+// The block or line character (UTF-8) that looks most like a user-defined character, for a
+// terminal, which cannot draw its dots: a bar cell as the block of its width or height.
+std::string_view ClosestBlock(const GlyphRows& rows);
+
+// The cells that show user-defined characters, for a status line a test can read exactly
+// beside the slots' rows: "cellules 1=.....5555553...." for each line that has one, the
+// slot of each such cell, '.' for the others; empty when none shows one.
+std::string UserCellsStatus(const Hd44780Emulator& module, int columns, int lines);
 
 }  // namespace pixelune

@@ -74,8 +74,14 @@ std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
     std::size_t widest = 0;
     for (std::size_t r = 0; r < digitRows; ++r) widest = std::max(widest, pieces[r].size());
     for (std::size_t x = 0; x < widest;) {
+      // Every big form has a digit cell in its first column: the others need no look.
+      bool digitCell = false;
+      for (std::size_t r = 0; r < digitRows; ++r) {
+        const std::uint8_t piece = PieceAt(pieces, r, x);
+        digitCell = digitCell || (piece >= kDigitFull && piece <= kDigitDotLow);
+      }
       int width = 0;
-      const int digit = DigitAt(pieces, rows, x, width);
+      const int digit = digitCell ? DigitAt(pieces, rows, x, width) : -1;
       if (digit < 0) {
         ++x;
         continue;

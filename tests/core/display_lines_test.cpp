@@ -92,9 +92,9 @@ TEST(Engine, WholeLinePath) {
   }
 }
 
-TEST(Engine, ModeFiveOrMoreOnALongLineWritesNothing) {
+TEST(Engine, ModeSixOrMoreOnALongLineWritesNothing) {
   Rig r;
-  r.Apply(Letters('A', 'S'), "5", "xy", "1");
+  r.Apply(Letters('A', 'S'), "6", "xy", "1");
   r.engine.RefreshTick();
   EXPECT_EQ(r.writer.Preview(), "\r\nxy" + std::string(14, ' '));
 }

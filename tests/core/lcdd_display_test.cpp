@@ -9,8 +9,10 @@
 
 #include "fakes/fakes.h"
 #include "helpers/display_frame.h"
+#include "lcdproc/server.h"
 #include "output/big_digits.h"
 #include "output/hd44780_charset.h"
+#include "output/line_writer.h"
 
 namespace pixelune {
 namespace {
@@ -696,6 +698,27 @@ TEST(LcddDisplay, PicturesGoAsLcddsOwnWidgetsAndOnlyTheirChangesFollow) {
   EXPECT_NE(std::find(again.begin(), again.end(), "widget_add pixelune b1_0 hbar"), again.end());
   EXPECT_NE(std::find(again.begin(), again.end(), "widget_set pixelune b1_0 6 1 14"), again.end());
   EXPECT_EQ(r.lcdd.Refused(), 0u);
+}
+
+// A client of Pixelune's own LCDproc server shown through LCDd: its big digits and its bar
+// reach LCDd as LCDd's widgets, through the one way frames leave.
+TEST(LcddDisplay, AnLcdprocClientsNumAndHbarReachLcddAsItsWidgets) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  lcdproc::Server server(r.clock, r.settings);
+  LineWriter writer([&]() -> DisplayDriver* { return &r.lcdd; });
+  writer.SetOverlay([&](DisplayFrame& f, bool own) { return server.Compose(f, own); });
+  const int c = server.Connect();
+  for (const char* line :
+       {"hello", "screen_add s", "screen_set s -priority foreground", "widget_add s n num",
+        "widget_set s n 2 7", "widget_add s b hbar", "widget_set s b 12 2 37"})
+    server.Receive(c, std::string(line) + "\n");
+  writer.OverlayOnly(4);
+  const std::vector<std::string> sent = r.SentLines();
+  for (const char* wanted : {"widget_add pixelune n0 num", "widget_set pixelune n0 2 7",
+                             "widget_add pixelune b2_0 hbar", "widget_set pixelune b2_0 12 2 37"})
+    EXPECT_NE(std::find(sent.begin(), sent.end(), wanted), sent.end()) << wanted;
 }
 
 }  // namespace
