@@ -233,7 +233,7 @@ TEST(BigDigits, ABigLineTakesTheLinesBelowIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::EngineRig r(LcdSettings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = c.lines});
-    r.serial.OpenSerialChannel(r.settings);
+    r.serial.Open(r.settings);
     r.engine.ApplyLines(c.templates, c.modes);
     for (int tick = 0; tick < 2; ++tick) {
       r.engine.RefreshTick();
