@@ -1,6 +1,6 @@
 #include "common/lcdproc_wire.h"
 
-#include <charconv>
+#include "common/numbers.h"
 
 namespace pixelune::lcdproc_wire {
 
@@ -11,9 +11,7 @@ bool IsBlank(char c) {
 }
 
 int Number(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() ? value : -1;
+  return ParseWholeInt(text).value_or(-1);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "common/numbers.h"
 #include "output/big_digits.h"
 #include "output/hd44780_charset.h"
 
@@ -15,9 +15,7 @@ struct Box {
 };
 
 int WholeNumber(std::string_view text, int fallback) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
+  return ParseWholeInt(text).value_or(fallback);
 }
 
 char Shown(char c) {

@@ -195,7 +195,8 @@ TEST(FindParport, MatchesTheKernelsDecimalBaseAddress) {
   proc.Write("default/spintime", "500\n");
   proc.Write("parportx/base-addr", "888\n");
   proc.Write("parport2/base-addr", "garbage\n");
-  proc.Write("parport3/autoprobe", "\n");  // no base-addr
+  proc.Write("parport3/autoprobe", "\n");               // no base-addr
+  proc.Write("parport99999999999/base-addr", "888\n");  // no number a port can have
 
   EXPECT_EQ(FindParport(proc.Folder(), 0x278), 0);
   EXPECT_EQ(FindParport(proc.Folder(), 0x378), 1);
