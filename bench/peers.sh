@@ -14,7 +14,8 @@
 # A second content set makes the first line a marquee, so that a line changes on every tick:
 # pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
-# writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
+# writes the module takes (key hd44780; hd44780g with a smooth bar and a big clock drawn from
+# its user-defined characters, slots included); both it and the serial wire (key headless10s) run on
 # static lines and a clock, the set pixelune-headless and lcd4linux (Text widgets at the
 # refresh's update) also run side by side at 8 and 10 Hz (keys headlesss, lcd4linuxs,
 # headless10s, lcd4linux10s). Then LCDd itself as the display: pixelune-headless (type 5) and
@@ -32,7 +33,7 @@
 # commands through its exec plugin, at 8 Hz (keys headlessu, lcd4linuxu).
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
+# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, hd44780g, served, headlesslcdd, lcdproclcdd,
 # headlessv, lcd4linuxv, headlessvslow, headlesswine, headlessu, lcd4linuxu). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
@@ -68,6 +69,10 @@ templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 
 marquee_first='Mem %%mem_u/%%mem_t Mo - Pixelune'
 # Static lines and a clock: what the wire and HD44780 goals are judged on.
 static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
+# The module's user-defined characters at work: a smooth bar (mode 4) and a big clock over the
+# last two lines (mode 5).
+glyph_lines=('Pixelune' '0 100 37 Bar' '%%time' '')
+glyph_modes=(0 4 5 0)
 # The machine's vitals, read by each program itself: CPU load and temperature, load average,
 # uptime and the two rates of the default route's interface.
 vitals_lines=('CPU %%cpu_charge % %%cpu_temp C' 'Charge %%moy1' 'Up %%uptime'
@@ -139,6 +144,10 @@ profile() {  # [marquee|static]: the profile file of the content set
   local t
   if [[ ${1:-} == static ]]; then
     for t in "${static_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
+  if [[ ${1:-} == glyphs ]]; then
+    for t in 0 1 2 3; do printf '%s\r\n%s\r\n' "${glyph_lines[$t]}" "${glyph_modes[$t]}"; done
     return
   fi
   if [[ ${1:-} == vitals ]]; then
@@ -435,11 +444,16 @@ run_lcdproc_lcdd() {  # hz (the server's frame rate; the client's cycle is fixed
 
 # The HD44780 on the virtual module, reached through parport-378 beside the program. BPS is
 # set to the register writes (instructions and characters) the module took per second.
-run_hd44780() {  # hz
+run_hd44780() {  # hz [glyphs]
   rig_folder $((1000 / $1))
   sed -i 's/^TypeLCD=1/TypeLCD=3/; s/^COM=1/COM=888/' "$RIG_DIR/param.ini"
   cp "$HEADLESS" "$RIG_DIR/"
-  profile static >"$RIG_DIR/lines.txt"
+  if [[ ${2:-} == glyphs ]]; then
+    printf 'jeu_caracteres=1\r\nbarres_lisses=1\r\n' >>"$RIG_DIR/param.ini"
+    profile glyphs >"$RIG_DIR/lines.txt"
+  else
+    profile static >"$RIG_DIR/lines.txt"
+  fi
   echo 0 >"$RIG_DIR/count"
   rig_start "$VLCD" --type hd44780 --cols 20 --lines 4 --link "$RIG_DIR/parport-378" \
     >/dev/null 2>"$RIG_DIR/vlcd.err"
@@ -767,6 +781,7 @@ peer lcd4linuxv "8 Hz  lcd4linux, vitals" run_lcd4linux 8 vitals
 peer headlessu "8 Hz  pixelune-headless, user variables" run_headless 8 uservars
 peer lcd4linuxu "8 Hz  lcd4linux, exec plugin" run_lcd4linux 8 uservars
 peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
+peer hd44780g "10 Hz headless HD44780, smooth bar + big clock" run_hd44780 10 glyphs
 peer served "8 Hz  headless serving lcdproc" run_served 8
 peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
 peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
@@ -845,6 +860,10 @@ fi
 if [[ -n ${bps[hd44780]:-} ]]; then
   awk -v w="${bps[hd44780]}" 'BEGIN {f = 88 * 10; printf "%-44s %5d writes/s = %.3f of a whole frame per tick (goal <= 0.10): %s\n", \
     "10 Hz HD44780 register writes", w, w / f, (w / f <= 0.10 ? "met" : "missed")}'
+fi
+if [[ -n ${bps[hd44780g]:-} ]]; then
+  awk -v w="${bps[hd44780g]}" 'BEGIN {f = 88 * 10; printf "%-44s %5d writes/s = %.3f of a whole frame per tick (goal <= 0.10): %s\n", \
+    "10 Hz HD44780 writes, bar + big clock", w, w / f, (w / f <= 0.10 ? "met" : "missed")}'
 fi
 # No goal: how far each program stands above the least the content can cost.
 floor_ratio() {  # label a b

@@ -250,6 +250,18 @@ TEST(BigDigits, ABigLineTakesTheLinesBelowIt) {
   }
 }
 
+// A marquee under a big number neither shows nor moves, so it wakes no tick.
+TEST(BigDigits, ALineUnderABigNumberAsksForNoTick) {
+  testing::EngineRig r;
+  r.serial.OpenSerialChannel(r.settings);
+  r.engine.ApplyLines({"12", "a line longer than sixteen", "", ""}, {"5", "2", "1", "1"});
+  r.engine.RefreshTick();
+  EXPECT_GT(r.engine.NextChangeNs(r.clock.now), r.clock.now);
+  r.engine.ApplyLines({"12", "a line longer than sixteen", "", ""}, {"1", "2", "1", "1"});
+  r.engine.RefreshTick();
+  EXPECT_EQ(r.engine.NextChangeNs(r.clock.now), r.clock.now) << "the marquee shows again";
+}
+
 // A client's num widget near the right edge keeps the cells that fit.
 TEST(BigDigits, ANumWidgetIsCutAtTheEdge) {
   const struct Case {
