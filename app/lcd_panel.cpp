@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/controllers.h"
+#include "common/tcp_port.h"
 #include "lcdproc/listen_address.h"
 #include "widget_kit.h"
 
@@ -80,7 +81,7 @@ LcdPanel::LcdPanel(QWidget* parent, const PortServices& services) : QWidget(pare
   lcdprocServer_->setAccessibleName(lcdprocServer_->text());
   lcdprocPort_ = new QSpinBox(server);
   lcdprocPort_->setObjectName(QStringLiteral("lcdproc_port"));
-  lcdprocPort_->setRange(1, 65535);
+  lcdprocPort_->setRange(TcpPort::kFirst, TcpPort::kLast);
   lcdprocPort_->setValue(13666);
   lcdprocPort_->setToolTip(QStringLiteral("Port des clients LCDproc"));
   lcdprocPort_->setMinimumWidth(lcdprocPort_->sizeHint().width());  // five digits whole

@@ -1,8 +1,10 @@
 #include "lcd_preview.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace pixelune {
 namespace {
@@ -28,7 +30,32 @@ QAccessibleInterface* PreviewFactory(const QString& className, QObject* object) 
   return nullptr;
 }
 
+QRgb Mix(QColor a, QColor b, int percentOfB) {
+  const auto mix = [&](int x, int y) { return x + (y - x) * percentOfB / 100; };
+  return qRgb(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
 }  // namespace
+
+QRect PreviewGrid::Dot(int line, int column, int row, int bit) const {
+  return QRect(left + column * pitchX + bit * dot, top + line * pitchY + row * dot, dot, dot);
+}
+
+PreviewGrid PreviewGridFor(const QSize& box, int columns, int lines) {
+  PreviewGrid g;
+  if (columns <= 0 || lines <= 0) return g;
+  // A pixel at least between two cells, so that neighbouring glyphs never touch.
+  const int dot = std::min((box.width() / columns - 1) / 5, (box.height() / lines - 1) / 8);
+  if (dot < 1) return g;
+  g.dot = dot;
+  const int gapX = std::clamp((box.width() - columns * 5 * dot) / columns, 1, dot);
+  const int gapY = std::clamp((box.height() - lines * 8 * dot) / lines, 1, dot);
+  g.pitchX = 5 * dot + gapX;
+  g.pitchY = 8 * dot + gapY;
+  g.left = (box.width() - (columns * g.pitchX - gapX)) / 2;
+  g.top = (box.height() - (lines * g.pitchY - gapY)) / 2;
+  return g;
+}
 
 LcdPreview::LcdPreview(QWidget* parent) : QFrame(parent) {
   InstallPreviewAccessibility();
@@ -40,11 +67,64 @@ void LcdPreview::setText(const QString& text) {
   update();
 }
 
+void LcdPreview::setPixels(CellPixels pixels) {
+  if (pixels == pixels_) return;
+  pixels_ = std::move(pixels);
+  stale_ = true;
+  update();
+}
+
+PreviewGrid LcdPreview::grid() const {
+  return PreviewGridFor(contentsRect().size(), pixels_.columns, pixels_.lines);
+}
+
+void LcdPreview::changeEvent(QEvent* e) {
+  // The backlight and contrast levels arrive as the palette's colours.
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::EnabledChange) stale_ = true;
+  QFrame::changeEvent(e);
+}
+
+void LcdPreview::resizeEvent(QResizeEvent* e) {
+  stale_ = true;
+  QFrame::resizeEvent(e);
+}
+
+void LcdPreview::Render(const PreviewGrid& g) {
+  const QSize box = contentsRect().size();
+  if (glass_.size() != box) glass_ = QImage(box, QImage::Format_RGB32);
+  const QColor back = palette().color(QPalette::Window);
+  const QColor lit = palette().color(QPalette::WindowText);
+  glass_.fill(back);
+  // Dark dots show the matrix as on the glass, once they are large enough to be told apart.
+  const QRgb on = lit.rgb();
+  const QRgb off = g.dot >= 2 ? Mix(back, lit, 12) : back.rgb();
+  const int size = g.dot >= 3 ? g.dot - 1 : g.dot;
+  for (int l = 0; l < pixels_.lines; ++l)
+    for (int c = 0; c < pixels_.columns; ++c)
+      for (int r = 0; r < 8; ++r) {
+        const QRect first = g.Dot(l, c, r, 0);
+        for (int y = first.top(); y < first.top() + size; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(glass_.scanLine(y));
+          for (int d = 0; d < 5; ++d) {
+            const QRgb colour = pixels_.Lit(l, c, r, d) ? on : off;
+            std::fill_n(line + first.left() + d * g.dot, size, colour);
+          }
+        }
+      }
+  stale_ = false;
+}
+
 void LcdPreview::paintEvent(QPaintEvent* e) {
   QFrame::paintEvent(e);
   QPainter p(this);
-  style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(),
-                        text_, foregroundRole());
+  const PreviewGrid g = grid();
+  if (g.dot == 0) {
+    style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(),
+                          text_, foregroundRole());
+    return;
+  }
+  if (stale_ || glass_.size() != contentsRect().size()) Render(g);
+  p.drawImage(contentsRect().topLeft(), glass_);
 }
 
 void InstallPreviewAccessibility() {

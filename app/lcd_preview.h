@@ -1,12 +1,28 @@
 #pragma once
-// The preview (LCDText): the display's lines in its colours. A screen reader asks for the
-// text when it wants it; a change of text raises no accessibility event, since at ten frames
-// a second every event would cost a round trip on the accessibility bus and announce nothing
-// a listener could follow.
+// The preview (LCDText): the display's glass as the module draws it, 5 x 8 dots a cell, in
+// the colours of its backlight and contrast levels. A screen reader asks for the text when it
+// wants it; a change of text raises no accessibility event, since at ten frames a second
+// every event would cost a round trip on the accessibility bus and announce nothing a
+// listener could follow.
 #include <QFrame>
+#include <QImage>
+#include <QRect>
 #include <QString>
 
+#include "output/cell_pixels.h"
+
 namespace pixelune {
+
+// Where the dots go in a box: square dots of `dot` pixels, cells `pitchX` and `pitchY`
+// apart, the whole centred. dot is 0 when the cells cannot fit with a pixel each.
+struct PreviewGrid {
+  int dot = 0;
+  int left = 0, top = 0;
+  int pitchX = 0, pitchY = 0;
+  // The pixels one dot covers, from the box's top left corner.
+  QRect Dot(int line, int column, int row, int bit) const;
+};
+PreviewGrid PreviewGridFor(const QSize& box, int columns, int lines);
 
 class LcdPreview : public QFrame {
   Q_OBJECT
@@ -16,12 +32,25 @@ class LcdPreview : public QFrame {
   // Repaints only when the text differs.
   void setText(const QString& text);
   QString text() const { return text_; }
+  // The glass to draw; repaints only when it differs. Without one, or when its cells do not
+  // fit the box, the text is drawn in the preview's font instead.
+  void setPixels(CellPixels pixels);
+  const CellPixels& pixels() const { return pixels_; }
+  // The dots' places in the widget, as the last paint drew them.
+  PreviewGrid grid() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void Render(const PreviewGrid& g);
+
   QString text_;
+  CellPixels pixels_;
+  QImage glass_;  // pixels_ drawn at the box's size, kept until something changes
+  bool stale_ = true;
 };
 
 // Registers the preview's accessible interface (role static text, its name the lines shown or,

@@ -19,6 +19,7 @@
 #include "about_box.h"
 #include "adjustments_panel.h"
 #include "common/controllers.h"
+#include "common/cp1252.h"
 #include "common/numbers.h"
 #include "farewell_wait.h"
 #include "lcd_panel.h"
@@ -190,17 +191,17 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   static_cast<QBoxLayout*>(statusArea_->layout())->insertWidget(1, pagesLine);
   pagesCaption_ = new PagesCaptionLabel(ctx_, pagesLine);
 
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName(QStringLiteral("Timer1"));
-  timer1_->setInterval(kDesignTimerMs);
-  connect(timer1_, &QTimer::timeout, this, &MainWindow::Tick);
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setObjectName(QStringLiteral("Timer1"));
+  refreshTimer_->setInterval(kDesignTimerMs);
+  connect(refreshTimer_, &QTimer::timeout, this, &MainWindow::Tick);
   planner_ = new RefreshPlanner(
-      *timer1_, ctx_.services.clock, [this](std::int64_t now) { return ctx_.NextRefreshNs(now); },
-      [this] { Tick(); }, this);
+      *refreshTimer_, ctx_.services.clock,
+      [this](std::int64_t now) { return ctx_.NextRefreshNs(now); }, [this] { Tick(); }, this);
   // Kept for its place in the window; it has no action.
-  delaiParallele_ = new QTimer(this);
-  delaiParallele_->setObjectName(QStringLiteral("delai_parallele"));
-  delaiParallele_->setInterval(1000);
+  parallelDelay_ = new QTimer(this);
+  parallelDelay_->setObjectName(QStringLiteral("delai_parallele"));
+  parallelDelay_->setInterval(1000);
   // Drains queued serial bytes as the port takes them and lets a lost device come back.
   pump_ = new SerialPump(ctx_.serial, this);
   lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
@@ -232,7 +233,7 @@ MainWindow::~MainWindow() {
   ctx_.services.prompts.OnTold(nullptr);
   ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
-  ctx_.serial.CloseSerialChannel();
+  ctx_.serial.Close();
 }
 
 void MainWindow::BuildMenus() {
@@ -408,6 +409,7 @@ void MainWindow::ConnectPanels() {
   };
   connect(systemPanel_, &SystemPanel::insertToken, this, insert);
   connect(mbmPanel_, &MbmPanel::insertToken, this, insert);
+  connect(mbmPanel_, &MbmPanel::assignSlot, this, &MainWindow::AssignSensorSlot);
   connect(winampPanel_, &WinampPanel::insertToken, this, insert);
   connect(miscPanel_, &MiscPanel::insertToken, this, insert);
 
@@ -444,25 +446,25 @@ void MainWindow::ConnectPanels() {
 }
 
 void MainWindow::BuildTextColumn(QWidget* central) {
-  frame3_ = new QWidget(central);
-  frame3_->setObjectName(QStringLiteral("Frame3"));
-  auto* column = new QVBoxLayout(frame3_);
+  textColumn_ = new QWidget(central);
+  textColumn_->setObjectName(QStringLiteral("Frame3"));
+  auto* column = new QVBoxLayout(textColumn_);
   column->setContentsMargins(0, 0, 0, 0);
-  static_cast<QBoxLayout*>(central->layout())->addWidget(frame3_, 2);
+  static_cast<QBoxLayout*>(central->layout())->addWidget(textColumn_, 2);
 
   // The preview keeps its designed size and place, whatever the font.
-  auto* previewArea = new QWidget(frame3_);
+  auto* previewArea = new QWidget(textColumn_);
   previewArea->setObjectName(QStringLiteral("Frame3_apercu"));
   previewArea->setFixedSize(TwipsToPixels(3600), TwipsToPixels(kPreviewAreaTwips));
   column->addWidget(previewArea, 0, Qt::AlignHCenter);
-  shape1_ = new QFrame(previewArea);
-  shape1_->setObjectName(QStringLiteral("Shape1"));
-  shape1_->setAccessibleName(QStringLiteral("Bordure de l'aperçu"));
-  Fill(shape1_, Qt::black);
-  shape2_ = new QFrame(previewArea);
-  shape2_->setObjectName(QStringLiteral("Shape2"));
-  shape2_->setAccessibleName(QStringLiteral("Cadre de l'aperçu"));
-  Fill(shape2_, QColor(0, 64, 0));
+  previewBorder_ = new QFrame(previewArea);
+  previewBorder_->setObjectName(QStringLiteral("Shape1"));
+  previewBorder_->setAccessibleName(QStringLiteral("Bordure de l'aperçu"));
+  Fill(previewBorder_, Qt::black);
+  previewFrame_ = new QFrame(previewArea);
+  previewFrame_->setObjectName(QStringLiteral("Shape2"));
+  previewFrame_->setAccessibleName(QStringLiteral("Cadre de l'aperçu"));
+  Fill(previewFrame_, QColor(0, 64, 0));
   lcdText_ = new LcdPreview(previewArea);
   lcdText_->setObjectName(QStringLiteral("LCDText"));
   lcdText_->setAccessibleDescription(QStringLiteral("Aperçu"));
@@ -472,39 +474,44 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   Fill(lcdText_, ToColor(kPreviewBackDesign));
   // Design place: the 20 x 4 preview.
   const PreviewLayout design = *PreviewLayoutFor(20, 4);
-  Place(shape1_, design.shape1);
-  Place(shape2_, design.shape2);
+  Place(previewBorder_, design.shape1);
+  Place(previewFrame_, design.shape2);
   Place(lcdText_, design.lcdText);
   lcdText_->setFont(PreviewFontFor(lcdText_->size(), 20, 4));
 
+  // The modes are numbers typed in the box: its tip says what each does.
+  static const QString kModesTip = QStringLiteral(
+      "1 rebond, 2 défilement vers la gauche, 3 vers la droite, 4 bargraphe, "
+      "5 gros chiffres (sur cette ligne et celles du dessous), 0 coupée à la largeur");
   auto* templates = new QGridLayout;
   templates->setColumnStretch(0, 1);
   for (int i = 0; i < 4; ++i) {
-    text5_[i] =
-        Edit(frame3_, QStringLiteral("Text5_%1").arg(i), QStringLiteral("Ligne %1").arg(i + 1));
-    text5_[i]->installEventFilter(this);
-    text1_[i] = Edit(frame3_, QStringLiteral("Text1_%1").arg(i),
-                     QStringLiteral("Mode ligne %1").arg(i + 1));
-    text1_[i]->setText(QStringLiteral("1"));
-    FitWidthTo(text1_[i], QStringLiteral("44"));
-    text1_[i]->setMaximumWidth(text1_[i]->minimumWidth());
-    templates->addWidget(text5_[i], i, 0);
-    templates->addWidget(text1_[i], i, 1);
+    lineBoxes_[i] =
+        Edit(textColumn_, QStringLiteral("Text5_%1").arg(i), QStringLiteral("Ligne %1").arg(i + 1));
+    lineBoxes_[i]->installEventFilter(this);
+    modeBoxes_[i] = Edit(textColumn_, QStringLiteral("Text1_%1").arg(i),
+                         QStringLiteral("Mode ligne %1").arg(i + 1));
+    modeBoxes_[i]->setText(QStringLiteral("1"));
+    modeBoxes_[i]->setToolTip(kModesTip);
+    FitWidthTo(modeBoxes_[i], QStringLiteral("44"));
+    modeBoxes_[i]->setMaximumWidth(modeBoxes_[i]->minimumWidth());
+    templates->addWidget(lineBoxes_[i], i, 0);
+    templates->addWidget(modeBoxes_[i], i, 1);
   }
   column->addLayout(templates);
 
   auto* row = new QHBoxLayout;
-  auto* label5 = new QLabel(QStringLiteral("Alpha 2.0"), frame3_);
-  label5->setObjectName(QStringLiteral("Label5"));
-  QFont bold = label5->font();
+  auto* version = new QLabel(QStringLiteral("Alpha 2.0"), textColumn_);
+  version->setObjectName(QStringLiteral("Label5"));
+  QFont bold = version->font();
   bold.setBold(true);
-  label5->setFont(bold);
-  QPalette red = label5->palette();
+  version->setFont(bold);
+  QPalette red = version->palette();
   red.setColor(QPalette::WindowText, Qt::red);
-  label5->setPalette(red);
-  row->addWidget(label5);
+  version->setPalette(red);
+  row->addWidget(version);
   row->addStretch(1);
-  QPushButton* apply = Button(frame3_, "Command1", QStringLiteral("&Appliquer"));
+  QPushButton* apply = Button(textColumn_, "Command1", QStringLiteral("&Appliquer"));
   apply->setAccessibleName(QStringLiteral("Appliquer les lignes"));
   apply->setAccessibleDescription(
       QStringLiteral("Envoie les quatre lignes et leurs modes à l'afficheur"));
@@ -512,19 +519,19 @@ void MainWindow::BuildTextColumn(QWidget* central) {
   column->addLayout(row);
   connect(apply, &QPushButton::clicked, this, &MainWindow::ApplyLinesClicked);
 
-  auto* image1 = new QLabel(frame3_);
-  image1->setObjectName(QStringLiteral("Image1"));
-  image1->setAccessibleName(QStringLiteral("Pixelune"));
-  image1->setPixmap(LogoPixmap());
-  column->addWidget(image1, 0, Qt::AlignHCenter);
+  auto* logo = new QLabel(textColumn_);
+  logo->setObjectName(QStringLiteral("Image1"));
+  logo->setAccessibleName(QStringLiteral("Pixelune"));
+  logo->setPixmap(LogoPixmap());
+  column->addWidget(logo, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
   // Keyboard order down the column: each template, its mode, then "Appliquer".
-  QWidget* previous = text5_[0];
+  QWidget* previous = lineBoxes_[0];
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) setTabOrder(previous, text5_[i]);
-    setTabOrder(text5_[i], text1_[i]);
-    previous = text1_[i];
+    if (i > 0) setTabOrder(previous, lineBoxes_[i]);
+    setTabOrder(lineBoxes_[i], modeBoxes_[i]);
+    previous = modeBoxes_[i];
   }
   setTabOrder(previous, apply);
 }
@@ -620,7 +627,7 @@ bool MainWindow::Load() {
   ApplyLcdproc();
   ctx_.pages.Load();
   pagesCaption_->Update();
-  timer1_->start();
+  refreshTimer_->start();
   return true;
 }
 
@@ -665,13 +672,13 @@ void MainWindow::ShowTab(int index) {
 void MainWindow::LayoutPreview() {
   const LcdSettings& s = ctx_.settings;
   if (const auto state = UpperTemplateBoxState(s.L)) {
-    text5_[2]->setEnabled(state->enabled);
-    text5_[3]->setEnabled(state->enabled);
+    lineBoxes_[2]->setEnabled(state->enabled);
+    lineBoxes_[3]->setEnabled(state->enabled);
   }
   ShowTemplateBoxColours();
   if (const auto layout = PreviewLayoutFor(s.C, s.L)) {
-    Place(shape1_, layout->shape1);
-    Place(shape2_, layout->shape2);
+    Place(previewBorder_, layout->shape1);
+    Place(previewFrame_, layout->shape2);
     Place(lcdText_, layout->lcdText);
     lcdText_->setFont(PreviewFontFor(lcdText_->size(), s.C, s.L));
   }
@@ -683,7 +690,7 @@ void MainWindow::ShowTemplateBoxColours() {
   if (!open) return;
   for (int i = 0; i < 4; ++i) {
     const TemplateBoxState& state = i < 2 || !upper ? *open : *upper;
-    QLineEdit* box = text5_[i];
+    QLineEdit* box = lineBoxes_[i];
     // One rule for the four boxes: the designed colours, read on the theme's scale from its
     // text colour (black) to its base colour (white), so a dark theme keeps dark boxes.
     const QPalette theme = QApplication::palette(box);
@@ -710,8 +717,8 @@ void MainWindow::SyncShell() {
     p.setColor(QPalette::Window, back);
     lcdText_->setPalette(p);
   }
-  if (timer1_ && timer1_->interval() != ctx_.shell.TimerIntervalMs())
-    timer1_->setInterval(ctx_.shell.TimerIntervalMs());
+  if (refreshTimer_ && refreshTimer_->interval() != ctx_.shell.TimerIntervalMs())
+    refreshTimer_->setInterval(ctx_.shell.TimerIntervalMs());
 }
 
 void MainWindow::SliderPositionsChanged() {
@@ -752,9 +759,23 @@ void MainWindow::Tick() {
 }
 
 void MainWindow::ShowPreview() {
-  // Most ticks draw what is already shown: nothing to convert, nothing to repaint.
-  if (ctx_.writer.Preview() == shownPreview_) return;
-  shownPreview_ = ctx_.writer.Preview();
+  // The glass from the lines as the display shows them and the pictures its driver drew;
+  // setPixels repaints only a change.
+  const std::string& shown = ctx_.writer.Preview();
+  std::array<std::string_view, 4> lines;
+  std::size_t count = 0;
+  for (std::size_t start = 0; count < lines.size();) {
+    const std::size_t end = shown.find("\r\n", start);
+    lines[count++] = std::string_view(shown).substr(start, end - start);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  const LcdSettings& s = ctx_.settings;
+  lcdText_->setPixels(ShownPixels(std::span(lines.data(), count), s.C, std::min<int>(s.L, 4),
+                                  ctx_.writer.Driver()));
+  // Most ticks draw what is already shown: nothing to convert.
+  if (shown == shownPreview_) return;
+  shownPreview_ = shown;
   QString text = FromCp1252(shownPreview_);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   lcdText_->setText(text);
@@ -762,28 +783,28 @@ void MainWindow::ShowPreview() {
 
 LineTexts MainWindow::Templates() const {
   LineTexts t;
-  for (int i = 0; i < 4; ++i) t[i] = ToCp1252(text5_[i]->text());
+  for (int i = 0; i < 4; ++i) t[i] = ToCp1252(lineBoxes_[i]->text());
   return t;
 }
 
 LineTexts MainWindow::Modes() const {
   LineTexts m;
-  for (int i = 0; i < 4; ++i) m[i] = ToCp1252(text1_[i]->text());
+  for (int i = 0; i < 4; ++i) m[i] = ToCp1252(modeBoxes_[i]->text());
   return m;
 }
 
 void MainWindow::NewProfile() {
-  for (QLineEdit* box : text5_) box->clear();
+  for (QLineEdit* box : lineBoxes_) box->clear();
   currentLine_.OnBoxFocused(0);
-  text5_[0]->setFocus();
+  lineBoxes_[0]->setFocus();
 }
 
 void MainWindow::OpenProfile() {
   const auto profile = ctx_.profiles.Open();
   if (!profile) return;
   for (int i = 0; i < 4; ++i) {
-    text5_[i]->setText(FromCp1252(profile->templates[i]));
-    text1_[i]->setText(FromCp1252(profile->modes[i]));
+    lineBoxes_[i]->setText(FromCp1252(profile->templates[i]));
+    modeBoxes_[i]->setText(FromCp1252(profile->modes[i]));
   }
   RestartOpenedLines(ctx_.engine, profile->templates, ctx_.settings.L);
 }
@@ -820,19 +841,48 @@ void MainWindow::FillDriveList() {
 
 bool MainWindow::ProbeMbm() {
   if (!ctx_.sensors || !ctx_.sensors->Probe()) return false;
-  mbmPanel_->FillLists(ctx_.sensors->FillMbmLists());
+  FillSensorLists();
   return true;
+}
+
+void MainWindow::FillSensorLists() {
+  mbmPanel_->FillLists(ctx_.sensors->FillMbmLists());
+  std::vector<std::string> names;
+  if (NativeSensors* native = ctx_.sensors->Native())
+    for (const sensors::Reading& r : native->Sensors())
+      names.push_back(std::string(sensors::KindKey(r.kind)) + " : " +
+                      Utf8ToCp1252(sensors::SensorId(r)));
+  mbmPanel_->FillSlotChoice(names);
+}
+
+void MainWindow::AssignSensorSlot(const std::string& slotKey, int sensor) {
+  NativeSensors* native = ctx_.sensors ? ctx_.sensors->Native() : nullptr;
+  const auto slot = sensors::ParseSlot(slotKey);
+  if (!native || !slot || sensor < 0) return;
+  const auto readings = native->Sensors();
+  const auto at = static_cast<std::size_t>(sensor);
+  if (at >= readings.size() || readings[at].kind != slot->first) {
+    ctx_.services.prompts.Message("Capteurs",
+                                  "Ce capteur ne peut pas remplir l'emplacement " + slotKey + ".",
+                                  PromptIcon::Information, PromptButtons::Ok);
+    return;
+  }
+  if (const std::string why = SaveSensorMap(ctx_, native->MapWith(*slot, at)); !why.empty()) {
+    ctx_.services.prompts.Message("Capteurs", why, PromptIcon::Critical, PromptButtons::Ok);
+    return;
+  }
+  FillSensorLists();
 }
 
 void MainWindow::InsertIntoCurrentLine(const std::string& name, bool withPrefix) {
   TemplateBoxes boxes;
   for (int i = 0; i < 4; ++i) {
-    boxes.texts[i] = ToCp1252(text5_[i]->text());
-    boxes.enabled[i] = text5_[i]->isEnabled();
+    boxes.texts[i] = ToCp1252(lineBoxes_[i]->text());
+    boxes.enabled[i] = lineBoxes_[i]->isEnabled();
   }
   const InsertResult r = withPrefix ? AppendTokenText(boxes, currentLine_, name)
                                     : ::pixelune::InsertToken(boxes, currentLine_, name);
-  QLineEdit* box = text5_[r.boxIndex];
+  QLineEdit* box = lineBoxes_[r.boxIndex];
   box->setText(FromCp1252(boxes.texts[r.boxIndex]));
   if (r.focus) {
     // What the box's focus event does, also when the window is not active.
@@ -870,9 +920,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     QMetaObject::invokeMethod(this, &MainWindow::FitToContent, Qt::QueuedConnection);
   if (e->type() == QEvent::FocusIn) {
     for (int i = 0; i < 4; ++i) {
-      if (watched == text5_[i]) {
+      if (watched == lineBoxes_[i]) {
         currentLine_.OnBoxFocused(i);
-        text5_[i]->setCursorPosition(static_cast<int>(text5_[i]->text().size()));
+        lineBoxes_[i]->setCursorPosition(static_cast<int>(lineBoxes_[i]->text().size()));
       }
     }
   }
@@ -899,11 +949,11 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  timer1_->stop();
+  refreshTimer_->stop();
   planner_->Stop();
   ctx_.farewell.Begin(Farewell::Blank::kKeep, ctx_.services.clock.MonotonicNs());
   SeeFarewellOut(ctx_);
-  ctx_.serial.CloseSerialChannel();
+  ctx_.serial.Close();
   if (about_) about_->close();
   e->accept();
   emit unloaded();

@@ -52,7 +52,7 @@ class MainWindow : public QMainWindow {
   bool WinampEnabled() const { return winampEnabled_; }
   bool SetiEnabled() const { return setiEnabled_; }
   bool MbmPresent() const { return mbmPresent_; }
-  QTimer* RefreshTimer() const { return timer1_; }
+  QTimer* RefreshTimer() const { return refreshTimer_; }
   SerialPump* Pump() const { return pump_; }
   AboutBox* About() const { return about_; }
 
@@ -101,6 +101,9 @@ class MainWindow : public QMainWindow {
 
   // The Motherboard Monitor probe, which fills the sensor lists when it succeeds.
   bool ProbeMbm();
+  // The Mbm tab's lists and, with the machine's sensors, its choice of slots.
+  void FillSensorLists();
+  void AssignSensorSlot(const std::string& slotKey, int sensor);
   void FillDriveList();
 
   // Appends a token to the template box of the current line; withPrefix when the text
@@ -120,9 +123,9 @@ class MainWindow : public QMainWindow {
   bool setiEnabled_ = false;
   bool mbmPresent_ = false;
 
-  QTimer* timer1_ = nullptr;
+  QTimer* refreshTimer_ = nullptr;
   RefreshPlanner* planner_ = nullptr;  // Timer1 sleeps through ticks that change nothing
-  QTimer* delaiParallele_ = nullptr;
+  QTimer* parallelDelay_ = nullptr;
   SerialPump* pump_ = nullptr;
   LcdprocPump* lcdprocPump_ = nullptr;
   QLabel* lcdprocPanel_ = nullptr;  // the clients' count, while listening
@@ -139,12 +142,12 @@ class MainWindow : public QMainWindow {
   WinampPanel* winampPanel_ = nullptr;            // winamp
   MiscPanel* miscPanel_ = nullptr;                // divers
 
-  QWidget* frame3_ = nullptr;
-  QFrame* shape1_ = nullptr;
-  QFrame* shape2_ = nullptr;
+  QWidget* textColumn_ = nullptr;
+  QFrame* previewBorder_ = nullptr;
+  QFrame* previewFrame_ = nullptr;
   LcdPreview* lcdText_ = nullptr;
-  std::array<QLineEdit*, 4> text5_{};  // the line templates
-  std::array<QLineEdit*, 4> text1_{};  // their scroll modes
+  std::array<QLineEdit*, 4> lineBoxes_{};  // the line templates
+  std::array<QLineEdit*, 4> modeBoxes_{};  // their scroll modes
 
   std::array<QLabel*, 8> panels_{};
   QWidget* statusArea_ = nullptr;

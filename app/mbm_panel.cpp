@@ -60,12 +60,41 @@ MbmPanel::MbmPanel(QWidget* parent) : QWidget(parent) {
   row->addWidget(frequency_);
   row->addWidget(cpuLoad_);
   col->addLayout(row);
+
+  slotChoice_ = Frame(this, "mbm_emplacements", QStringLiteral("Emplacements"));
+  auto* choice = new QHBoxLayout(slotChoice_);
+  slot_ = Combo(slotChoice_, "mbm_emplacement", QStringLiteral("Emplacement"), false);
+  for (const char* kind : {"temp", "volt", "fan"})
+    for (int n = 1; n <= mbm_wire::kSlots; ++n)
+      slot_->addItem(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(n));
+  sensor_ = Combo(slotChoice_, "mbm_capteur", QStringLiteral("Capteur"), false);
+  assign_ = Button(slotChoice_, "mbm_attribuer", QStringLiteral("Attribuer"));
+  assign_->setAccessibleDescription(
+      QStringLiteral("Le capteur choisi remplit l'emplacement choisi ; le choix est enregistré"));
+  choice->addWidget(slot_);
+  choice->addWidget(sensor_, 1);
+  choice->addWidget(assign_);
+  connect(assign_, &QPushButton::clicked, this, [this] {
+    if (sensor_->currentIndex() >= 0)
+      emit assignSlot(slot_->currentText().toStdString(), sensor_->currentIndex());
+  });
+  col->addWidget(slotChoice_);
+  slotChoice_->hide();
   col->addStretch(1);
+}
+
+void MbmPanel::FillSlotChoice(const std::vector<std::string>& sensors) {
+  const int kept = sensor_->currentIndex();
+  sensor_->clear();
+  for (const std::string& s : sensors) sensor_->addItem(FromCp1252(s));
+  if (kept >= 0 && kept < sensor_->count()) sensor_->setCurrentIndex(kept);
+  slotChoice_->setVisible(!sensors.empty());
 }
 
 void MbmPanel::FillLists(const MbmLists& lists) {
   const std::vector<std::string>* entries[] = {&lists.temp, &lists.volt, &lists.fan};
   for (std::size_t i = 0; i < sensors_.size(); ++i) {
+    sensors_[i].list->clear();
     for (const std::string& entry : *entries[i]) sensors_[i].list->addItem(FromCp1252(entry));
     sensors_[i].list->setCurrentIndex(0);
   }

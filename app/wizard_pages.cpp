@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "common/controllers.h"
 #include "port_widget.h"
@@ -47,13 +48,11 @@ QHBoxLayout* ButtonRow(QPushButton* left, QPushButton* right) {
   return row;
 }
 
-// The first page's options are named after their type number less one.
-constexpr int kControllerCount = static_cast<int>(kControllerRows.size());
-
-int CheckedIndex(QWidget* page, const QString& prefix, int count) {
-  for (int i = 0; i < count; ++i)
-    if (auto* o = page->findChild<QRadioButton*>(prefix + QString::number(i)); o && o->isChecked())
-      return i;
+// The checked option's place in `options`, or -1.
+template <std::size_t N>
+int CheckedIndex(const std::array<QRadioButton*, N>& options) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (options[i] && options[i]->isChecked()) return static_cast<int>(i);
   return -1;
 }
 
@@ -141,11 +140,15 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
   QGroupBox* frame = Frame(page, "Frame1", QStringLiteral("Type de LCD"));
   auto* options = new QVBoxLayout(frame);
   const int selected = wizard_.Welcome().type;
+  // Each option at its type number less one, as its name says.
+  std::array<QRadioButton*, kControllerRows.size()> types{};
   for (const ControllerRow& row : kControllerRows) {
     QRadioButton* o =
         Option(frame, QStringLiteral("T_LCD_%1").arg(row.type - 1), FromCp1252(row.welcome));
     o->setChecked(row.type - 1 == selected);
     options->addWidget(o);
+    if (row.type >= 1 && static_cast<std::size_t>(row.type) <= types.size())
+      types[static_cast<std::size_t>(row.type - 1)] = o;
   }
   col->addWidget(frame);
   col->addStretch(1);
@@ -156,9 +159,8 @@ WizardPageWindow* WizardFlow::BuildWelcome() {
     wizard_.Quit();
     Follow();
   });
-  connect(next, &QPushButton::clicked, this, [this, page] {
-    const int type = CheckedIndex(page, QStringLiteral("T_LCD_"), kControllerCount);
-    wizard_.NextFromWelcome(type);
+  connect(next, &QPushButton::clicked, this, [this, types] {
+    wizard_.NextFromWelcome(CheckedIndex(types));
     Follow();
   });
   return page;
@@ -220,13 +222,15 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
   auto* lines = new QVBoxLayout(frame2);
   QGroupBox* frame3 = Frame(frame1, "Frame3", QStringLiteral("Colonnes : "));
   auto* cols = new QVBoxLayout(frame3);
-  for (int i = 0; i < 2; ++i) {
-    lines->addWidget(Option(frame2, QStringLiteral("Ma_Ligne_%1").arg(i),
-                            i == 0 ? QStringLiteral("2") : QStringLiteral("4")));
-    QRadioButton* c = Option(frame3, QStringLiteral("ma_colonne_%1").arg(i),
-                             i == 0 ? QStringLiteral("16") : QStringLiteral("20"));
-    c->setChecked(i == 0);
-    cols->addWidget(c);
+  std::array<QRadioButton*, 2> lineChoices{}, columnChoices{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    lineChoices[i] = Option(frame2, QStringLiteral("Ma_Ligne_%1").arg(i),
+                            i == 0 ? QStringLiteral("2") : QStringLiteral("4"));
+    lines->addWidget(lineChoices[i]);
+    columnChoices[i] = Option(frame3, QStringLiteral("ma_colonne_%1").arg(i),
+                              i == 0 ? QStringLiteral("16") : QStringLiteral("20"));
+    columnChoices[i]->setChecked(i == 0);
+    cols->addWidget(columnChoices[i]);
   }
   structure->addWidget(frame2);
   structure->addWidget(frame3);
@@ -241,9 +245,8 @@ WizardPageWindow* WizardFlow::BuildGeometry() {
     wizard_.BackFromGeometry();
     Follow();
   });
-  connect(finish, &QPushButton::clicked, this, [this, page, charset] {
-    wizard_.Finish(CheckedIndex(page, QStringLiteral("Ma_Ligne_"), 2),
-                   CheckedIndex(page, QStringLiteral("ma_colonne_"), 2),
+  connect(finish, &QPushButton::clicked, this, [this, lineChoices, columnChoices, charset] {
+    wizard_.Finish(CheckedIndex(lineChoices), CheckedIndex(columnChoices),
                    charset ? charset->currentIndex() : -1);
     Follow();
   });

@@ -6,6 +6,7 @@
 
 #include "linux_clock.h"
 #include "output/hd44780.h"
+#include "output/hd44780_display.h"
 
 namespace pixelune {
 namespace {
@@ -20,7 +21,7 @@ class NullPortIo : public PortIo {
 void BM_Hd44780Refresh4x20(benchmark::State& state) {
   NullPortIo io;
   LinuxClock clock;
-  Hd44780Driver driver(io, clock);
+  ParallelHd44780Bus driver(io, clock);
   const std::string line(20, 'x');
   // 4 x (go-to, cursor off, 20 characters) = 88 bytes, each needing 37 us on the module.
   constexpr double kMinimumNs = 88 * 37'000.0;
@@ -28,9 +29,9 @@ void BM_Hd44780Refresh4x20(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int l = 1; l <= 4; ++l) {
-      driver.ParallelGotoLine(1, l);
-      driver.ParallelCursorOff();
-      driver.ParallelWriteText(line);
+      driver.Instruction(Hd44780CellAddress(l - 1, 0));
+      driver.Instruction(0x0C);
+      driver.Characters(line);
     }
     totalNs +=
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();

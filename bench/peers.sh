@@ -14,29 +14,39 @@
 # A second content set makes the first line a marquee, so that a line changes on every tick:
 # pixelune-headless and lcd4linux at 10 Hz (keys headless10m, lcd4linux10m). Last, the
 # HD44780 type: pixelune-headless at 10 Hz on the virtual module, counting the register
-# writes the module takes (key hd44780); both it and the serial wire (key headless10s) run on
+# writes the module takes (key hd44780; hd44780g with a smooth bar and a big clock drawn from
+# its user-defined characters, slots included); both it and the serial wire (key headless10s) run on
 # static lines and a clock, the set pixelune-headless and lcd4linux (Text widgets at the
 # refresh's update) also run side by side at 8 and 10 Hz (keys headlesss, lcd4linuxs,
 # headless10s, lcd4linux10s). Then LCDd itself as the display: pixelune-headless (type 5) and
 # lcdproc's client each on an LCDd with the text driver, the client alone measured (keys
 # headlesslcdd, lcdproclcdd). Last, the machine's vitals (CPU load and temperature, load
 # average, uptime, the two rates), each program reading them itself: pixelune-headless and
-# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv). Then the user variables: two commands on
-# both sides (lcd4linux's exec) and an MQTT topic for pixelune-headless (keys headlessu,
-# lcd4linuxu; headlessc without the topic, headlessq with a topic whose value stays); the longest tick with quick commands, with a 3 s command and with the broker
-# stopped (tickbase, tickslow, tickbroker); and two pages taking turns with the LCDproc
-# server busy (pages): each turn's dwell and the bytes per page change.
+# lcd4linux at 8 Hz (keys headlessv, lcd4linuxv); and pixelune-headless on them with a GPU
+# sensor that takes 500 ms to read (a stand-in for NVIDIA's library, tests/standin/fake_nvml.cpp,
+# built here as libnvidia-ml.so.1), the longest tick after the warm-up measured from the main
+# thread's waits (key headlessvslow). And the Windows build, pixelune-headless.exe
+# under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first).
+# Then the user's variables: two commands
+# (every second and every 10 s) and, for Pixelune alone, an MQTT topic fed ten messages a
+# second by a broker of the bench's own: pixelune-headless against lcd4linux running the same
+# commands through its exec plugin, at 8 Hz (keys headlessu, lcd4linuxu). The longest tick
+# of pixelune-headless, from its own count, with quick commands, with a 3 s command and with
+# the broker stopped (tickbase, tickslow, tickbroker); and two pages taking turns with the
+# LCDproc server busy (pages): each turn's dwell and the bytes per page change.
 # --only runs just the peers named by their keys (shown, hidden, shown10, a11y10, headless, lcdproc,
 # lcd4linux, headless10, lcdproc10, lcd4linux10, floor, floor10, headless10m, lcd4linux10m,
-# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, served, headlesslcdd, lcdproclcdd,
-# headlessv, lcd4linuxv, headlessu, headlessc, headlessq, lcd4linuxu, tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
+# headless10s, headlesss, lcd4linuxs, lcd4linux10s, hd44780, hd44780g, served, headlesslcdd, lcdproclcdd,
+# headlessv, lcd4linuxv, headlessvslow, headlesswine, headlessu, lcd4linuxu,
+# tickbase, tickslow, tickbroker, pages). The floor is pixelune-floor: one wake-up, one
 # meminfo read and one 252-byte frame per refresh, the least the content and protocol take. CPU time is the scheduler's count summed over each peer's threads.
 # Prints CPU ms per minute (median of the runs), wake-ups per second (context switches of all
 # the peer's threads) and bytes per second, then the ratios against
 # the goals: window <= 0.5x LCDd+lcdproc shown and <= 0.3x minimised; headless <= 0.5x
-# lcd4linux, also on the vitals, <= 1.0x with the marquee; on the wire at 10 Hz at most one frame a second plus
+# lcd4linux, also on the vitals, <= 1.0x with the marquee and with the user's variables; on the wire at 10 Hz at most one frame a second plus
 # the two-second refresh; on the HD44780 at most a tenth of the writes of a whole frame per
-# tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client. Not part of the test suite: figures depend on the machine and its load, which is
+# tick; on LCDd, pixelune-headless <= 1.0x lcdproc's client; no tick longer than 2 ms while the
+# slow sensor is read. Not part of the test suite: figures depend on the machine and its load, which is
 # printed before and after.
 set -euo pipefail
 duration=20 runs=3 warmup=3 only=
@@ -63,10 +73,20 @@ templates=('Mem %%mem_u/%%mem_t Mo' '%%date %%time' 'Swap %%memp_u/%%memp_t Mo' 
 marquee_first='Mem %%mem_u/%%mem_t Mo - Pixelune'
 # Static lines and a clock: what the wire and HD44780 goals are judged on.
 static_lines=('Pixelune' '%%date %%time' 'Ligne fixe' 'Afficheur 4 x 20')
+# The module's user-defined characters at work: a smooth bar (mode 4) and a big clock over the
+# last two lines (mode 5).
+glyph_lines=('Pixelune' '0 100 37 Bar' '%%time' '')
+glyph_modes=(0 4 5 0)
 # The machine's vitals, read by each program itself: CPU load and temperature, load average,
 # uptime and the two rates of the default route's interface.
 vitals_lines=('CPU %%cpu_charge % %%cpu_temp C' 'Charge %%moy1' 'Up %%uptime'
   '%%debit_up %%debit_down')
+# The user's variables: two commands (every second and every 10 s) and an MQTT topic fed ten
+# messages a second; lcd4linux runs the same two commands through its exec plugin and has no
+# MQTT, so its third line is fixed.
+# Without quotes: lcd4linux's expressions quote with ' and have no escape for it.
+uservars_cmd1='cut -c1-4 /proc/loadavg' uservars_cmd10='date +%H:%M'
+uservars_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_flux' 'Pixelune')
 lines=()
 for i in 0 1 2 3; do lines+=(--line "$i" "${templates[$i]}" --mode "$i" 0); done
 iface=$(ip -o -4 route show default 2>/dev/null | awk '{print $5; exit}')
@@ -130,8 +150,16 @@ profile() {  # [marquee|static]: the profile file of the content set
     for t in "${static_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
     return
   fi
+  if [[ ${1:-} == glyphs ]]; then
+    for t in 0 1 2 3; do printf '%s\r\n%s\r\n' "${glyph_lines[$t]}" "${glyph_modes[$t]}"; done
+    return
+  fi
   if [[ ${1:-} == vitals ]]; then
     for t in "${vitals_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
+    return
+  fi
+  if [[ ${1:-} == uservars ]]; then
+    for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done
     return
   fi
   if [[ ${1:-} == marquee ]]; then
@@ -142,17 +170,124 @@ profile() {  # [marquee|static]: the profile file of the content set
   for t in "${templates[@]:1}"; do printf '%s\r\n0\r\n' "$t"; done
 }
 
-run_headless() {  # hz [marquee|static|vitals]
+# The vitals and the GPU's temperature, read through a library that takes 500 ms a read. The
+# main thread's waits are traced: a tick is the time from one wait's return to the next wait.
+run_headless_slow() {  # hz
+  rig_folder $((1000 / $1))
+  cp "$HEADLESS" "$RIG_DIR/"
+  local t
+  for t in "${vitals_lines[@]:0:3}" 'GPU %%gpu_temp C %%debit_down'; do
+    printf '%s\r\n0\r\n' "$t"
+  done >"$RIG_DIR/lines.txt"
+  mkdir "$RIG_DIR/nvml"
+  c++ -std=c++20 -O2 -shared -fPIC -DFAKE_NVML_MODE=3 -I"$ROOT/platform/linux" \
+    "$ROOT/tests/standin/fake_nvml.cpp" -o "$RIG_DIR/nvml/libnvidia-ml.so.1"
+  start_wire "$RIG_DIR/com1"
+  # Started under the tracer, which then stops the program at its waits alone (seccomp).
+  LD_LIBRARY_PATH=$RIG_DIR/nvml rig_start strace -f --seccomp-bpf -q -e trace=ppoll -ttt -T \
+    -o "$RIG_DIR/waits" "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local tracer=$LAST_PID app=
+  for _ in $(seq 100); do app=$(pgrep -P "$tracer") && break; sleep 0.05; done
+  sleep "$((warmup + duration))"
+  [[ -n $app ]] && kill "$app"
+  rig_stop "$tracer"
+  # The main thread's lines: each wait's start, then its length in <> (on a "resumed" line
+  # when another thread's line came between); a tick runs from one's end to the next start.
+  # Between the warm-up and the last second: the end holds the goodbye page, then the exit.
+  TICK_MS=$(awk -v main="$app" -v from="$warmup" -v to="$((warmup + duration - 1))" '
+    $1 == main && /ppoll\(/ {start = $2}
+    $1 == main && /<[0-9.]+>$/ {
+      len = $NF; gsub(/[<>]/, "", len)
+      if (first == "") first = start
+      at = start - first
+      if (end != "" && at > from && at < to && start - end > worst) worst = start - end
+      end = start + len }
+    END {printf "%.2f", worst * 1000}' "$RIG_DIR/waits")
+  CPU_MS=0 WAKE=0 BPS=0  # under the tracer they would not be the program's own
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+
+run_headless() {  # hz [marquee|static|vitals|uservars]
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
   profile "${2:-}" >"$RIG_DIR/lines.txt"
+  [[ ${2:-} == uservars ]] && start_uservars
   start_wire "$RIG_DIR/com1"
   rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
   measure "$app"
   rig_stop "$app"
   rig_stop "$WIRE_PID"
+  [[ ${2:-} == uservars ]] && stop_uservars
   rm -rf "$RIG_DIR"
+}
+
+# pixelune-headless.exe (the Windows build) under wine on the same content, COM1 mapped to the
+# counting wire's pseudo-terminal; wine's own server works for the program and is counted with
+# it. One prefix for the whole bench, made on first use and its server ended at the end.
+WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
+WINE_RUN=$ROOT/scripts/wine-run.sh
+BENCH_WINE=
+wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is its own
+  local dir p
+  dir=/tmp/.wine-$(id -u)/server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+run_headless_wine() {  # hz [marquee|static|vitals]
+  if [[ ! -f $WINDOWS_HEADLESS ]]; then
+    echo "$WINDOWS_HEADLESS absent: cmake --preset windows && cmake --build --preset windows" >&2
+    return 1
+  fi
+  if [[ -z $BENCH_WINE ]]; then
+    BENCH_WINE=$(mktemp -d /tmp/pixelune-wine-XXXXXX)
+    "$WINE_RUN" --start "$BENCH_WINE"
+  fi
+  rig_folder $((1000 / $1))
+  cp "$WINDOWS_HEADLESS" "$RIG_DIR/"
+  profile "${2:-}" >"$RIG_DIR/lines.txt"
+  # Not com1 beside the settings: on Windows COM1 is the system's own port.
+  start_wire "$RIG_DIR/wire"
+  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$RIG_DIR/wire")" /f >/dev/null
+  local server
+  server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
+  rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
+  local app=$LAST_PID
+  measure "$app" "$server"
+  rig_stop "$app"
+  rig_stop "$WIRE_PID"
+  rm -rf "$RIG_DIR"
+}
+# A mosquitto broker on a free loopback port, fed a message every 100 ms by one
+# mosquitto_pub, and the variables file that reads it and runs the two commands.
+start_uservars() {
+  local port=$((20000 + RANDOM % 20000))
+  {
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port"
+    [[ $(id -u) != 0 ]] || echo 'user root'  # else it would become "mosquitto"
+  } >"$RIG_DIR/mosquitto.conf"
+  rig_start /usr/sbin/mosquitto -c "$RIG_DIR/mosquitto.conf" 2>"$RIG_DIR/broker.err"
+  BROKER_PID=$LAST_PID
+  wait_port "$port"
+  mkfifo "$RIG_DIR/feed"
+  # Each end opens the FIFO in its own process: opened here, the first would wait for the other.
+  rig_start bash -c 'exec mosquitto_pub -h 127.0.0.1 -p "$1" -t bench/flux -l <"$2"' _ "$port" \
+    "$RIG_DIR/feed"
+  PUB_PID=$LAST_PID
+  rig_start bash -c 'exec >"$1"; i=0; while sleep 0.1; do echo $((i += 1)); done' _ "$RIG_DIR/feed"
+  FEED_PID=$LAST_PID
+  printf '%s\r\n' "[charge]" "type=commande" "commande=$uservars_cmd1" "intervalle=1" "" \
+    "[heure]" "type=commande" "commande=$uservars_cmd10" "intervalle=10" "" \
+    "[flux]" "type=mqtt" "hote=127.0.0.1" "port=$port" "sujet=bench/flux" >"$RIG_DIR/variables.ini"
+  chmod 600 "$RIG_DIR/variables.ini"
+}
+stop_uservars() {
+  rig_stop "$FEED_PID"
+  rig_stop "$PUB_PID"
+  rig_stop "$BROKER_PID"
 }
 
 # lcdproc's client configuration: its memory and clock screens, on LCDd at port.
@@ -313,11 +448,16 @@ run_lcdproc_lcdd() {  # hz (the server's frame rate; the client's cycle is fixed
 
 # The HD44780 on the virtual module, reached through parport-378 beside the program. BPS is
 # set to the register writes (instructions and characters) the module took per second.
-run_hd44780() {  # hz
+run_hd44780() {  # hz [glyphs]
   rig_folder $((1000 / $1))
   sed -i 's/^TypeLCD=1/TypeLCD=3/; s/^COM=1/COM=888/' "$RIG_DIR/param.ini"
   cp "$HEADLESS" "$RIG_DIR/"
-  profile static >"$RIG_DIR/lines.txt"
+  if [[ ${2:-} == glyphs ]]; then
+    printf 'jeu_caracteres=1\r\nbarres_lisses=1\r\n' >>"$RIG_DIR/param.ini"
+    profile glyphs >"$RIG_DIR/lines.txt"
+  else
+    profile static >"$RIG_DIR/lines.txt"
+  fi
   echo 0 >"$RIG_DIR/count"
   rig_start "$VLCD" --type hd44780 --cols 20 --lines 4 --link "$RIG_DIR/parport-378" \
     >/dev/null 2>"$RIG_DIR/vlcd.err"
@@ -354,7 +494,7 @@ CONF
   done
 }
 
-run_lcd4linux() {  # hz [marquee|static|vitals]
+run_lcd4linux() {  # hz [marquee|static|vitals|uservars]
   local update=$((1000 / $1))
   local align=L speed=""
   if [[ ${2:-} == marquee ]]; then
@@ -366,6 +506,8 @@ run_lcd4linux() {  # hz [marquee|static|vitals]
     lcd4linux_static_conf "$update" >"$RIG_DIR/lcd4linux.conf"
   elif [[ ${2:-} == vitals ]]; then
     lcd4linux_vitals_conf "$update" >"$RIG_DIR/lcd4linux.conf"
+  elif [[ ${2:-} == uservars ]]; then
+    lcd4linux_uservars_conf "$update" >"$RIG_DIR/lcd4linux.conf"
   else
   cat >"$RIG_DIR/lcd4linux.conf" <<CONF
 Display CF {
@@ -534,6 +676,66 @@ Layout 'L'
 CONF
 }
 
+# The two commands through lcd4linux's exec plugin, each at its own interval in ms.
+lcd4linux_uservars_conf() {  # update
+  cat <<CONF
+Display CF {
+    Driver 'Crystalfontz'
+    Model '634'
+    Port '$RIG_DIR/lcd'
+    Speed 19200
+    Contrast 95
+    Backlight 100
+}
+Widget Charge {
+    class 'Text'
+    prefix 'Charge '
+    expression exec('$uservars_cmd1', 1000)
+    width 20
+    align 'L'
+    update $1
+}
+Widget Heure {
+    class 'Text'
+    prefix 'Heure '
+    expression exec('$uservars_cmd10', 10000)
+    width 20
+    align 'L'
+    update $1
+}
+Widget Flux {
+    class 'Text'
+    expression 'MQTT'
+    width 20
+    align 'L'
+    update $1
+}
+Widget Name {
+    class 'Text'
+    expression 'Pixelune'
+    width 20
+    align 'L'
+    update $1
+}
+Layout L {
+    Row1 {
+        Col1 'Charge'
+    }
+    Row2 {
+        Col1 'Heure'
+    }
+    Row3 {
+        Col1 'Flux'
+    }
+    Row4 {
+        Col1 'Name'
+    }
+}
+Display 'CF'
+Layout 'L'
+CONF
+}
+
 # The floor: one wake-up, one meminfo read and one 252-byte frame per refresh, nothing else.
 run_floor() {  # hz
   RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
@@ -546,7 +748,7 @@ run_floor() {  # hz
   rm -rf "$RIG_DIR"
 }
 
-# --- User variables: two commands and an MQTT topic -------------------------------------
+# --- The longest tick with a slow command or a stopped broker ---------------------------
 
 free_port() {  # a port free on the loopback now
   "$PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -555,7 +757,7 @@ free_port() {  # a port free on the loopback now
 # The two commands both sides run: one every second, one every 10 s.
 fast_command='cut -d " " -f1 /proc/loadavg'
 slow_command='date +%H:%M'
-uservars_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_mqtt' '%%date %%time')
+tick_lines=('Charge %%u_charge' 'Heure %%u_heure' 'MQTT %%u_mqtt' '%%date %%time')
 
 # A mosquitto broker of the bench's own on a free loopback port, and a publisher sending it
 # ten messages a second, each a new value or, with "same", always the same one; sets
@@ -605,103 +807,6 @@ uservars_file() {  # fast slow-or-empty mqtt-port-or-empty [slow-command]
     printf '[lent]\r\ntype=commande\r\ncommande=%s\r\nintervalle=1\r\ndelai=5\r\n' "$4"
 }
 
-# With "commands", no MQTT topic (its line fixed); with "same", the topic's messages all
-# carry one value, so that the display does not change with them.
-run_headless_uservars() {  # hz [commands|same]
-  rig_folder $((1000 / $1))
-  cp "$HEADLESS" "$RIG_DIR/"
-  local t port=
-  for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
-  if [[ ${2:-} == commands ]]; then
-    sed -i 's/%%u_mqtt/-/' "$RIG_DIR/lines.txt"
-  else
-    start_broker "${2:-}"
-    port=$BROKER_PORT
-  fi
-  uservars_file "$fast_command" "$slow_command" "$port" >"$RIG_DIR/variables.ini"
-  start_wire "$RIG_DIR/com1"
-  rig_start "$RIG_DIR/pixelune-headless" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
-  local app=$LAST_PID ok=0
-  measure "$app" || ok=1
-  rig_stop "$app"
-  [[ -n $port ]] && stop_broker
-  rig_stop "$WIRE_PID"
-  rm -rf "$RIG_DIR"
-  return $ok
-}
-
-# The same two commands through lcd4linux's exec plugin (its delay in ms); no MQTT there,
-# so the third line is fixed text.
-run_lcd4linux_exec() {  # hz
-  local update=$((1000 / $1))
-  RIG_DIR=$(mktemp -d /tmp/pixelune-peer-XXXXXX)
-  start_wire "$RIG_DIR/lcd"
-  cat >"$RIG_DIR/lcd4linux.conf" <<CONF
-Display CF {
-    Driver 'Crystalfontz'
-    Model '634'
-    Port '$RIG_DIR/lcd'
-    Speed 19200
-    Contrast 95
-    Backlight 100
-}
-Widget Load {
-    class 'Text'
-    prefix 'Charge '
-    expression exec('$fast_command', 1000)
-    width 20
-    align 'L'
-    update $update
-}
-Widget Hour {
-    class 'Text'
-    prefix 'Heure '
-    expression exec('$slow_command', 10000)
-    width 20
-    align 'L'
-    update $update
-}
-Widget Mqtt {
-    class 'Text'
-    expression 'MQTT -'
-    width 20
-    align 'L'
-    update $update
-}
-Widget Time {
-    class 'Text'
-    expression strftime('%d/%m/%Y %H:%M:%S', time())
-    width 20
-    align 'L'
-    update $update
-}
-Layout L {
-    Row1 {
-        Col1 'Load'
-    }
-    Row2 {
-        Col1 'Hour'
-    }
-    Row3 {
-        Col1 'Mqtt'
-    }
-    Row4 {
-        Col1 'Time'
-    }
-}
-Display 'CF'
-Layout 'L'
-CONF
-  chmod 600 "$RIG_DIR/lcd4linux.conf"
-  rig_start lcd4linux -F -q -f "$RIG_DIR/lcd4linux.conf" >"$RIG_DIR/lcd4linux.out" 2>&1
-  local app=$LAST_PID ok=0
-  measure "$app" || ok=1
-  rig_stop "$app"
-  rig_stop "$WIRE_PID"
-  rm -rf "$RIG_DIR"
-  return $ok
-}
-
 # The longest tick, from pixelune-headless's own count (PIXELUNE_TICK_STATS): with a command
 # that takes 3 s (slow), with the broker stopped by SIGSTOP after the warm-up (broker), or
 # with both commands quick and the broker answering (base), which shows what the machine's
@@ -712,7 +817,7 @@ run_tick() {  # hz slow|broker|base key
   rig_folder $((1000 / $1))
   cp "$HEADLESS" "$RIG_DIR/"
   local t
-  for t in "${uservars_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
+  for t in "${tick_lines[@]}"; do printf '%s\r\n0\r\n' "$t"; done >"$RIG_DIR/lines.txt"
   [[ $2 == slow ]] && sed -i 's/%%u_heure/%%u_lent/' "$RIG_DIR/lines.txt"
   start_broker
   if [[ $2 == slow ]]; then
@@ -820,6 +925,7 @@ page_changes() {
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
+runs_tick=
 keys=()
 peer() {  # key label function [options]: registers a peer
   [[ -z $only || $only == *",$1,"* ]] || return 0
@@ -835,6 +941,7 @@ peer a11y10 "10 Hz Pixelune window, a11y bus on" run_window_a11y 10
 peer headless "8 Hz  pixelune-headless" run_headless 8
 peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
+peer headlesswine "8 Hz  pixelune-headless.exe under wine" run_headless_wine 8
 peer headless10 "10 Hz pixelune-headless" run_headless 10
 peer lcdproc10 "10 Hz LCDd + lcdproc (CFontz)" run_lcdproc 10
 peer lcd4linux10 "10 Hz lcd4linux (Crystalfontz)" run_lcd4linux 10
@@ -847,20 +954,20 @@ peer headlesss "8 Hz  headless, static + clock" run_headless 8 static
 peer lcd4linuxs "8 Hz  lcd4linux, static + clock" run_lcd4linux 8 static
 peer lcd4linux10s "10 Hz lcd4linux, static + clock" run_lcd4linux 10 static
 peer headlessv "8 Hz  headless, vitals" run_headless 8 vitals
+peer headlessvslow "8 Hz  headless, vitals + 500 ms sensor" run_headless_slow 8
 peer lcd4linuxv "8 Hz  lcd4linux, vitals" run_lcd4linux 8 vitals
-peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
-peer served "8 Hz  headless serving lcdproc" run_served 8
-peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
-peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
-# User variables and pages.
-peer headlessu "8 Hz  headless, 2 commands + MQTT" run_headless_uservars 8
-peer headlessc "8 Hz  headless, 2 commands, no MQTT" run_headless_uservars 8 commands
-peer headlessq "8 Hz  headless, 2 commands + MQTT same" run_headless_uservars 8 same
-peer lcd4linuxu "8 Hz  lcd4linux, 2 commands (exec)" run_lcd4linux_exec 8
+peer headlessu "8 Hz  pixelune-headless, user variables" run_headless 8 uservars
+peer lcd4linuxu "8 Hz  lcd4linux, exec plugin" run_lcd4linux 8 uservars
+# The longest tick with a slow command or a stopped broker, and the pages' turns.
 peer tickbase "8 Hz  headless, quick commands + MQTT" run_tick 8 base tickbase
 peer tickslow "8 Hz  headless, a 3 s command" run_tick 8 slow tickslow
 peer tickbroker "8 Hz  headless, broker stopped" run_tick 8 broker tickbroker
 peer pages "8 Hz  headless, pages, LCDproc busy" run_pages 8
+peer hd44780 "10 Hz headless HD44780, static + clock" run_hd44780 10
+peer hd44780g "10 Hz headless HD44780, smooth bar + big clock" run_hd44780 10 glyphs
+peer served "8 Hz  headless serving lcdproc" run_served 8
+peer headlesslcdd "8 Hz  pixelune-headless on LCDd (text)" run_headless_lcdd 8
+peer lcdproclcdd "8 Hz  lcdproc client on LCDd (text)" run_lcdproc_lcdd 8
 # Round by round, every peer once per round: a change in the machine's load during the
 # bench then weighs on all of them alike.
 declare -A failed
@@ -873,6 +980,7 @@ for ((i = 0; i < runs; i++)); do
       continue
     fi
     runs_cpu[$key]+="$CPU_MS " runs_wake[$key]+="$WAKE " runs_bps[$key]+="$BPS "
+    if [[ $key == headlessvslow ]]; then runs_tick+="$TICK_MS "; fi
   done
 done
 for key in "${keys[@]}"; do
@@ -880,6 +988,7 @@ for key in "${keys[@]}"; do
     echo "${label[$key]}: did not run (see above)"
     continue
   fi
+  [[ $key != headlessvslow ]] || continue  # its figure is the longest tick, below
   # shellcheck disable=SC2086
   cpu[$key]=$(median ${runs_cpu[$key]}) bps[$key]=$(median ${runs_bps[$key]})
   wake[$key]=$(median ${runs_wake[$key]})
@@ -887,6 +996,10 @@ for key in "${keys[@]}"; do
     "${cpu[$key]}" "${runs_cpu[$key]% }" "${wake[$key]}" "${bps[$key]}"
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n $BENCH_WINE ]]; then
+  "$WINE_RUN" --stop "$BENCH_WINE"
+  rm -rf "$BENCH_WINE" "$BENCH_WINE.lock"
+fi
 
 ratio() {  # label a b goal
   if [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]]; then
@@ -911,6 +1024,15 @@ ratio "8 Hz  static + clock: headless / lcd4linux" headlesss lcd4linuxs 0.5
 ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
+ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
+ratio "8 Hz  user variables: headless / lcd4linux exec" headlessu lcd4linuxu 1.0
+if [[ -n $runs_tick ]]; then
+  # shellcheck disable=SC2086
+  awk -v runs="${runs_tick% }" 'BEGIN {n = split(runs, r, " "); w = 0
+    for (i = 1; i <= n; i++) if (r[i] + 0 > w) w = r[i] + 0
+    printf "%-44s %5.2f ms (runs: %s) (goal <= 2 ms): %s\n", \
+      "8 Hz  longest tick, a 500 ms sensor read", w, runs, (w <= 2 ? "met" : "missed")}'
+fi
 # On the wire, static lines and a clock: one 252-byte frame a second when the second
 # changes, plus a frame every two seconds at most.
 if [[ -n ${bps[headless10s]:-} ]]; then
@@ -922,6 +1044,10 @@ if [[ -n ${bps[hd44780]:-} ]]; then
   awk -v w="${bps[hd44780]}" 'BEGIN {f = 88 * 10; printf "%-44s %5d writes/s = %.3f of a whole frame per tick (goal <= 0.10): %s\n", \
     "10 Hz HD44780 register writes", w, w / f, (w / f <= 0.10 ? "met" : "missed")}'
 fi
+if [[ -n ${bps[hd44780g]:-} ]]; then
+  awk -v w="${bps[hd44780g]}" 'BEGIN {f = 88 * 10; printf "%-44s %5d writes/s = %.3f of a whole frame per tick (goal <= 0.10): %s\n", \
+    "10 Hz HD44780 writes, bar + big clock", w, w / f, (w / f <= 0.10 ? "met" : "missed")}'
+fi
 # No goal: how far each program stands above the least the content can cost.
 floor_ratio() {  # label a b
   [[ -n ${cpu[$2]:-} && -n ${cpu[$3]:-} && ${cpu[$3]} -gt 0 ]] || return 0
@@ -931,13 +1057,7 @@ floor_ratio "8 Hz  pixelune-headless / floor" headless floor
 floor_ratio "8 Hz  lcd4linux / floor" lcd4linux floor
 floor_ratio "10 Hz pixelune-headless / floor" headless10 floor10
 floor_ratio "10 Hz lcd4linux / floor" lcd4linux10 floor10
-
-# User variables: the commands against lcd4linux's exec, and the longest tick while a
-# command takes 3 s or the broker does not answer.
-ratio "8 Hz  2 commands + MQTT: headless / lcd4linux" headlessu lcd4linuxu 1.0
-# No goal: the same without the topic, what the commands alone cost against lcd4linux's.
-floor_ratio "8 Hz  2 commands alone: headless / lcd4linux" headlessc lcd4linuxu
-floor_ratio "8 Hz  2 commands + MQTT unchanged: headless / l4l" headlessq lcd4linuxu
+# The longest tick while a command takes 3 s or the broker does not answer.
 for key in tickbase tickslow tickbroker; do
   [[ -n ${TICK_US[$key]:-} ]] || continue
   # shellcheck disable=SC2086

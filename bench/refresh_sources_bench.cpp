@@ -26,7 +26,7 @@ void BM_RefreshTickPeersContent(benchmark::State& state) {
   BuiltinExpander expander(
       {.memory = &memory, .regional = &regional, .clock = &clock, .network = &network});
   r.engine.SetExpander(&expander);
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   r.engine.ApplyLines(
       {"Mem %%mem_u/%%mem_t Mo", "%%date %%time", "Swap %%memp_u/%%memp_t Mo", "IP %%ipext"},
       {"0", "0", "0", "0"});

@@ -13,7 +13,7 @@ using namespace testing;
 
 void BM_RefreshTick4x20Zarvik(benchmark::State& state) {
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4});
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   r.engine.ApplyLines({"Bounce: a line longer than the twenty columns",
                        "Marquee left: Caf\xE9 del Mar - Volumen Uno",
                        "Marquee right: 15/12/2026 13:05:09", "Whole line"},

@@ -34,7 +34,7 @@ void Run(benchmark::State& state, SharedMemory& shm) {
   FakePrompts prompts;
   FakeRegional regional;
   MbmReader reader(shm, prompts);
-  if (!reader.ProbeMbm()) {
+  if (!reader.Probe()) {
     state.SkipWithError("no segment");
     return;
   }

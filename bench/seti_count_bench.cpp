@@ -39,8 +39,8 @@ void BM_SetiCachedUnits20000Files(benchmark::State& state) {
   LcdSettings settings;
   settings.rep_seti = folder.Folder();  // plain ASCII, the same in Windows-1252
   SetiSource seti(fs, settings);
-  if (seti.SetiCachedUnits() != 20'000) state.SkipWithError("wrong count");
-  for (auto _ : state) benchmark::DoNotOptimize(seti.SetiCachedUnits());
+  if (seti.CachedUnits() != 20'000) state.SkipWithError("wrong count");
+  for (auto _ : state) benchmark::DoNotOptimize(seti.CachedUnits());
 }
 BENCHMARK(BM_SetiCachedUnits20000Files)->Unit(benchmark::kMillisecond);
 

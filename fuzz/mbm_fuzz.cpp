@@ -44,17 +44,17 @@ Reading ReadAll(const std::vector<std::uint8_t>& dataSeg,
   memory.segments[kMbmNamesSegment] = namesSeg;
   FakePrompts prompts;
   MbmReader reader(memory, prompts);
-  FUZZ_CHECK(reader.ProbeMbm());
+  FUZZ_CHECK(reader.Probe());
   Reading r;
-  r.data = reader.ReadMbmData();
-  r.names = reader.ReadMbmNames();
+  r.data = reader.ReadData();
+  r.names = reader.ReadNames();
   r.lists = reader.FillMbmLists();
   for (MbmKind kind : {MbmKind::Temp, MbmKind::Fan, MbmKind::Volt})
     for (int n = 0; n <= 11; ++n) r.values.push_back(reader.MbmSensorValue(n, kind));
   r.values.push_back(reader.MbmSensorValue(1, MbmKind::Freq));
   r.values.push_back(reader.MbmSensorValue(1, MbmKind::Charge));
   for (MbmKind kind : {MbmKind::Temp, MbmKind::Fan, MbmKind::Volt})
-    for (int n = 0; n <= 11; ++n) r.nameTexts.push_back(reader.MbmSensorName(n, kind));
+    for (int n = 0; n <= 11; ++n) r.nameTexts.push_back(reader.SensorName(n, kind));
   FUZZ_CHECK(prompts.messages.empty());
   return r;
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.rep_seti = "/seti/";
   fs.files["/seti/Work0/state.sah"] = text;
   SetiSource source(fs, settings);
-  FUZZ_CHECK(source.SetiProgress() == percent);
+  FUZZ_CHECK(source.Progress() == percent);
 
   if (text.find('\r') == std::string::npos)
     FUZZ_CHECK(SetiPercentFromState(text + "\rprog=0.99\n\n\n\nprog=0.5") == percent);

@@ -27,13 +27,13 @@ struct Player {
     windows.windows.insert(kWinampWindowClass);
     windows.answers[{kWinampWritePlaylist, 0}] = index;
     fs.files[kPlaylist] = playlist;
-    link.FindWinampWindow();
+    link.FindPlayerWindow();
   }
 };
 
 std::string Current(const std::string& playlist, std::int64_t index) {
   Player p(playlist, index);
-  return p.link.ReadWinampCurrentFile();
+  return p.link.ReadCurrentFile();
 }
 
 // True when `entry` is a whole line of `text` somewhere.
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Player gone(text, index);
   gone.windows.windows.clear();
-  gone.link.FindWinampWindow();
-  FUZZ_CHECK(gone.link.ReadWinampCurrentFile().empty());
+  gone.link.FindPlayerWindow();
+  FUZZ_CHECK(gone.link.ReadCurrentFile().empty());
   gone.fs.files.erase(kPlaylist);
   gone.link.LoadWinampTrackInfo();
   FUZZ_CHECK(gone.link.Tags() == TrackTags::AllOf("0"));

@@ -67,16 +67,8 @@ cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
 cp "$qt/translations/qtbase_fr.qm" "$stage/translations/"
-# Qt's DLLs take the compiler's runtime and zlib as DLLs too.
-mingw_dll() {
-  local name=$1 path
-  path=$(x86_64-w64-mingw32-g++-posix -print-file-name="$name")
-  [ -f "$path" ] || path=/usr/x86_64-w64-mingw32/lib/$name
-  [ -f "$path" ] || path=/usr/x86_64-w64-mingw32/bin/$name
-  [ -f "$path" ] || { echo "windows-build.sh : $name introuvable" >&2; exit 2; }
-  cp "$path" "$stage/"
-}
-for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll; do mingw_dll "$dll"; done
+# With the compiler's runtime and zlib, which windows-qt.sh keeps beside Qt's DLLs.
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll; do cp "$qt/bin/$dll" "$stage/"; done
 # Half of these bytes are debugging symbols no user needs.
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 # Qt finds its plugins beside the program and its translations in translations\.
@@ -129,10 +121,12 @@ prefix=$build/pixelune/wine
 scripts/wine-run.sh --start "$prefix"
 trap 'scripts/wine-run.sh --stop "$prefix"; echo "=== windows-build : $((SECONDS - start)) s ==="' EXIT
 in_wine() { scripts/wine-run.sh "$prefix" "$@"; }
-programs=$(in_wine cmd /c echo '%LOCALAPPDATA%\Programs\Pixelune' | tr -d '\r')
-menu=$(in_wine cmd /c echo '%APPDATA%\Microsoft\Windows\Start Menu\Programs\Pixelune.lnk' | tr -d '\r')
-installed=$(WINEPREFIX=$prefix winepath -u "$programs")
-shortcut=$(WINEPREFIX=$prefix winepath -u "$menu")
+# The user's folders as wine names them (its notes on a missing 32-bit wine go nowhere).
+folder_of() { in_wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+programs="$(folder_of LOCALAPPDATA)\Programs\Pixelune"
+menu="$(folder_of APPDATA)\Microsoft\Windows\Start Menu\Programs\Pixelune.lnk"
+installed=$(WINEPREFIX=$prefix winepath -u "$programs" 2>/dev/null)
+shortcut=$(WINEPREFIX=$prefix winepath -u "$menu" 2>/dev/null)
 rm -rf "$installed"
 in_wine "$installer" /S
 uninstaller="Désinstaller Pixelune.exe"

@@ -6,9 +6,10 @@
 #
 #   scripts/windows-qt.sh [--cache DIR] [-j JOBS]
 #
-# Prints the installed Qt's folder on stdout, and everything else on stderr. Needs apt-get source (a deb-src line is
-# added for bookworm main when none exists), the native Qt's tools (qt6-base-dev-tools, whose
-# version the source must match) and the packages of scripts/install-deps.sh windows.
+# Prints the installed Qt's folder on stdout, and everything else on stderr. Needs apt-get
+# source (a deb-src line is added for bookworm main when none exists), the native Qt's tools
+# (qt6-base-dev-tools, whose version the source must match) and the packages of
+# scripts/install-deps.sh windows.
 set -euo pipefail
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pixelune/qt6-windows
@@ -63,7 +64,20 @@ patch_gl() {
 }
 stamp_text="qt6-base $host_version ${qt_options[*]} patched: software-gl test without opengl"
 stamp=$prefix/pixelune-stamp.txt
+# Qt's DLLs take the compiler's runtime and zlib as DLLs: beside them, so that a program
+# linked against this Qt runs with its bin\ alone on the path.
+copy_runtime() {
+  local name path
+  for name in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll; do
+    path=$($mingw-g++-posix -print-file-name="$name")
+    [ -f "$path" ] || path=/usr/$mingw/lib/$name
+    [ -f "$path" ] || path=/usr/$mingw/bin/$name
+    [ -f "$path" ] || { echo "windows-qt.sh : $name introuvable" >&2; exit 1; }
+    cp "$path" "$prefix/bin/"
+  done
+}
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+  copy_runtime
   echo "Qt $qt_version pour Windows déjà construit dans $prefix"
   echo "$prefix" >&3
   exit 0
@@ -130,6 +144,7 @@ cmake -S "$src" -B "$build" -G Ninja \
 echo "=== construction de Qt (-j $jobs) ==="
 cmake --build "$build" -j "$jobs"
 cmake --install "$build"
+copy_runtime
 
 # The French translation is the same on every system: Debian's .qm file, not a rebuild.
 mkdir -p "$prefix/translations"

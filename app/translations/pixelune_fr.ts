@@ -13,6 +13,11 @@
         <translation>Dossier</translation>
     </message>
     <message>
+        <source>File Folder</source>
+        <comment>Match Windows Explorer</comment>
+        <translation>Dossier de fichiers</translation>
+    </message>
+    <message>
         <source>Shortcut</source>
         <translation>Raccourci</translation>
     </message>

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/tcp_port.h"
+
 namespace pixelune {
 
 enum LcdType : std::int16_t {
@@ -92,7 +94,10 @@ inline constexpr KeyedSetting kKeyedSettings[] = {
     {.key = "mbm_uid_pont", .text = &LcdSettings::mbm_uid_pont},
     {.key = "jeu_caracteres", .number = &LcdSettings::jeu_caracteres, .max = 2},
     {.key = "lcdproc_serveur", .number = &LcdSettings::lcdproc_serveur, .max = 1},
-    {.key = "lcdproc_port", .min = 1, .max = 65535, .wide = &LcdSettings::lcdproc_port},
+    {.key = "lcdproc_port",
+     .min = TcpPort::kFirst,
+     .max = TcpPort::kLast,
+     .wide = &LcdSettings::lcdproc_port},
     {.key = "lcdproc_adresse", .text = &LcdSettings::lcdproc_adresse},
     {.key = "lcdd_hote", .text = &LcdSettings::lcdd_hote},
     {.key = "lcdd_port", .text = &LcdSettings::lcdd_port},

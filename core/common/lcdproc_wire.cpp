@@ -1,6 +1,6 @@
 #include "common/lcdproc_wire.h"
 
-#include <charconv>
+#include "common/numbers.h"
 
 namespace pixelune::lcdproc_wire {
 
@@ -11,9 +11,7 @@ bool IsBlank(char c) {
 }
 
 int Number(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() ? value : -1;
+  return ParseWholeInt(text).value_or(-1);
 }
 
 }  // namespace
@@ -165,6 +163,29 @@ std::string WidgetSetString(std::string_view screen, std::string_view widget, in
                             std::string_view text) {
   return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
          " " + std::to_string(y) + " " + Quote(text) + "\n";
+}
+
+std::string WidgetAddHbar(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " hbar\n";
+}
+
+std::string WidgetSetHbar(std::string_view screen, std::string_view widget, int x, int y,
+                          int length) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(y) + " " + std::to_string(length) + "\n";
+}
+
+std::string WidgetAddNum(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " num\n";
+}
+
+std::string WidgetSetNum(std::string_view screen, std::string_view widget, int x, int digit) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(digit) + "\n";
+}
+
+std::string WidgetDel(std::string_view screen, std::string_view widget) {
+  return "widget_del " + std::string(screen) + " " + std::string(widget) + "\n";
 }
 
 std::string Backlight(bool on) {

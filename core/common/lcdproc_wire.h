@@ -66,6 +66,14 @@ std::string WidgetAddString(std::string_view screen, std::string_view widget);
 // x and y count from 1, as LCDd does.
 std::string WidgetSetString(std::string_view screen, std::string_view widget, int x, int y,
                             std::string_view text);
+// The pictures LCDd's drivers draw their own way: a bar across of `length` pixels from cell
+// (x, y), and a big digit (0 to 9, 10 for a colon) from column x over the display's height.
+std::string WidgetAddHbar(std::string_view screen, std::string_view widget);
+std::string WidgetSetHbar(std::string_view screen, std::string_view widget, int x, int y,
+                          int length);
+std::string WidgetAddNum(std::string_view screen, std::string_view widget);
+std::string WidgetSetNum(std::string_view screen, std::string_view widget, int x, int digit);
+std::string WidgetDel(std::string_view screen, std::string_view widget);
 std::string Backlight(bool on);
 
 // Cuts a byte stream into lines, holding at most kMaxLine bytes of an unfinished one. Once a

@@ -12,6 +12,8 @@ std::optional<std::int16_t> ParseInt16(std::string_view text);
 
 // The whole text as a whole number, optional "-", nothing else around it.
 std::optional<long long> ParseWhole(std::string_view text);
+// ParseWhole, and within int's range.
+std::optional<int> ParseWholeInt(std::string_view text);
 
 // Plain decimal text, "-" for a negative value.
 std::string IntText(long long value);

@@ -4,6 +4,7 @@
 
 #include "common/numbers.h"
 #include "engine/bargraph.h"
+#include "output/big_digits.h"
 
 namespace pixelune {
 namespace {
@@ -19,6 +20,11 @@ std::string_view Window(std::string_view s, std::size_t start, std::size_t count
 }
 
 }  // namespace
+
+int BigDigitLines(int index, int lineCount) {
+  if (index == 0 && lineCount >= 4) return 4;
+  return index + 1 < lineCount ? 2 : 0;
+}
 
 std::int16_t ParseScrollMode(const std::string& text) {
   return ParseInt16(text).value_or(0);
@@ -82,10 +88,17 @@ void DisplayEngine::RefreshTick() {
   if (expander_) expander_->ExpandVariables(lines_, lineTemplates_, count);
 
   writer_.BeginFrame(count);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count;) {
+    DisplayLine& line = lines_[static_cast<std::size_t>(i)];
+    if (line.mode == kBigDigits && BigDigitLines(i, count) > 0) {
+      // The lines below a big number are its own: theirs are neither drawn nor moved.
+      i += DrawBigLine(line, i, count);
+      continue;
+    }
     writer_.BeginLine(i);
     if (i > 0) writer_.AppendPreview("\r\n");
-    DrawLine(lines_[i]);
+    DrawLine(line);
+    ++i;
   }
   writer_.EndFrame();
 }
@@ -108,6 +121,7 @@ std::int64_t DisplayEngine::NextChangeNs(std::int64_t nowNs) const {
   const int c = settings_.C;
   for (int i = 0; i < count && next > nowNs; ++i) {
     const DisplayLine& line = lines_[static_cast<std::size_t>(i)];
+    const int covers = line.mode == kBigDigits ? BigDigitLines(i, count) : 0;
     // A bounce or a marquee moves on every tick; a line that fits, a cut one or a bargraph
     // changes with its values only.
     const bool moves = line.length > c && (line.mode == kBounce || line.mode == kMarqueeLeft ||
@@ -116,6 +130,7 @@ std::int64_t DisplayEngine::NextChangeNs(std::int64_t nowNs) const {
     const std::string& lineTemplate = lineTemplates_[static_cast<std::size_t>(i)];
     if (expander_ && line.live == 1 && lineTemplate.find("%%") != std::string::npos)
       next = std::min(next, expander_->NextChangeNs(lineTemplate, nowNs));
+    if (covers > 0) i += covers - 1;  // the lines under a big number show nothing of theirs
   }
   return next;
 }
@@ -132,13 +147,28 @@ std::int64_t NextGridTickNs(std::int64_t gridNs, std::int64_t periodNs, std::int
   return at;
 }
 
+int DisplayEngine::DrawBigLine(DisplayLine& line, int index, int count) {
+  const int height = BigDigitLines(index, count);
+  DrawBigText(std::string_view(line.text).substr(0, static_cast<std::size_t>(line.length)), height,
+              settings_.C, bigText_, bigPieces_);
+  for (int r = 0; r < height; ++r) {
+    writer_.BeginLine(index + r);
+    if (index + r > 0) writer_.AppendPreview("\r\n");
+    writer_.WriteLine(bigText_[static_cast<std::size_t>(r)],
+                      bigPieces_[static_cast<std::size_t>(r)]);
+  }
+  if (line.live != 1) line.active = 0;
+  return height;
+}
+
 void DisplayEngine::DrawLine(DisplayLine& line) {
   const int c = settings_.C;
   const int len = line.length;
   const int m = line.mode;
   const auto columns = static_cast<std::size_t>(std::max(c, 0));
 
-  if ((len > c || m == kBargraph) && m > 0) {
+  // A big-digit line without room below is cut as any line that does not scroll.
+  if ((len > c || m == kBargraph) && m > 0 && m != kBigDigits) {
     switch (m) {
       case kBounce: {
         // A text that shrank since the last tick may leave pos past its last window.

@@ -13,7 +13,19 @@
 
 namespace pixelune {
 
-enum ScrollMode : std::int16_t { kBounce = 1, kMarqueeLeft = 2, kMarqueeRight = 3, kBargraph = 4 };
+enum ScrollMode : std::int16_t {
+  kBounce = 1,
+  kMarqueeLeft = 2,
+  kMarqueeRight = 3,
+  kBargraph = 4,
+  // "Gros chiffres": the line's text in digits three cells wide over the lines below it too.
+  kBigDigits = 5,
+};
+
+// How many lines a big-digit line at `index` takes on a display of `lineCount` lines: all
+// four from the first line of a four-line display, else its own and the next; 0 on the last
+// line, which has no room below and shows its text cut instead.
+int BigDigitLines(int index, int lineCount);
 
 struct DisplayLine {
   std::string text;  // Windows-1252, one byte per display character
@@ -81,6 +93,8 @@ class DisplayEngine {
 
  private:
   void DrawLine(DisplayLine& line);
+  // Draws a big-digit line at `index` and returns the lines it took.
+  int DrawBigLine(DisplayLine& line, int index, int count);
   void Drawn();
   void TakeLines(const LineTexts& templates, const LineTexts& modes);
 
@@ -91,9 +105,10 @@ class DisplayEngine {
   std::function<void()> beforeTick_;
   DisplayLines lines_{};
   LineTexts lineTemplates_{};
-  std::string doubled_;    // reused marquee buffer
-  std::string padded_;     // reused buffer of a fixed line
-  std::string barPieces_;  // a bargraph line's user-character cells
+  std::string doubled_;                             // reused marquee buffer
+  std::string padded_;                              // reused buffer of a fixed line
+  std::string barPieces_;                           // a bargraph line's user-character cells
+  std::array<std::string, 4> bigText_, bigPieces_;  // a big-digit line's rows
   // What the last tick drew from: lines applied since, or another geometry or bargraph
   // strings, need a tick at once.
   bool drawn_ = false;

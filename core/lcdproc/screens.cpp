@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "common/numbers.h"
 #include "output/big_digits.h"
 #include "output/hd44780_charset.h"
 
@@ -15,9 +15,7 @@ struct Box {
 };
 
 int WholeNumber(std::string_view text, int fallback) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
+  return ParseWholeInt(text).value_or(fallback);
 }
 
 char Shown(char c) {
@@ -77,12 +75,23 @@ void DrawBar(Painter& p, int column, int line, int pixels, int cellPixels, int d
   const int cells = std::min(whole + (rest > 0 ? 1 : 0), 1024);
   for (int i = 0; i < cells; ++i) {
     const bool filled = i < whole || 2 * rest >= cellPixels;
-    // Across, the module's user characters show the bar to the pixel, five to a cell.
+    // The module's user characters show the bar to the pixel, five to a cell across and
+    // eight up.
     std::uint8_t piece = kNoPiece;
     if (dx == 1 && cellPixels == 5)
       piece = static_cast<std::uint8_t>(i < whole ? kBarColumns5 : rest);
+    else if (dy == -1 && cellPixels == 8)
+      piece = static_cast<std::uint8_t>(i < whole ? kDigitFull : kBarRows1 + rest - 1);
     p.Put(column + i * dx, line + i * dy, filled ? c.fill : c.empty, piece);
   }
+}
+
+// An icon's glyph over its plain form; a second plain character is blank beside the glyph.
+void DrawIcon(Painter& p, int x, int y, std::uint8_t piece) {
+  if (piece == kNoPiece) return;
+  const std::string_view plain = IconNames()[piece - kFirstIcon].plain;
+  p.Put(x, y, plain[0], piece);
+  if (plain.size() > 1) p.Put(x + 1, y, plain[1], kIconTail);
 }
 
 void DrawScroller(Painter& p, const Widget& w, std::int64_t frame) {
@@ -167,7 +176,7 @@ void DrawWidget(Painter& p, const Widget& w, const Canvas& c, std::int64_t frame
       DrawBar(p, x, y, w.length, c.cellHeight, 0, -1, c);
       break;
     case WidgetType::kIcon:
-      if (auto text = IconText(w.text)) p.Text(x, y, *text);
+      DrawIcon(p, x, y, IconPiece(w.text));
       break;
     case WidgetType::kNum: {
       // As LCDd: from the top line, cut at the edges; a display of one line has none.
@@ -259,35 +268,9 @@ std::optional<WidgetType> ParseWidgetType(std::string_view text) {
 }
 
 std::optional<std::string_view> IconText(std::string_view name) {
-  static constexpr std::pair<std::string_view, std::string_view> kIcons[] = {
-      {"BLOCK_FILLED", "#"},
-      {"HEART_OPEN", "-"},
-      {"HEART_FILLED", "#"},
-      {"ARROW_UP", "^"},
-      {"ARROW_DOWN", "v"},
-      {"ARROW_LEFT", "<"},
-      {"ARROW_RIGHT", ">"},
-      {"CHECKBOX_OFF", "N"},
-      {"CHECKBOX_ON", "Y"},
-      {"CHECKBOX_GRAY", "o"},
-      {"SELECTOR_AT_LEFT", ">"},
-      {"SELECTOR_AT_RIGHT", "<"},
-      {"ELLIPSIS", "_"},
-      {"STOP", "[]"},
-      {"PAUSE", "||"},
-      {"PLAY", ">"},
-      {"PLAYR", "<"},
-      {"FF", ">>"},
-      {"FR", "<<"},
-      {"NEXT", ">|"},
-      {"PREV", "|<"},
-      {"REC", "()"},
-  };
-  for (const auto& [icon, text] : kIcons)
-    if (std::equal(name.begin(), name.end(), icon.begin(), icon.end(),
-                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
-      return text;
-  return std::nullopt;
+  const std::uint8_t piece = IconPiece(name);
+  if (piece == kNoPiece) return std::nullopt;
+  return IconNames()[piece - kFirstIcon].plain;
 }
 
 bool Backlight::Take(std::string_view word) {
@@ -354,8 +337,10 @@ std::vector<std::string> Draw(const Screen& screen, const Canvas& canvas, std::i
   // The cursor blinks, two frames shown and two not.
   if (screen.cursor != Cursor::kOff && (frame & 2) != 0)
     p.Put(screen.cursorX - 1, screen.cursorY - 1, screen.cursor == Cursor::kBlock ? '#' : '_');
-  // The heartbeat in the top right cell, a sign of life: open two frames in eight.
-  if (screen.heartbeat) p.Put(canvas.columns - 1, 0, ((frame + 1) & 5) == 5 ? '-' : '#');
+  // The heartbeat in the top right cell, a sign of life: the open heart two frames in eight.
+  if (screen.heartbeat)
+    DrawIcon(p, canvas.columns - 1, 0,
+             IconPiece(((frame + 1) & 5) == 5 ? "HEART_OPEN" : "HEART_FILLED"));
   return lines;
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
+
+#include "common/numbers.h"
 
 namespace pixelune::lcdproc {
 
@@ -25,10 +26,9 @@ int Atoi(std::string_view text) {
 
 // A cell coordinate: a whole number, not negative.
 std::optional<int> Coordinate(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return std::min(value, 100'000);
+  const auto value = ParseWholeInt(text);
+  if (!value || *value < 0) return std::nullopt;
+  return std::min(*value, 100'000);
 }
 
 bool Member(std::string_view word, std::initializer_list<std::string_view> set) {
@@ -309,13 +309,10 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
     Answer(c, "noop complete");
   } else if (command == "sleep") {
     if (argc != 2) return Answer(c, Huh("Usage: sleep <secs>"));
-    int seconds = 0;
-    const std::string& s = args[1];
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), seconds);
-    if (error != std::errc{} || end != s.data() + s.size())
-      return Answer(c, Huh("invalid parameter..."));
+    const auto seconds = ParseWholeInt(args[1]);
+    if (!seconds) return Answer(c, Huh("invalid parameter..."));
     // Nobody may hold the loop: the sleep is told, never done.
-    Answer(c, "sleeping " + std::to_string(std::clamp(seconds, 1, 60)) + " seconds");
+    Answer(c, "sleeping " + std::to_string(std::clamp(*seconds, 1, 60)) + " seconds");
     Answer(c, Huh("ignored (not fully implemented)"));
   } else {
     // Keys, menus and output: taken and left aside, as there is nothing here to drive.

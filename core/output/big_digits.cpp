@@ -1,5 +1,6 @@
 #include "output/big_digits.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "output/hd44780_charset.h"
@@ -105,7 +106,41 @@ BigDigit BigDigitOf(char c, int lines) {
   }
   // Seven has no middle bar, so on two lines it would read as one.
   if (!four && i == 7) d.text[0] = " -|";
+  // Where the picture is dark but the plain form is not, the module shows a blank.
+  for (std::size_t r = 0; r < 4; ++r)
+    for (std::size_t j = 0; j < d.pieces[r].size(); ++j)
+      if (d.pieces[r][j] == static_cast<char>(kNoPiece) && d.text[r][j] != ' ')
+        d.pieces[r][j] = static_cast<char>(kDigitBlank);
   return d;
+}
+
+void DrawBigText(std::string_view in, int lines, int columns, std::array<std::string, 4>& text,
+                 std::array<std::string, 4>& pieces) {
+  const std::size_t height = lines >= 4 ? 4 : 2;
+  const auto width = static_cast<std::size_t>(std::max(columns, 0));
+  for (std::size_t r = 0; r < 4; ++r) {
+    text[r].clear();
+    pieces[r].clear();
+  }
+  for (const char c : in) {
+    if (text[0].size() >= width) break;
+    if (c == ' ') {
+      for (std::size_t r = 0; r < height; ++r) {
+        text[r] += ' ';
+        pieces[r] += static_cast<char>(kNoPiece);
+      }
+      continue;
+    }
+    const BigDigit d = BigDigitOf(c, static_cast<int>(height));
+    for (std::size_t r = 0; r < height && d.width > 0; ++r) {
+      text[r] += d.text[r];
+      pieces[r] += d.pieces[r];
+    }
+  }
+  for (std::size_t r = 0; r < height; ++r) {
+    text[r].resize(width, ' ');
+    pieces[r].resize(width, static_cast<char>(kNoPiece));
+  }
 }
 
 }  // namespace pixelune

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pixelune {
 
@@ -18,5 +19,12 @@ struct BigDigit {
 // The big form of '0' to '9', ':' and '.' over `lines` lines (4 when 4 or more, else 2);
 // width 0 for any other character and for fewer than 2 lines.
 BigDigit BigDigitOf(char c, int lines);
+
+// A text drawn in big digits over `lines` lines (4 when 4 or more, else 2) of `columns` cells,
+// from the left: each digit three cells, ':' and '.' one, a blank one; any other character
+// is left out. Cut at the right edge and padded with blanks; text holds the plain forms and
+// pieces the GlyphPiece codes, one entry per line.
+void DrawBigText(std::string_view in, int lines, int columns, std::array<std::string, 4>& text,
+                 std::array<std::string, 4>& pieces);
 
 }  // namespace pixelune

@@ -67,6 +67,12 @@ class DisplayDriver {
   // After WriteFrame: turns a line of that frame into what the display shows, character for
   // character, where it draws something else (a letter its character set lacks).
   virtual void ToShown(int /*line*/, std::span<char> /*text*/) const {}
+  // After WriteFrame: the eight rows (from the top, bit 4 leftmost) of the user-defined
+  // character a cell shows, null where it shows a character of its font, as every cell of a
+  // display without user characters does.
+  virtual const std::array<std::uint8_t, 8>* ShownPicture(int /*line*/, int /*column*/) const {
+    return nullptr;
+  }
   // The first moment, on the monotonic clock, at which a frame like the last one must still
   // go out (a whole rewrite, a link to check or to make again); nowNs asks for every tick.
   virtual std::int64_t NextFrameDueNs(std::int64_t nowNs) const { return nowNs; }

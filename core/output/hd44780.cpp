@@ -1,6 +1,5 @@
 #include "output/hd44780.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -22,7 +21,7 @@ std::uint16_t ParallelBaseAddress(const LcdSettings& s) {
   return plausible ? static_cast<std::uint16_t>(s.COM) : kDefaultParallelBase;
 }
 
-void Hd44780Driver::ParallelInit() {
+void ParallelHd44780Bus::Initialise() {
   io_.WritePort(ControlRegister(), 0xDF);
   io_.WritePort(ControlRegister(), 0x08);
   // Initialisation by instruction: the first two 0x30 need the long waits of a module that
@@ -39,59 +38,38 @@ void Hd44780Driver::ParallelInit() {
   }};
   for (const auto& [byte, wait] : kInit) {
     io_.WritePort(DataRegister(), byte);
-    ParallelStrobe(wait);
+    Strobe(wait);
   }
 }
 
-void Hd44780Driver::RestoreModes() {
+void ParallelHd44780Bus::RestoreModes() {
   constexpr std::array<std::uint8_t, 3> kModes = {0x38, 0x0C, 0x06};
-  for (std::uint8_t instruction : kModes) SendInstruction(instruction);
+  for (std::uint8_t instruction : kModes) Instruction(instruction);
 }
 
-void Hd44780Driver::SendInstruction(std::uint8_t instruction) {
+void ParallelHd44780Bus::Instruction(std::uint8_t instruction) {
   io_.WritePort(ControlRegister(), 0x08);
   io_.WritePort(DataRegister(), instruction);
-  ParallelStrobe(InstructionWaitNs(instruction));
+  Strobe(InstructionWaitNs(instruction));
 }
 
-void Hd44780Driver::ParallelCursorOff() {
-  SendInstruction(0x0C);
-}
-
-void Hd44780Driver::ParallelCursorOn() {
-  SendInstruction(0x0F);
-}
-
-void Hd44780Driver::ParallelGotoLine(int column, int line) {
-  constexpr std::array<int, 4> kBase = {0x80, 0xC0, 0x94, 0xD4};
-  const int base = (line >= 1 && line <= 4) ? kBase[line - 1] : kBase[0];
-  // Column 0 on line 1 would give 0x7F, a CGRAM address: the text would go into the
-  // user-defined characters instead of onto the screen.
-  const int offset = std::clamp(column, 1, 40) - 1;
-  SendInstruction(static_cast<std::uint8_t>(base + offset));
-}
-
-void Hd44780Driver::ParallelWriteText(std::string_view text) {
+void ParallelHd44780Bus::Characters(std::string_view text) {
   io_.WritePort(ControlRegister(), 0xF7);
   for (char c : text) {
     io_.WritePort(DataRegister(), static_cast<std::uint8_t>(c));
-    ParallelStrobe(kDataWriteNs);
+    Strobe(kDataWriteNs);
   }
   io_.WritePort(ControlRegister(),
                 static_cast<std::uint8_t>(io_.ReadPort(ControlRegister()) | 0x08));
 }
 
-void Hd44780Driver::ParallelStrobe(std::int64_t settleNs) {
+void ParallelHd44780Bus::Strobe(std::int64_t settleNs) {
   io_.WritePort(ControlRegister(),
                 static_cast<std::uint8_t>(io_.ReadPort(ControlRegister()) & 0xFE));
-  ParallelPause(kEnableHighNs);
+  clock_.Pause(kEnableHighNs);
   io_.WritePort(ControlRegister(),
                 static_cast<std::uint8_t>(io_.ReadPort(ControlRegister()) | 0x01));
-  ParallelPause(settleNs);
-}
-
-void Hd44780Driver::ParallelPause(std::int64_t ns) {
-  clock_.Pause(ns);
+  clock_.Pause(settleNs);
 }
 
 }  // namespace pixelune

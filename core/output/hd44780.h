@@ -62,42 +62,29 @@ class Hd44780Bus {
 };
 
 // The parallel-port bus.
-class Hd44780Driver : public Hd44780Bus {
+class ParallelHd44780Bus : public Hd44780Bus {
  public:
   // Fixed base address.
-  Hd44780Driver(PortIo& io, Clock& clock, std::uint16_t base = kDefaultParallelBase)
+  ParallelHd44780Bus(PortIo& io, Clock& clock, std::uint16_t base = kDefaultParallelBase)
       : io_(io), clock_(clock), base_(base) {}
   // Base address taken from the settings on every call, so a port chosen on the LCD tab
   // applies from the next write.
-  Hd44780Driver(PortIo& io, Clock& clock, const LcdSettings& settings)
+  ParallelHd44780Bus(PortIo& io, Clock& clock, const LcdSettings& settings)
       : io_(io), clock_(clock), base_(kDefaultParallelBase), settings_(&settings) {}
 
-  void SetBase(std::uint16_t base) {
-    base_ = base;
-    settings_ = nullptr;
-  }
   std::uint16_t DataRegister() const { return settings_ ? ParallelBaseAddress(*settings_) : base_; }
   std::uint16_t ControlRegister() const { return static_cast<std::uint16_t>(DataRegister() + 2); }
 
-  void Initialise() override { ParallelInit(); }
+  void Initialise() override;
   void RestoreModes() override;
-  void Instruction(std::uint8_t instruction) override { SendInstruction(instruction); }
-  void Characters(std::string_view text) override { ParallelWriteText(text); }
+  void Instruction(std::uint8_t instruction) override;
+  void Characters(std::string_view text) override;
   bool TakeRestart() override { return io_.TakeRestart(DataRegister()); }
 
-  void ParallelInit();
-  void ParallelCursorOff();
-  void ParallelCursorOn();
-  void ParallelGotoLine(int column, int line);
-  void ParallelWriteText(std::string_view text);
-
   // E high, wait, E low (the module takes the byte), then wait settleNs for it to finish.
-  void ParallelStrobe(std::int64_t settleNs = kInstructionNs);
-  void ParallelPause(std::int64_t ns);
+  void Strobe(std::int64_t settleNs = kInstructionNs);
 
  private:
-  void SendInstruction(std::uint8_t instruction);
-
   PortIo& io_;
   Clock& clock_;
   std::uint16_t base_;

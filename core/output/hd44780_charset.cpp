@@ -1,6 +1,8 @@
 #include "output/hd44780_charset.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string_view>
 
 namespace pixelune {
@@ -216,6 +218,61 @@ std::uint8_t AsciiStandIn(std::uint8_t c) {
   return s < 0x7F ? s : '?';
 }
 
+namespace {
+
+// Pictures drawn for this program, rows from the top, bit 4 leftmost.
+struct IconPicture {
+  IconName name;
+  GlyphRows rows;
+};
+constexpr IconPicture kIcons[] = {
+    {{"BLOCK_FILLED", "#"}, {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
+    {{"HEART_OPEN", "-"}, {0x00, 0x0A, 0x15, 0x11, 0x11, 0x0A, 0x04, 0x00}},
+    {{"HEART_FILLED", "#"}, {0x00, 0x0A, 0x1F, 0x1F, 0x1F, 0x0E, 0x04, 0x00}},
+    {{"ARROW_UP", "^"}, {0x04, 0x0E, 0x15, 0x04, 0x04, 0x04, 0x04, 0x00}},
+    {{"ARROW_DOWN", "v"}, {0x04, 0x04, 0x04, 0x04, 0x15, 0x0E, 0x04, 0x00}},
+    {{"ARROW_LEFT", "<"}, {0x00, 0x04, 0x08, 0x1F, 0x08, 0x04, 0x00, 0x00}},
+    {{"ARROW_RIGHT", ">"}, {0x00, 0x04, 0x02, 0x1F, 0x02, 0x04, 0x00, 0x00}},
+    {{"CHECKBOX_OFF", "N"}, {0x00, 0x1F, 0x11, 0x11, 0x11, 0x1F, 0x00, 0x00}},
+    {{"CHECKBOX_ON", "Y"}, {0x00, 0x1F, 0x1B, 0x15, 0x1B, 0x1F, 0x00, 0x00}},
+    {{"CHECKBOX_GRAY", "o"}, {0x00, 0x1F, 0x15, 0x1B, 0x15, 0x1F, 0x00, 0x00}},
+    {{"SELECTOR_AT_LEFT", ">"}, {0x10, 0x18, 0x1C, 0x1E, 0x1C, 0x18, 0x10, 0x00}},
+    {{"SELECTOR_AT_RIGHT", "<"}, {0x01, 0x03, 0x07, 0x0F, 0x07, 0x03, 0x01, 0x00}},
+    {{"ELLIPSIS", "_"}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15, 0x00}},
+    {{"STOP", "[]"}, {0x00, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x00, 0x00}},
+    {{"PAUSE", "||"}, {0x00, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x00, 0x00}},
+    {{"PLAY", ">"}, {0x08, 0x0C, 0x0E, 0x0F, 0x0E, 0x0C, 0x08, 0x00}},
+    {{"PLAYR", "<"}, {0x02, 0x06, 0x0E, 0x1E, 0x0E, 0x06, 0x02, 0x00}},
+    {{"FF", ">>"}, {0x00, 0x14, 0x1A, 0x19, 0x1A, 0x14, 0x00, 0x00}},
+    {{"FR", "<<"}, {0x00, 0x05, 0x0B, 0x13, 0x0B, 0x05, 0x00, 0x00}},
+    {{"NEXT", ">|"}, {0x00, 0x11, 0x19, 0x1D, 0x19, 0x11, 0x00, 0x00}},
+    {{"PREV", "|<"}, {0x00, 0x11, 0x13, 0x17, 0x13, 0x11, 0x00, 0x00}},
+    {{"REC", "()"}, {0x00, 0x0E, 0x1F, 0x1F, 0x1F, 0x0E, 0x00, 0x00}},
+};
+static_assert(std::size(kIcons) == kLastIcon - kFirstIcon + 1);
+
+constexpr std::array<IconName, std::size(kIcons)> kIconNames = [] {
+  std::array<IconName, std::size(kIcons)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kIcons[i].name;
+  return names;
+}();
+
+}  // namespace
+
+std::span<const IconName> IconNames() {
+  return kIconNames;
+}
+
+std::uint8_t IconPiece(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kIcons); ++i) {
+    const std::string_view icon = kIcons[i].name.name;
+    if (std::equal(name.begin(), name.end(), icon.begin(), icon.end(),
+                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+      return static_cast<std::uint8_t>(kFirstIcon + i);
+  }
+  return kNoPiece;
+}
+
 GlyphRows PieceRows(std::uint8_t piece) {
   GlyphRows rows{};
   if (piece >= kBarColumns1 && piece <= kBarColumns5) {
@@ -225,6 +282,12 @@ GlyphRows PieceRows(std::uint8_t piece) {
     std::fill(rows.begin(), rows.end() - 1, lit);
     return rows;
   }
+  if (piece >= kBarRows1 && piece <= kBarRows7) {
+    // Rows lit from the bottom: a vertical bar grows up to the full block.
+    std::fill(rows.end() - (piece - kBarRows1 + 1), rows.end(), 0x1F);
+    return rows;
+  }
+  if (piece >= kFirstIcon && piece <= kLastIcon) return kIcons[piece - kFirstIcon].rows;
   // Big digits' cells use every row, so the cells of one digit join up and down.
   switch (piece) {
     case kDigitFull:
@@ -259,16 +322,18 @@ GlyphRows PieceRows(std::uint8_t piece) {
 
 std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows) {
   if (const std::uint8_t letter = LetterOfGlyph(rows)) return letter;
-  // Index: the piece code.
+  // Index: the piece code, up to the vertical bars.
   static constexpr std::string_view kStandIns =
       " ||||##"
       "\xAF"
-      "_-_=o.";
+      "_-_=o."
+      "_______";
   for (std::uint8_t piece = kBarColumns1; piece <= kLastPiece; ++piece) {
     const GlyphRows picture = PieceRows(piece);
     if (std::equal(picture.begin(), picture.end(), rows.begin(),
                    [](std::uint8_t a, std::uint8_t b) { return a == (b & 0x1F); }))
-      return static_cast<std::uint8_t>(kStandIns[piece]);
+      return static_cast<std::uint8_t>(
+          piece < kFirstIcon ? kStandIns[piece] : kIcons[piece - kFirstIcon].name.plain[0]);
   }
   return 0;
 }
@@ -363,6 +428,13 @@ void RomTranslator::Translate(CharacterRom rom, std::span<const std::string> lin
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const auto c = static_cast<std::uint8_t>(codes[j]);
       const std::uint8_t piece = pieceAt(i, j);
+      if (piece == kDigitBlank ||
+          (piece == kIconTail && j > 0 && static_cast<std::uint8_t>(codes[j - 1]) < 8 &&
+           pieceAt(i, j - 1) != kNoPiece)) {
+        codes[j] = static_cast<char>(RomCode(rom, ' '));
+        shown[j] = ' ';
+        continue;
+      }
       const GlyphRows* rows = CellNeed(rom, c, piece);
       if (const int slot = rows ? slots_.SlotOf(*rows) : -1; slot >= 0) {
         codes[j] = static_cast<char>(slot);

@@ -68,14 +68,36 @@ enum GlyphPiece : std::uint8_t {
   kDigitTopBottom = 11,  // both
   kDigitDot = 12,        // a dot in the middle (a colon's half)
   kDigitDotLow = 13,     // a dot at the bottom
-  kLastPiece = kDigitDotLow,
+  // A vertical bar cell with 1 to 7 pixel rows lit from the bottom (8 is kDigitFull).
+  kBarRows1 = 14,
+  kBarRows7 = 20,
+  // LCDproc's icons, in the order of IconNames().
+  kFirstIcon = 21,
+  kLastIcon = kFirstIcon + 21,
+  kLastPiece = kLastIcon,
+  // The second cell of an icon whose plain form takes two: blank while the icon before it
+  // shows its glyph, else the plain form's second character.
+  kIconTail = kLastPiece + 1,
+  // A dark cell of a big digit whose plain form there is a line: blank beside the glyphs.
+  kDigitBlank = kIconTail + 1,
 };
 // The piece's picture; all rows blank for kNoPiece or an unknown code.
 GlyphRows PieceRows(std::uint8_t piece);
 
+// An icon LCDd knows: its name and its plain form (one or two ASCII characters, as LCDd's
+// text drivers draw it).
+struct IconName {
+  std::string_view name;
+  std::string_view plain;
+};
+std::span<const IconName> IconNames();
+// The icon's piece (kFirstIcon onwards) for its name in any case, kNoPiece for none.
+std::uint8_t IconPiece(std::string_view name);
+
 // What a user-defined character looks like in Windows-1252, for a text view of the module:
 // the letter a glyph draws, '#' for a full bar cell or block, '|' for a part-filled bar,
-// a line or dot for a big digit's other cells; 0 for rows that are none of these.
+// a line or dot for a big digit's other cells, an icon's first plain character; 0 for rows
+// that are none of these.
 std::uint8_t GlyphStandIn(std::span<const std::uint8_t, 8> rows);
 
 // One picture a frame wants, and how many of its cells show it.
@@ -135,6 +157,7 @@ class RomTranslator {
   // GlyphStandIn where a piece found one.
   const std::string& Shown(int line) const { return shown_[static_cast<std::size_t>(line)]; }
   GlyphSlots& Slots() { return slots_; }
+  const GlyphSlots& Slots() const { return slots_; }
 
  private:
   // The picture a cell needs from a slot, null for one the ROM draws.

@@ -115,6 +115,14 @@ void Hd44780Display::ToShown(int line, std::span<char> text) const {
   std::copy_n(shown.begin(), std::min(shown.size(), text.size()), text.begin());
 }
 
+const GlyphRows* Hd44780Display::ShownPicture(int line, int column) const {
+  if (!translated_ || line < 0 || line >= 4 || column < 0) return nullptr;
+  const std::string& codes = translator_.Codes(line);
+  if (static_cast<std::size_t>(column) >= codes.size()) return nullptr;
+  const auto code = static_cast<std::uint8_t>(codes[static_cast<std::size_t>(column)]);
+  return code < GlyphSlots::kCount ? translator_.Slots().RowsIn(code) : nullptr;
+}
+
 void Hd44780Display::WriteWhole(const DisplayFrame& frame) {
   for (int i = 0; i < frame.count; ++i) {
     bus_.Instruction(Hd44780CellAddress(i, 0));

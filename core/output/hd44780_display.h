@@ -48,6 +48,7 @@ class Hd44780Display : public DisplayDriver {
     return refreshedNs_ + kFullRefreshNs;
   }
   void ToShown(int line, std::span<char> text) const override;
+  const GlyphRows* ShownPicture(int line, int column) const override;
 
  private:
   void Initialise();

@@ -1,11 +1,12 @@
 #include "output/lcdd_display.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/controllers.h"
 #include "common/cp1252.h"
+#include "common/tcp_port.h"
 #include "common/text_lines.h"
+#include "output/big_digits.h"
 #include "output/driver_inputs.h"
 #include "output/hd44780_charset.h"
 
@@ -28,19 +29,99 @@ std::string Fit(const std::string& text, int width, bool ascii) {
   return out;
 }
 
-// 1 to 65535 written in decimal and nothing else; 0 otherwise.
-std::uint16_t PortNumber(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 65535)
-    return 0;
-  return static_cast<std::uint16_t>(value);
+std::uint8_t PieceAt(std::span<const std::string> pieces, std::size_t line, std::size_t x) {
+  return line < pieces.size() && x < pieces[line].size()
+             ? static_cast<std::uint8_t>(pieces[line][x])
+             : static_cast<std::uint8_t>(kNoPiece);
+}
+
+bool IsBar(std::uint8_t piece) {
+  return piece >= kBarColumns1 && piece <= kBarColumns5;
+}
+
+// The digit (10 for ':') whose big form stands at column x from the top line, -1 for none.
+int DigitAt(std::span<const std::string> pieces, std::size_t rows, std::size_t x, int& width) {
+  for (int digit = 0; digit <= 10; ++digit) {
+    const BigDigit d =
+        BigDigitOf(digit == 10 ? ':' : static_cast<char>('0' + digit), static_cast<int>(rows));
+    bool same = d.width > 0;
+    for (std::size_t r = 0; same && r < (rows >= 4 ? 4u : 2u); ++r)
+      for (std::size_t i = 0; same && i < d.pieces[r].size(); ++i)
+        same = PieceAt(pieces, r, x + i) == static_cast<std::uint8_t>(d.pieces[r][i]);
+    if (same) {
+      width = d.width;
+      return digit;
+    }
+  }
+  return -1;
+}
+
+void Blank(std::span<std::string> lines, std::size_t line, std::size_t x, std::size_t n) {
+  if (line >= lines.size() || x >= lines[line].size()) return;
+  lines[line].replace(x, std::min(n, lines[line].size() - x), std::min(n, lines[line].size() - x),
+                      ' ');
 }
 
 }  // namespace
 
+std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
+                                      std::span<const std::string> pieces, int cellWidth,
+                                      bool digits) {
+  std::vector<LcddPicture> out;
+  const std::size_t rows = std::min(lines.size(), pieces.size());
+  if (digits && rows >= 2) {
+    const std::size_t digitRows = rows >= 4 ? 4 : 2;
+    std::size_t widest = 0;
+    for (std::size_t r = 0; r < digitRows; ++r) widest = std::max(widest, pieces[r].size());
+    for (std::size_t x = 0; x < widest;) {
+      // Every big form has a digit cell in its first column: the others need no look.
+      bool digitCell = false;
+      for (std::size_t r = 0; r < digitRows; ++r) {
+        const std::uint8_t piece = PieceAt(pieces, r, x);
+        digitCell = digitCell || (piece >= kDigitFull && piece <= kDigitDotLow);
+      }
+      int width = 0;
+      const int digit = digitCell ? DigitAt(pieces, rows, x, width) : -1;
+      if (digit < 0) {
+        ++x;
+        continue;
+      }
+      out.push_back({LcddPicture::Kind::kNum, static_cast<int>(x) + 1, 1, digit});
+      for (std::size_t r = 0; r < digitRows; ++r)
+        Blank(lines, r, x, static_cast<std::size_t>(width));
+      x += static_cast<std::size_t>(width);
+    }
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::string& p = pieces[r];
+    for (std::size_t x = 0; x < p.size();) {
+      if (!IsBar(PieceAt(pieces, r, x))) {
+        ++x;
+        continue;
+      }
+      // Whole cells, then at most one part cell: the bar ends at the first cell not full.
+      std::size_t end = x;
+      int fifths = 0;
+      while (end < p.size() && PieceAt(pieces, r, end) == kBarColumns5) {
+        fifths += 5;
+        ++end;
+      }
+      if (end < p.size() && IsBar(PieceAt(pieces, r, end))) {
+        fifths += PieceAt(pieces, r, end) - kBarColumns1 + 1;
+        ++end;
+      }
+      out.push_back({LcddPicture::Kind::kHbar, static_cast<int>(x) + 1, static_cast<int>(r) + 1,
+                     (fifths * cellWidth + 2) / 5});
+      Blank(lines, r, x, end - x);
+      x = end;
+    }
+  }
+  return out;
+}
+
 std::uint16_t LcddPort(const LcdSettings& s) {
-  return PortNumber(s.lcdd_port);
+  const auto port = TcpPort::Parse(s.lcdd_port);
+  return port ? port->Number() : 0;
 }
 
 std::string LcddAddressText(const LcdSettings& s) {
@@ -68,11 +149,10 @@ bool TakeLcddAddress(std::string_view text, LcdSettings& s) {
   if (portGiven && port.empty()) return false;  // "host:" is a port forgotten, not the usual one
   // Blanks and quotes have no place in an address; a name would need a blocking lookup.
   if (host.empty() || host.find_first_of(" \t\"'") != std::string_view::npos) return false;
-  const std::string portText =
-      port.empty() ? std::to_string(lcdproc_wire::kDefaultPort) : std::string(port);
-  if (PortNumber(portText) == 0) return false;
+  const auto number = port.empty() ? TcpPort::Of(lcdproc_wire::kDefaultPort) : TcpPort::Parse(port);
+  if (!number) return false;
   s.lcdd_hote = std::string(host);
-  s.lcdd_port = portText;
+  s.lcdd_port = port.empty() ? number->Text() : std::string(port);
   return true;
 }
 
@@ -260,6 +340,7 @@ void LcddDisplay::Answer(const std::string& line) {
     for (int i = 0; i < rows_; ++i) Send(wire::WidgetAddString(kScreen, kWidgets[i]));
     whole_ = true;
     sentBacklight_ = -1;
+    pictures_.clear();  // a new connection's screen has none yet
     Greeted(*g);
     SendChanges();
     return;
@@ -282,17 +363,63 @@ void LcddDisplay::Answer(const std::string& line) {
 
 void LcddDisplay::SendChanges() {
   const int width = size_.width;
+  std::array<std::string, 4> lines;
+  for (int i = 0; i < rows_; ++i) lines[i] = i < wantedCount_ ? wanted_[i] : std::string();
+  // Big digits stand on LCDd's whole height: only when its lines are Pixelune's.
+  const std::vector<LcddPicture> pictures =
+      TakePictures(std::span(lines.data(), static_cast<std::size_t>(rows_)),
+                   std::span(wantedPieces_.data(), static_cast<std::size_t>(rows_)),
+                   size_.cellWidth, size_.height == wantedCount_);
   for (int i = 0; i < rows_; ++i) {
-    const std::string text =
-        Fit(i < wantedCount_ ? wanted_[i] : std::string(), width, settings_.jeu_caracteres != 0);
+    const std::string text = Fit(lines[i], width, settings_.jeu_caracteres != 0);
     if (!whole_ && text == sent_[i]) continue;
     Send(wire::WidgetSetString(kScreen, kWidgets[i], 1, i + 1, text));
     sent_[i] = text;
   }
+  SendPictures(pictures);
   whole_ = false;
   if (backlight_ >= 0 && sentBacklight_ != (backlight_ > 0 ? 1 : 0)) {
     sentBacklight_ = backlight_ > 0 ? 1 : 0;
     Send(wire::Backlight(backlight_ > 0));
+  }
+}
+
+void LcddDisplay::SendPictures(const std::vector<LcddPicture>& pictures) {
+  // Named by kind, line and rank, so that a bar that grows is one widget_set.
+  std::vector<std::pair<std::string, std::string>> wanted;
+  int nums = 0;
+  std::array<int, 4> bars{};
+  for (const LcddPicture& p : pictures) {
+    if (p.kind == LcddPicture::Kind::kNum) {
+      const std::string name = "n" + std::to_string(nums++);
+      wanted.emplace_back(name, wire::WidgetSetNum(kScreen, name, p.x, p.value));
+    } else {
+      const auto line = static_cast<std::size_t>(p.y - 1);
+      const std::string name = "b" + std::to_string(p.y) + "_" + std::to_string(bars[line]++);
+      wanted.emplace_back(name, wire::WidgetSetHbar(kScreen, name, p.x, p.y, p.value));
+    }
+  }
+  const auto named = [](auto& list, const std::string& name) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == name; });
+  };
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (named(wanted, it->first) != wanted.end()) {
+      ++it;
+      continue;
+    }
+    Send(wire::WidgetDel(kScreen, it->first));
+    it = pictures_.erase(it);
+  }
+  for (const auto& [name, set] : wanted) {
+    auto it = named(pictures_, name);
+    if (it == pictures_.end()) {
+      Send(name[0] == 'n' ? wire::WidgetAddNum(kScreen, name) : wire::WidgetAddHbar(kScreen, name));
+      pictures_.emplace_back(name, std::string());
+      it = pictures_.end() - 1;
+    }
+    if (!whole_ && it->second == set) continue;
+    Send(set);
+    it->second = set;
   }
 }
 
@@ -304,8 +431,14 @@ void LcddDisplay::ToShown(int, std::span<char> text) const {
 void LcddDisplay::WriteFrame(const DisplayFrame& frame) {
   wantedCount_ = frame.count;
   for (int i = 0; i < frame.count; ++i)
-    if (frame.written[i]) wanted_[i] = frame.text[i];
-  for (int i = frame.count; i < 4; ++i) wanted_[i].clear();
+    if (frame.written[i]) {
+      wanted_[i] = frame.text[i];
+      wantedPieces_[i] = frame.pieces[i];
+    }
+  for (int i = frame.count; i < 4; ++i) {
+    wanted_[i].clear();
+    wantedPieces_[i].clear();
+  }
   // The tick does the loop's work too, so a late wake-up costs nothing but time.
   Pump();
 }

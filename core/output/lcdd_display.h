@@ -1,6 +1,8 @@
 #pragma once
 // Any display LCDd drives, as one client of it over TCP: one screen in front of LCDd's
-// others, one string widget per line, and a widget_set only for a line that changed.
+// others, one string widget per line, LCDd's own hbar and num widgets for the frame's smooth
+// bars and big digits (so its driver draws them its own way), and a widget_set only for a
+// line or picture that changed.
 //
 // Nothing here waits. The connection, the greeting and every answer are taken as the socket
 // offers them; NextWait() tells the event loop what to watch (the descriptor, a deadline)
@@ -17,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
@@ -37,6 +41,24 @@ bool TakeLcddAddress(std::string_view text, LcdSettings& s);
 // What the wizard and the LCD tab say to an address TakeLcddAddress refused.
 inline constexpr char kLcddAddressRefused[] =
     "L'adresse de LCDd doit \xEAtre de la forme h\xF4te:port, par exemple 127.0.0.1:13666.";
+
+// A picture of a frame that LCDd draws with a widget of its own instead of text cells.
+struct LcddPicture {
+  enum class Kind { kHbar, kNum };
+  Kind kind = Kind::kHbar;
+  int x = 0;      // from 1, as LCDd counts
+  int y = 0;      // from 1; a num always starts on the top line
+  int value = 0;  // a bar's length in LCDd's pixels; a digit 0 to 9, 10 for ':'
+  bool operator==(const LcddPicture&) const = default;
+};
+
+// The frame's smooth bars (runs of bar pieces) and, when `digits`, its big digits as they
+// stand from the top line, with their cells blanked in `lines` so that a shorter picture
+// leaves no text behind. `cellWidth` is LCDd's pixels per cell. Anything else stays text:
+// a digit cut at the edge, a dot, a piece of unknown kind.
+std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
+                                      std::span<const std::string> pieces, int cellWidth,
+                                      bool digits);
 
 class LcddDisplay : public DisplayDriver {
  public:
@@ -90,6 +112,7 @@ class LcddDisplay : public DisplayDriver {
   void Answer(const std::string& line);
   void Flush();
   void SendChanges();
+  void SendPictures(const std::vector<LcddPicture>& pictures);
   void Send(const std::string& command);
   void Housekeep();
   void Changed() const {
@@ -120,7 +143,10 @@ class LcddDisplay : public DisplayDriver {
   bool whole_ = true;
   std::array<std::string, 4> wanted_;  // the lines as the last frame left them
   int wantedCount_ = 0;
+  std::array<std::string, 4> wantedPieces_;
   std::array<std::string, 4> sent_;
+  // The picture widgets on LCDd's screen, by name, with the widget_set each last had.
+  std::vector<std::pair<std::string, std::string>> pictures_;
   int backlight_ = -1;      // the level to show; -1 none asked yet
   int sentBacklight_ = -1;  // on or off as last sent; -1 none this connection
   std::function<void()> observer_;

@@ -32,8 +32,7 @@ void LineWriter::WriteLine(std::string_view text, std::string_view pieces) {
 }
 
 void LineWriter::ShowOverlaid() {
-  // Another program's screen is text: none of our pieces belong on it.
-  for (std::string& p : frame_.pieces) p.clear();
+  // The overlay's frame brings its own pieces (a client's bars, big digits, icons).
   preview_.clear();
   for (int i = 0; i < frame_.count; ++i) {
     if (i > 0) preview_ += "\r\n";

@@ -24,7 +24,8 @@ class LineWriter {
   void EndFrame();
 
   // Something else may own the display this frame (another program's screen in its turn):
-  // it then rewrites the frame and returns true, and the preview shows that frame instead.
+  // it then rewrites the frame, pieces too, and returns true, and the preview shows that
+  // frame instead.
   // ownLines is false when there are no lines of our own to show.
   using Overlay = std::function<bool(DisplayFrame& frame, bool ownLines)>;
   void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }

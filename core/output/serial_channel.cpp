@@ -28,7 +28,7 @@ std::string OpenFailureText(int com, const std::string& device, const std::strin
 
 }  // namespace
 
-void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
+void SerialChannel::Open(const LcdSettings& s) {
   if (port_.IsOpen()) return;
   com_ = s.COM;
   device_ = SerialDevicePath(fs_, s.COM);
@@ -48,7 +48,7 @@ void SerialChannel::OpenSerialChannel(const LcdSettings& s) {
                 PromptIcon::Critical);
 }
 
-void SerialChannel::CloseSerialChannel() {
+void SerialChannel::Close() {
   if (port_.IsOpen()) port_.Close();
   link_ = Link::kClosed;
   queue_.clear();
@@ -59,11 +59,11 @@ void SerialChannel::CloseSerialChannel() {
   Changed();
 }
 
-void SerialChannel::SerialSend(std::initializer_list<std::uint8_t> bytes) {
-  SerialSend(bytes.begin(), bytes.size());
+void SerialChannel::Send(std::initializer_list<std::uint8_t> bytes) {
+  Send(bytes.begin(), bytes.size());
 }
 
-void SerialChannel::SerialSend(const std::uint8_t* data, std::size_t size) {
+void SerialChannel::Send(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   if (inFrame_) {
     if (link_ == Link::kOpen) frame_.insert(frame_.end(), data, data + size);

@@ -68,12 +68,12 @@ class SerialChannel {
 
   // Opens the port when it is closed; an open port keeps its number.
   // A port that cannot be opened is reported once per call and left closed.
-  void OpenSerialChannel(const LcdSettings& s);
-  void CloseSerialChannel();
+  void Open(const LcdSettings& s);
+  void Close();
   bool IsOpen() const { return port_.IsOpen(); }
 
-  void SerialSend(std::initializer_list<std::uint8_t> bytes);
-  void SerialSend(const std::uint8_t* data, std::size_t size);
+  void Send(std::initializer_list<std::uint8_t> bytes);
+  void Send(const std::uint8_t* data, std::size_t size);
 
   // The bytes sent between these two calls are one refresh frame.
   void BeginFrame();

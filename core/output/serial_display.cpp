@@ -14,21 +14,20 @@ void SerialDisplay::Open(OpenKind kind) {
   }
   // Applied or reread settings name the port now chosen, and its com<n> link may lead
   // elsewhere by now (a virtual LCD started after Pixelune): the one held before lets go.
-  if (kind != OpenKind::kStart) channel_.CloseSerialChannel();
-  channel_.OpenSerialChannel(settings_);
+  if (kind != OpenKind::kStart) channel_.Close();
+  channel_.Open(settings_);
   opens_ = channel_.Opens();
   whole_ = true;
   if (channel_.State() == SerialChannel::Link::kOpen) SendLevels();
 }
 
 void SerialDisplay::Close() {
-  channel_.CloseSerialChannel();
+  channel_.Close();
   whole_ = true;
 }
 
 void SerialDisplay::SendSetUp() {
-  if (!controller_.setUp.empty())
-    channel_.SerialSend(controller_.setUp.data(), controller_.setUp.size());
+  if (!controller_.setUp.empty()) channel_.Send(controller_.setUp.data(), controller_.setUp.size());
 }
 
 // The module keeps its own levels until told, and forgets them with its power: the saved ones
@@ -68,7 +67,7 @@ void SerialDisplay::WriteFrame(const DisplayFrame& frame) {
     return;
   }
   channel_.BeginFrame();
-  channel_.SerialSend(bytes_.data(), bytes_.size());
+  channel_.Send(bytes_.data(), bytes_.size());
   channel_.EndFrame();
   if (channel_.State() != SerialChannel::Link::kOpen) return;  // goes whole when it is back
   sent_ = bytes_;
@@ -90,13 +89,12 @@ std::int64_t SerialDisplay::NextFrameDueNs(std::int64_t nowNs) const {
 }
 
 void SerialDisplay::SetContrast(int level) {
-  if (controller_.levels)
-    channel_.SerialSend({serial_wire::kContrast, static_cast<std::uint8_t>(level)});
+  if (controller_.levels) channel_.Send({serial_wire::kContrast, static_cast<std::uint8_t>(level)});
 }
 
 void SerialDisplay::SetBacklight(int level) {
   if (controller_.levels)
-    channel_.SerialSend({serial_wire::kBacklight, static_cast<std::uint8_t>(level)});
+    channel_.Send({serial_wire::kBacklight, static_cast<std::uint8_t>(level)});
 }
 
 // Both serial controllers share the one serial channel.

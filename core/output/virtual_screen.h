@@ -15,6 +15,8 @@ class VirtualScreen {
   virtual void Feed(std::span<const std::uint8_t> bytes) = 0;
   // Every display line, each exactly as wide as the display (Windows-1252).
   virtual std::vector<std::string> Lines() const = 0;
+  // The lines for a terminal (UTF-8); empty to have Lines() shown as they are.
+  virtual std::vector<std::string> TerminalLines() const { return {}; }
   // State beside the text (levels, set-up), for a status line; may be empty.
   virtual std::string Status() const = 0;
   // A pixel display's picture as UTF-8 rows for a terminal; empty for a character display.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/controllers.h"
+#include "common/tcp_port.h"
 #include "common/text_lines.h"
 #include "engine/display_lines.h"
 #include "lcdproc/listen_address.h"
@@ -221,7 +222,10 @@ struct AppContext {
   std::string ApplyLcdprocServer() {
     if (!services.tcpListener) return {};
     const bool on = settings.lcdproc_serveur == 1;
-    const auto port = static_cast<std::uint16_t>(settings.lcdproc_port);
+    // The settings keep lcdproc_port in range when they are read.
+    const std::uint16_t port = TcpPort::Of(settings.lcdproc_port)
+                                   .value_or(*TcpPort::Of(lcdproc_wire::kDefaultPort))
+                                   .Number();
     const std::string address = lcdproc::ListenAddress(settings);
     const std::string reason = lcdproc.Apply(*services.tcpListener, on, address, port);
     if (reason.empty()) return {};
@@ -233,7 +237,7 @@ struct AppContext {
   LcdSettings settings;
   SettingsStore store;
   SerialChannel serial;
-  Hd44780Driver parallel;
+  ParallelHd44780Bus parallel;
   NoTcpSocket noTcp;
   NoI2cBus noI2c;
   Pcf8574Bus i2c;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "common/controllers.h"
 #include "common/cp1252.h"
@@ -49,11 +48,9 @@ bool ReadKeyed(const KeyedSetting& k, std::string_view value, LcdSettings& s) {
   if (k.wide) {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    std::int32_t n = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (error != std::errc{} || end != value.data() + value.size() || n < k.min || n > k.max)
-      return false;
-    s.*k.wide = n;
+    const auto n = ParseWholeInt(value);
+    if (!n || *n < k.min || *n > k.max) return false;
+    s.*k.wide = *n;
     return true;
   }
   const auto n = ParseInt16(value);

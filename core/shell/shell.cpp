@@ -4,6 +4,7 @@
 
 #include "common/controllers.h"
 #include "common/numbers.h"
+#include "common/tcp_port.h"
 #include "sources/seti.h"
 
 namespace pixelune {
@@ -121,8 +122,7 @@ DisplayTabOutcome ApplyDisplayTab(const DisplayTabChoice& choice, const LineText
   if (layoutPreview) layoutPreview();
   if (row) s.TypeLCD = row->type;
   if (choice.lcdprocServer) s.lcdproc_serveur = *choice.lcdprocServer ? 1 : 0;
-  if (choice.lcdprocPort && *choice.lcdprocPort >= 1 && *choice.lcdprocPort <= 65535)
-    s.lcdproc_port = *choice.lcdprocPort;
+  if (choice.lcdprocPort && TcpPort::Of(*choice.lcdprocPort)) s.lcdproc_port = *choice.lcdprocPort;
   if (DisplayDriver* d = parts.writer.Driver()) d->Open(DisplayDriver::OpenKind::kSettings);
   parts.shell.UpdateIndicators(Indicator::StatusBar);
   for (int i = 0; i < s.L && i < 4; ++i)

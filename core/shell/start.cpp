@@ -1,6 +1,7 @@
 #include "shell/start.h"
 
 #include "common/cp1252.h"
+#include "common/text_lines.h"
 
 namespace pixelune {
 
@@ -12,6 +13,49 @@ void TrustSensorBridge(AppContext& ctx) {
       "Le compte mbm_uid_pont=" + ctx.settings.mbm_uid_pont +
           " n'existe pas : seuls vos segments de capteurs et ceux de root sont lus.",
       PromptIcon::Information, PromptButtons::Ok);
+}
+
+namespace {
+constexpr const char* kSensorsTitle = "Capteurs";
+}  // namespace
+
+void LoadSensorMap(AppContext& ctx) {
+  if (!ctx.native) return;
+  FileSystem& fs = ctx.services.fs;
+  const std::string path = fs.SettingsDir() + kSensorMapFileName;
+  if (!fs.EntryExists(path)) return;
+  const std::string shown = Utf8ToCp1252(path);
+  const auto bytes = fs.ReadFile(path, kMaxTextFileBytes);
+  if (!bytes) {
+    const std::string why = fs.ReadFailure(path, kMaxTextFileBytes);
+    ctx.services.prompts.Tell(
+        kSensorsTitle, "Impossible de lire " + shown + (why.empty() ? "." : " : " + why + "."),
+        PromptIcon::Information);
+    return;
+  }
+  // The sensors' names are libsensors' own, in UTF-8.
+  auto parsed = sensors::ParseMap(Cp1252ToUtf8(*bytes));
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    ctx.services.prompts.Tell(kSensorsTitle,
+                              shown + ", " + Utf8ToCp1252(*problem) +
+                                  " : les capteurs restent dans l'ordre de la machine.",
+                              PromptIcon::Information);
+    return;
+  }
+  ctx.native->SetMap(std::get<sensors::SensorMap>(std::move(parsed)));
+}
+
+std::string SaveSensorMap(AppContext& ctx, const sensors::SensorMap& map) {
+  if (!ctx.native) return "aucun capteur";
+  FileSystem& fs = ctx.services.fs;
+  std::vector<std::string> lines;
+  for (const sensors::MapEntry& e : map)
+    lines.push_back(Utf8ToCp1252(sensors::SlotKey(e.slot) + " = " + e.sensor));
+  const std::string path = fs.SettingsDir() + kSensorMapFileName;
+  if (std::string why = fs.WriteFileAtomic(path, JoinCrLf(lines)); !why.empty())
+    return "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + why + ".";
+  ctx.native->SetMap(map);
+  return {};
 }
 
 bool LoadUserVariables(AppContext& ctx) {
@@ -28,6 +72,7 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps) {
   if (ctx.settings.rep_seti.empty()) tell(StartNotice::kNoSetiPath);
   if (!ctx.sensors) tell(StartNotice::kNoSensors);
   TrustSensorBridge(ctx);
+  LoadSensorMap(ctx);
   if (steps.probeSensors)
     steps.probeSensors();
   else if (ctx.sensors)

@@ -33,6 +33,15 @@ bool RunStartSequence(AppContext& ctx, const StartSteps& steps);
 // reload); what is wrong is told, and a refused file keeps the variables in use.
 bool LoadUserVariables(AppContext& ctx);
 
+// Which machine sensor fills which numbered slot, as the Mbm tab chose it: a map file as
+// pixelune-sensors' --map takes, in the settings folder (Windows-1252, CR LF).
+inline constexpr const char* kSensorMapFileName = "capteurs.txt";
+// Reads it for the machine's sensors (at start, before the probe); absent: libsensors order.
+// A file that cannot be used is told, and libsensors order is kept.
+void LoadSensorMap(AppContext& ctx);
+// Writes the map and puts it in use; empty, or what went wrong.
+std::string SaveSensorMap(AppContext& ctx, const sensors::SensorMap& map);
+
 // Tells the shared memory whose sensor segments to believe besides the user's own and root's
 // (mbm_uid_pont); an account that does not exist is said once per call. The start runs it
 // before the probe, a reload after rereading the settings.

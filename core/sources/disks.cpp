@@ -15,6 +15,14 @@ char UpperCp1252(char c) {
   return c;
 }
 
+// The letter of a drive's root as Windows names it ("D:\\"), 0 for any other mount point.
+char RootLetter(const std::string& mountPoint) {
+  if (mountPoint.size() < 2 || mountPoint.size() > 3 || mountPoint[1] != ':') return 0;
+  if (mountPoint.size() == 3 && mountPoint[2] != '\\' && mountPoint[2] != '/') return 0;
+  const char letter = UpperCp1252(mountPoint[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
 }  // namespace
 
 char LowerCp1252(char c) {
@@ -53,10 +61,15 @@ std::string GibText(std::uint64_t bytes, const RegionalSettings& regional) {
 std::vector<std::string> DiskSource::FillDriveList() {
   volumes_ = drives_.FixedVolumes();
   if (volumes_.size() > kMaxLetters) volumes_.resize(kMaxLetters);
+  letters_.clear();
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     const FixedVolume& v = volumes_[i];
-    std::string entry(1, static_cast<char>('C' + i));
+    // A Windows drive keeps its own letter, so that %%_fd is drive D: whatever comes before
+    // it; a Linux volume gets the next one from C on, in the order the system lists them.
+    const char own = RootLetter(v.mountPoint);
+    letters_.push_back(own != 0 ? own : static_cast<char>('C' + i));
+    std::string entry(1, letters_.back());
     entry += ":\\ - ";
     // Without a label the mount point tells the volumes apart.
     entry += v.label.empty() ? Utf8ToCp1252(v.mountPoint) : v.label;
@@ -67,9 +80,10 @@ std::vector<std::string> DiskSource::FillDriveList() {
 
 const FixedVolume* DiskSource::VolumeOf(const std::string& entry) const {
   if (entry.empty()) return nullptr;
-  const int index = UpperCp1252(entry[0]) - 'C';
-  if (index < 0 || index >= static_cast<int>(volumes_.size())) return nullptr;
-  return &volumes_[static_cast<std::size_t>(index)];
+  const char letter = UpperCp1252(entry[0]);
+  for (std::size_t i = 0; i < letters_.size(); ++i)
+    if (letters_[i] == letter) return &volumes_[i];
+  return nullptr;
 }
 
 VolumeSpace DiskSource::SpaceOf(const std::string& entry) {
@@ -80,16 +94,16 @@ VolumeSpace DiskSource::SpaceOf(const std::string& entry) {
   return space;
 }
 
-std::string DiskSource::DiskFreeGb(const std::string& entry) {
+std::string DiskSource::FreeGb(const std::string& entry) {
   return GibText(SpaceOf(entry).freeBytes, regional_);
 }
 
-std::string DiskSource::DiskUsedGb(const std::string& entry) {
+std::string DiskSource::UsedGb(const std::string& entry) {
   const VolumeSpace s = SpaceOf(entry);
   return GibText(s.totalBytes - s.freeBytes, regional_);
 }
 
-std::string DiskSource::DiskTotalGb(const std::string& entry) {
+std::string DiskSource::TotalGb(const std::string& entry) {
   return GibText(SpaceOf(entry).totalBytes, regional_);
 }
 
@@ -123,7 +137,7 @@ std::span<const TokenRule> DiskSource::Tokens() const {
 
 std::string_view DiskSource::Read(std::size_t token, int index) {
   const std::string& entry = entries_[static_cast<std::size_t>(index)];
-  value_ = token == 0 ? DiskFreeGb(entry) : token == 1 ? DiskUsedGb(entry) : DiskTotalGb(entry);
+  value_ = token == 0 ? FreeGb(entry) : token == 1 ? UsedGb(entry) : TotalGb(entry);
   return value_;
 }
 

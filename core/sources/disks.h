@@ -37,9 +37,9 @@ class DiskSource : public Source {
 
   // Only the entry's first character counts; a letter with no volume or a failed query
   // gives "0".
-  std::string DiskFreeGb(const std::string& entry);
-  std::string DiskUsedGb(const std::string& entry);
-  std::string DiskTotalGb(const std::string& entry);
+  std::string FreeGb(const std::string& entry);
+  std::string UsedGb(const std::string& entry);
+  std::string TotalGb(const std::string& entry);
 
   // "Disque Local" for a listed letter, "Non Valide" for any other root.
   std::string DriveTypeName(const std::string& entry) const;
@@ -52,7 +52,8 @@ class DiskSource : public Source {
 
   Drives& drives_;
   const RegionalSettings& regional_;
-  std::vector<FixedVolume> volumes_;  // index 0 is C
+  std::vector<FixedVolume> volumes_;
+  std::vector<char> letters_;  // each volume's letter: its own on Windows, else from C on
   std::vector<std::string> entries_;
   std::vector<std::string> keys_;  // the lower-case letter of each entry
   std::string value_;              // the last read

@@ -43,7 +43,7 @@ double MbmData::DoubleAt(std::size_t offset) const {
   return std::bit_cast<double>(v);
 }
 
-bool MbmReader::ProbeMbm(bool tellMissing) {
+bool MbmReader::Probe(bool tellMissing) {
   present_ = memory_.Hold(kMbmDataSegment);
   if (!present_ && tellMissing)
     prompts_.Message(kTitle,
@@ -54,7 +54,7 @@ bool MbmReader::ProbeMbm(bool tellMissing) {
   return present_;
 }
 
-MbmData MbmReader::ReadMbmData() {
+MbmData MbmReader::ReadData() {
   MbmData data;
   const auto bytes = memory_.Read(kMbmDataSegment, kMbmDataCopy);
   if (!bytes) {
@@ -68,7 +68,7 @@ MbmData MbmReader::ReadMbmData() {
   return data;
 }
 
-MbmNames MbmReader::ReadMbmNames() {
+MbmNames MbmReader::ReadNames() {
   MbmNames names;
   const auto bytes = memory_.Read(kMbmNamesSegment, kMbmNamesSize);
   if (!bytes) {
@@ -91,7 +91,7 @@ MbmNames MbmReader::ReadMbmNames() {
 double MbmReader::MbmSensorValue(int n, MbmKind kind) {
   const bool numbered = kind == MbmKind::Temp || kind == MbmKind::Fan || kind == MbmKind::Volt;
   if (numbered && !ValidSensor(n)) return 0;
-  const MbmData data = ReadMbmData();
+  const MbmData data = ReadData();
   switch (kind) {
     case MbmKind::Temp: {
       const std::int32_t t = data.Temperature(n);
@@ -113,9 +113,9 @@ double MbmReader::MbmSensorValue(int n, MbmKind kind) {
   return 0;
 }
 
-std::string MbmReader::MbmSensorName(int n, MbmKind kind) {
+std::string MbmReader::SensorName(int n, MbmKind kind) {
   if ((kind != MbmKind::Temp && kind != MbmKind::Fan) || !ValidSensor(n)) return {};
-  const MbmNames names = ReadMbmNames();
+  const MbmNames names = ReadNames();
   const std::string trimmed =
       TrimSpaces(kind == MbmKind::Temp ? names.Temperature(n) : names.Fan(n));
   return trimmed.empty() ? "-1" : trimmed;
@@ -126,12 +126,12 @@ MbmLists MbmReader::FillMbmLists() {
   MbmLists lists;
   lists.temp.push_back(prompt);
   for (int n = 1; n <= 10; ++n)
-    lists.temp.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, MbmKind::Temp)));
+    lists.temp.push_back(IntText(n) + " : " + UpToNul(SensorName(n, MbmKind::Temp)));
   lists.volt.push_back(prompt);
   for (int n = 1; n <= 10; ++n) lists.volt.push_back(IntText(n));
   lists.fan.push_back(prompt);
   for (int n = 1; n <= 10; ++n)
-    lists.fan.push_back(IntText(n) + " : " + UpToNul(MbmSensorName(n, MbmKind::Fan)));
+    lists.fan.push_back(IntText(n) + " : " + UpToNul(SensorName(n, MbmKind::Fan)));
   return lists;
 }
 

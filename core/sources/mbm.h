@@ -58,17 +58,17 @@ class MbmReader : public SensorValues {
 
   // Once at start-up: tells the user when the data segment is missing, unless told not to.
   // The segment found stays held for the whole run.
-  bool ProbeMbm(bool tellMissing = true);
+  bool Probe(bool tellMissing = true);
   bool MbmPresent() const override { return present_; }
 
-  MbmData ReadMbmData();
-  MbmNames ReadMbmNames();
+  MbmData ReadData();
+  MbmNames ReadNames();
 
   // 0 for a sensor number outside 1 to 10 and for a sensor marked unused (255).
   double MbmSensorValue(int n, MbmKind kind) override;
   // Temperatures and fans have names; any other kind gives the empty text. "-1" for a blank
   // name.
-  std::string MbmSensorName(int n, MbmKind kind);
+  std::string SensorName(int n, MbmKind kind);
 
   MbmLists FillMbmLists();
 

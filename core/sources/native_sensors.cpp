@@ -1,5 +1,6 @@
 #include "sources/native_sensors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/cp1252.h"
@@ -27,7 +28,7 @@ std::optional<sensors::Kind> NumberedKind(MbmKind kind) {
 }  // namespace
 
 void NativeSensors::Open(std::optional<sensors::SensorMap> map) {
-  map_ = std::move(map);
+  if (map) map_ = std::move(map);
   if (const std::string problem = machine_.Open(); !problem.empty())
     prompts_.Message("Capteurs", problem, PromptIcon::Information, PromptButtons::Ok);
   open_ = true;
@@ -45,6 +46,22 @@ double NativeSensors::MbmSensorValue(int n, MbmKind kind) {
     return kind == MbmKind::Volt ? RoundHalfEven2(v) : std::round(v);
   }
   return 0;
+}
+
+sensors::SensorMap NativeSensors::MapWith(const sensors::Slot& slot, std::size_t sensor) {
+  const std::vector<sensors::Reading> readings = Sensors();
+  auto slots = sensors::AssignSlots(readings, map_);
+  if (sensor < readings.size() && readings[sensor].kind == slot.first) {
+    for (auto& held : slots)
+      if (held == slot) held = slots[sensor];
+    slots[sensor] = slot;
+  }
+  // By the full "chip/label": two chips may both have a "temp1".
+  sensors::SensorMap map;
+  for (std::size_t i = 0; i < readings.size(); ++i)
+    if (slots[i]) map.push_back({*slots[i], sensors::SensorId(readings[i])});
+  std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.slot < b.slot; });
+  return map;
 }
 
 MbmLists NativeSensors::FillMbmLists() {
@@ -70,7 +87,7 @@ MbmLists NativeSensors::FillMbmLists() {
 }
 
 bool SensorChoice::Probe() {
-  if (segments_ && segments_->ProbeMbm(native_ == nullptr)) return true;
+  if (segments_ && segments_->Probe(native_ == nullptr)) return true;
   if (native_) native_->Open();
   return MbmPresent();
 }

@@ -16,8 +16,15 @@ class NativeSensors : public SensorValues {
   NativeSensors(MachineSensors& machine, Prompts& prompts) : machine_(machine), prompts_(prompts) {}
 
   // Once: finds the chips, tells the user about a configuration problem. `map` places the
-  // sensors in the slots as pixelune-sensors' --map file does; nullopt: libsensors order.
+  // sensors in the slots as pixelune-sensors' --map file does; nullopt: the map set before,
+  // if any, else libsensors order.
   void Open(std::optional<sensors::SensorMap> map = std::nullopt);
+  void SetMap(std::optional<sensors::SensorMap> map) { map_ = std::move(map); }
+  // The machine's sensors, in their order (names and last values).
+  std::vector<sensors::Reading> Sensors() { return machine_.Latest().readings; }
+  // The map that puts Sensors()[sensor] in `slot`, every other sensor keeping the slot it has;
+  // the one that held `slot` takes the chosen sensor's old slot, or none.
+  sensors::SensorMap MapWith(const sensors::Slot& slot, std::size_t sensor);
   bool MbmPresent() const override { return open_; }
   // 0 for a slot no sensor fills and for a value not read yet.
   double MbmSensorValue(int n, MbmKind kind) override;
@@ -42,6 +49,8 @@ class SensorChoice : public SensorValues {
   bool MbmPresent() const override { return Current() != nullptr; }
   double MbmSensorValue(int n, MbmKind kind) override;
   MbmLists FillMbmLists();
+  // The machine's sensors when the tokens read them (no segment published); else null.
+  NativeSensors* Native() const { return Current() == native_ && native_ ? native_ : nullptr; }
 
  private:
   SensorValues* Current() const;

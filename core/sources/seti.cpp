@@ -107,7 +107,7 @@ std::string SetiSource::Folder() const {
   return Cp1252ToUtf8(settings_.rep_seti);
 }
 
-std::int16_t SetiSource::SetiProgress() {
+std::int16_t SetiSource::Progress() {
   const std::string path = Folder() + kSetiStateFile;
   if (!fs_.IsFile(path)) return 0;
   const auto text = fs_.ReadFile(path, kMaxTextFileBytes);
@@ -132,9 +132,7 @@ std::span<const TokenRule> SetiSource::Tokens() const {
 }
 
 std::string_view SetiSource::Read(std::size_t token, int) {
-  const std::int16_t n = token == 0   ? SetiProgress()
-                         : token == 1 ? SetiCachedUnits()
-                                      : SetiDoneUnits();
+  const std::int16_t n = token == 0 ? Progress() : token == 1 ? CachedUnits() : DoneUnits();
   value_ = IntText(n);
   return value_;
 }

@@ -40,9 +40,9 @@ class SetiSource : public Source {
 
   // Percent done of the current work unit; 0 when the state file is missing, unreadable
   // or too short.
-  std::int16_t SetiProgress();
-  std::int16_t SetiCachedUnits() { return CountWorkUnits(kSetiTodoPattern); }
-  std::int16_t SetiDoneUnits() { return CountWorkUnits(kSetiDonePattern); }
+  std::int16_t Progress();
+  std::int16_t CachedUnits() { return CountWorkUnits(kSetiTodoPattern); }
+  std::int16_t DoneUnits() { return CountWorkUnits(kSetiDonePattern); }
   // Files (not folders) matching the folder followed by the pattern; 0 when it cannot be
   // listed. The pattern's wildcards are in its last part only.
   std::int16_t CountWorkUnits(std::string_view pattern);

@@ -172,7 +172,7 @@ void WinampLink::BeginTick() {
   windows_.BeginTick();
 }
 
-bool WinampLink::FindWinampWindow() {
+bool WinampLink::FindPlayerWindow() {
   windowFound_ = windows_.FindWindow(kWinampWindowClass);
   stale_ = !windowFound_ && !last_.empty() && windows_.Slow(kWinampWindowClass);
   if (!windowFound_ && !stale_) last_.clear();  // gone: nothing of it is shown any more
@@ -180,7 +180,7 @@ bool WinampLink::FindWinampWindow() {
 }
 
 bool WinampLink::Playing() {
-  if (!FindWinampWindow() && !stale_) return false;
+  if (!FindPlayerWindow() && !stale_) return false;
   const auto state = Ask(kWinampIsPlaying, 0);
   return state && *state == 1;
 }
@@ -209,7 +209,7 @@ std::string WinampLink::AskDecimal(int command, int wParam, long long add, const
   return r ? IntText(*r + add) : std::string(fallback);
 }
 
-std::string WinampLink::ReadWinampCurrentFile() {
+std::string WinampLink::ReadCurrentFile() {
   const auto index = Ask(kWinampWritePlaylist, 0);
   // A negative index names no entry (its line would be the header or nothing).
   if (!index || *index < 0) return {};
@@ -255,64 +255,64 @@ std::string WinampLink::PlaylistLine(const std::string& path, long long wanted) 
 void WinampLink::LoadWinampTrackInfo() {
   if (ticking_ && tagsLoaded_) return;  // once per tick, for every line that shows them
   tagsLoaded_ = true;
-  FindWinampWindow();
+  FindPlayerWindow();
   if (stale_) return;  // a slow window: the tags of its track stay
   if (!fs_.IsFile(PlaylistPath())) {
     tags_ = TrackTags::AllOf("0");
     return;
   }
-  const std::string path = ReadWinampCurrentFile();
+  const std::string path = ReadCurrentFile();
   const TagRead read = ReadId3v1TagStatus(fs_, path);
   tags_ = read.tags;
   if (read.status != TagStatus::Untagged) return;
   tags_.texts[TrackTags::kTitle] = UntaggedTitle(path, GetEmptyTagChoice());
 }
 
-std::string WinampLink::WinampPlaylistLength() {
+std::string WinampLink::PlaylistLength() {
   return AskDecimal(kWinampPlaylistLength, 0, 0, "0");
 }
 
-std::string WinampLink::WinampPlaylistPosition() {
+std::string WinampLink::PlaylistPosition() {
   return AskDecimal(kWinampPlaylistPosition, 0, 1, "0");
 }
 
-std::string WinampLink::WinampSampleRate() {
+std::string WinampLink::SampleRate() {
   return AskDecimal(kWinampGetInfo, 0, 0, "0");
 }
 
-std::string WinampLink::WinampBitrate() {
+std::string WinampLink::Bitrate() {
   return AskDecimal(kWinampGetInfo, 1, 0, "0");
 }
 
-std::string WinampLink::WinampTotalTime() {
+std::string WinampLink::TotalTime() {
   const auto seconds = Ask(kWinampGetTime, 1);
   return seconds ? FormatMinSec(*seconds) : "00:00";
 }
 
-std::string WinampLink::WinampElapsedTime() {
+std::string WinampLink::ElapsedTime() {
   const auto ms = Ask(kWinampGetTime, 0);
   return ms ? FormatMinSec(*ms / 1000.0) : "00:00";
 }
 
-std::string WinampLink::WinampRemainingTime() {
+std::string WinampLink::RemainingTime() {
   if (!Reachable()) return "00:00";
-  const std::string elapsed = WinampElapsedTime();
-  const std::string total = WinampTotalTime();
+  const std::string elapsed = ElapsedTime();
+  const std::string total = TotalTime();
   // Worked on the two-digit texts, as 16-bit numbers.
   const auto left = static_cast<std::int16_t>(MinSecValue(total) - MinSecValue(elapsed));
   return FormatMinSec(left);
 }
 
-std::string WinampLink::WinampTotalSeconds() {
+std::string WinampLink::TotalSeconds() {
   return AskDecimal(kWinampGetTime, 1, 0, "1");
 }
 
-std::string WinampLink::WinampElapsedSeconds() {
+std::string WinampLink::ElapsedSeconds() {
   const auto ms = Ask(kWinampGetTime, 0);
   return ms ? IntText(RoundHalfEven(*ms / 1000.0)) : "1";
 }
 
-std::string WinampLink::WinampRemainingSeconds() {
+std::string WinampLink::RemainingSeconds() {
   if (!Reachable()) return "1";
   const auto position = Ask(kWinampGetTime, 0);
   const auto length = Ask(kWinampGetTime, 1);
@@ -323,19 +323,19 @@ std::string WinampLink::WinampRemainingSeconds() {
 std::string WinampLink::Value(WinampField field) {
   switch (field) {
     case WinampField::PlaylistLength:
-      return WinampPlaylistLength();
+      return PlaylistLength();
     case WinampField::PlaylistPosition:
-      return WinampPlaylistPosition();
+      return PlaylistPosition();
     case WinampField::SampleRate:
-      return WinampSampleRate();
+      return SampleRate();
     case WinampField::Bitrate:
-      return WinampBitrate();
+      return Bitrate();
     case WinampField::TotalTime:
-      return WinampTotalTime();
+      return TotalTime();
     case WinampField::ElapsedTime:
-      return WinampElapsedTime();
+      return ElapsedTime();
     case WinampField::RemainingTime:
-      return WinampRemainingTime();
+      return RemainingTime();
     case WinampField::Title:
       return tags_.texts[TrackTags::kTitle];
     case WinampField::Artist:
@@ -349,11 +349,11 @@ std::string WinampLink::Value(WinampField field) {
     case WinampField::Comment:
       return tags_.texts[TrackTags::kComment];
     case WinampField::TotalSeconds:
-      return WinampTotalSeconds();
+      return TotalSeconds();
     case WinampField::ElapsedSeconds:
-      return WinampElapsedSeconds();
+      return ElapsedSeconds();
     case WinampField::RemainingSeconds:
-      return WinampRemainingSeconds();
+      return RemainingSeconds();
   }
   return {};
 }

@@ -92,14 +92,14 @@ class WinampLink : public WinampValues {
   }
 
   // Looks up Winamp's window; every query below runs against the latest answer.
-  bool FindWinampWindow();
+  bool FindPlayerWindow();
   bool WindowFound() const { return windowFound_; }
 
   // The path of the current playlist entry, as file-system bytes; empty without a window,
   // without the playlist file or when the file has no such line.
-  std::string ReadWinampCurrentFile();
+  std::string ReadCurrentFile();
 
-  // FindWinampWindow, then the current track's tags: six "0" without a playlist file, six
+  // FindPlayerWindow, then the current track's tags: six "0" without a playlist file, six
   // empty texts when the track cannot be read, the empty-tag choice for an untagged track.
   void LoadWinampTrackInfo() override;
   const TrackTags& Tags() const { return tags_; }
@@ -108,16 +108,16 @@ class WinampLink : public WinampValues {
   // Whether the player plays (not paused, not stopped); false without its window.
   bool Playing();
 
-  std::string WinampPlaylistLength();
-  std::string WinampPlaylistPosition();
-  std::string WinampSampleRate();
-  std::string WinampBitrate();
-  std::string WinampTotalTime();
-  std::string WinampElapsedTime();
-  std::string WinampRemainingTime();
-  std::string WinampTotalSeconds();
-  std::string WinampElapsedSeconds();
-  std::string WinampRemainingSeconds();
+  std::string PlaylistLength();
+  std::string PlaylistPosition();
+  std::string SampleRate();
+  std::string Bitrate();
+  std::string TotalTime();
+  std::string ElapsedTime();
+  std::string RemainingTime();
+  std::string TotalSeconds();
+  std::string ElapsedSeconds();
+  std::string RemainingSeconds();
 
   // The playlist file: the folder (Windows-1252 in the settings) followed by "winamp.m3u".
   std::string PlaylistPath() const;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "common/cp1252.h"
 
@@ -23,11 +25,31 @@ constexpr auto kSamplePeriod = std::chrono::seconds(1);
 std::string* parseError = nullptr;
 const char* parseFile = nullptr;
 
+// The parser's own words are English: its common ones said in French (UTF-8 here, as the
+// rest of the message until it is converted).
+std::string ParseErrorText(const char* err) {
+  static constexpr std::pair<std::string_view, const char*> kFrench[] = {
+      {"syntax error", "erreur de syntaxe"},
+      {"Invalid keyword", "mot-cl\xC3\xA9 inconnu"},
+      {"Invalid escape sequence",
+       "s\xC3\xA9quence d'\xC3\xA9"
+       "chappement incorrecte"},
+      {"No matching '\"' found", "guillemet non ferm\xC3\xA9"},
+      {"Undeclared bus id referenced",
+       "bus non d\xC3\xA9"
+       "clar\xC3\xA9"},
+  };
+  if (!err) return "erreur";
+  for (const auto& [english, french] : kFrench)
+    if (english == err) return french;
+  return err;
+}
+
 void KeepParseError(const char* err, const char* file, int line) {
   if (!parseError || !parseError->empty()) return;
   const char* name = file ? file : parseFile;
   *parseError = std::string(name ? name : "sensors.conf") + ", ligne " + std::to_string(line) +
-                " : " + (err ? err : "erreur");
+                " : " + ParseErrorText(err);
 }
 
 std::string ChipName(const sensors_chip_name* chip) {

@@ -20,9 +20,10 @@ namespace pixelune {
 namespace {
 
 constexpr int kKeepAliveS = 30;
-// How long a connection's thread waits in one pass of its loop: also the longest an ended
-// subscription's thread takes to notice.
-constexpr int kLoopWaitMs = 200;
+// How long a connection's thread waits in one pass of its loop when nothing comes. Ending a
+// subscription wakes it at once through its connection; one still being made notices
+// within this.
+constexpr int kLoopWaitMs = 1000;
 constexpr auto kFirstPause = std::chrono::seconds(1);
 constexpr auto kLongestPause = std::chrono::seconds(30);
 constexpr const char* kSystemCertificates = "/etc/ssl/certs";
@@ -108,6 +109,10 @@ struct LinuxMqttClient::Connection {
       stop = true;
     }
     wake.notify_one();
+    // Queued for the connection's thread, which wakes for it. Never under `mutex`: the
+    // callbacks take that one while the library holds its own.
+    std::lock_guard life(lifeMutex);
+    if (client) mosquitto_disconnect(client);
   }
   bool Stopping() {
     std::lock_guard lock(mutex);
@@ -167,6 +172,8 @@ struct LinuxMqttClient::Connection {
   bool signalled = false;  // under `mutex`: `ready` has been written since the last Take
   const int ready;         // an eventfd
   std::atomic<bool> finished{false};
+  std::mutex lifeMutex;
+  mosquitto* client = nullptr;  // under `lifeMutex`: while the thread has one
   // This thread's own.
   bool refused = false, connectedOnce = false;
   std::thread thread;  // last: started once the rest is built
@@ -185,7 +192,17 @@ void LinuxMqttClient::Connection::Run() {
     finished = true;
     return;
   }
+  // Other threads may queue a disconnection: the library then locks, and wakes the loop.
+  mosquitto_threaded_set(m, true);
+  {
+    std::lock_guard life(lifeMutex);
+    client = m;
+  }
   Session(m);
+  {
+    std::lock_guard life(lifeMutex);
+    client = nullptr;
+  }
   mosquitto_destroy(m);
   finished = true;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/cp1252.h"
+#include "common/numbers.h"
 #include "linux_file_system.h"
 #include "output/hd44780_emulator.h"
 #include "system_error.h"
@@ -244,8 +245,9 @@ std::optional<int> FindParport(const std::string& procDir, std::uint16_t base) {
     std::ifstream in(it->path() / "base-addr");
     long value = -1;
     if (!(in >> value) || value != base) continue;
-    const int n = std::stoi(name.substr(7));
-    if (!found || n < *found) found = n;
+    const auto n = ParseWholeInt(std::string_view(name).substr(7));
+    if (!n) continue;
+    if (!found || *n < *found) found = *n;
   }
   return found;
 }

@@ -65,6 +65,19 @@ TEST(Disk, FillDriveListLettersTheVolumesFromC) {
   EXPECT_EQ(r.source.DriveTypeName("F:\\"), "Non Valide");
 }
 
+TEST(Disk, WindowsDrivesKeepTheirOwnLetters) {
+  DiskRig r;
+  r.drives.volumes = {{"C:\\", "SYSTEME"}, {"E:\\", ""}, {"a:/", "ANCIEN"}, {"Z:", "RACINE"}};
+  r.drives.space["E:\\"] = {2ull << 30, 1ull << 30};
+  EXPECT_EQ(r.source.FillDriveList(), (std::vector<std::string>{"C:\\ - SYSTEME", "E:\\ - E:\\",
+                                                                "A:\\ - ANCIEN", "Z:\\ - RACINE"}));
+  // No D: on this machine: its tokens read nothing, E:'s read drive E:.
+  EXPECT_EQ(r.source.DriveTypeName("D:\\"), "Non Valide");
+  EXPECT_EQ(r.source.FreeGb("D:\\"), "0");
+  EXPECT_EQ(r.source.TotalGb("e:\\"), "2");
+  EXPECT_EQ(r.source.VolumeLabel("a:\\"), "ANCIEN");
+}
+
 TEST(Disk, OnlyTwentyFourVolumesGetALetter) {
   DiskRig r;
   r.drives.volumes.assign(30, FixedVolume{"/mnt/x", "X"});
@@ -90,9 +103,9 @@ TEST(Disk, SizeFunctionsUseOnlyTheLetter) {
       {"", "0", "0", "0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(r.source.DiskFreeGb(c.entry), c.free) << c.entry;
-    EXPECT_EQ(r.source.DiskUsedGb(c.entry), c.used) << c.entry;
-    EXPECT_EQ(r.source.DiskTotalGb(c.entry), c.total) << c.entry;
+    EXPECT_EQ(r.source.FreeGb(c.entry), c.free) << c.entry;
+    EXPECT_EQ(r.source.UsedGb(c.entry), c.used) << c.entry;
+    EXPECT_EQ(r.source.TotalGb(c.entry), c.total) << c.entry;
   }
 }
 
@@ -100,7 +113,7 @@ TEST(Disk, FreeAboveTotalNeverWrapsUsed) {
   DiskRig r;
   r.drives.space["/"] = {10 * kGiB, 11 * kGiB};  // a filesystem reporting nonsense
   r.source.FillDriveList();
-  EXPECT_EQ(r.source.DiskUsedGb("C:\\"), "0");
+  EXPECT_EQ(r.source.UsedGb("C:\\"), "0");
 }
 
 TEST(Disk, DriveTypeNamesOfTheWindowsTable) {

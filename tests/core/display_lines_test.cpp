@@ -11,7 +11,7 @@ using namespace testing;
 
 // A serial display wired end to end to fakes; WriteLine's texts are read back from the preview.
 struct Rig : EngineRig {
-  Rig() { serial.OpenSerialChannel(settings); }
+  Rig() { serial.Open(settings); }
 
   void Apply(const std::string& line1, const std::string& mode1, const std::string& line2 = "",
              const std::string& mode2 = "1") {
@@ -92,9 +92,9 @@ TEST(Engine, WholeLinePath) {
   }
 }
 
-TEST(Engine, ModeFiveOrMoreOnALongLineWritesNothing) {
+TEST(Engine, ModeSixOrMoreOnALongLineWritesNothing) {
   Rig r;
-  r.Apply(Letters('A', 'S'), "5", "xy", "1");
+  r.Apply(Letters('A', 'S'), "6", "xy", "1");
   r.engine.RefreshTick();
   EXPECT_EQ(r.writer.Preview(), "\r\nxy" + std::string(14, ' '));
 }

@@ -35,7 +35,7 @@ TEST(EndToEnd, MemoryLineAndCpuBargraphReachTheVirtualLcd) {
                             .sensors = &sensors}};
   r.engine.SetExpander(&expander);
 
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   r.engine.ApplyLines({"M %%mem_l/%%mem_t", "0 100 %%charge CPU", "", ""}, {"1", "4", "1", "1"});
   r.engine.RefreshTick();
 
@@ -73,7 +73,7 @@ TEST(EndToEnd, ControlBytesInATemplate) {
       {kZarvik, &kZarvikController}, {kCrystalfontz, &kCrystalfontzController}};
   for (const auto& [type, controller] : kinds) {
     EngineRig r({.TypeLCD = type, .COM = 1, .C = 16, .L = 4});
-    r.serial.OpenSerialChannel(r.settings);
+    r.serial.Open(r.settings);
     r.engine.ApplyLines({line1, "deux", "trois", "quatre"}, {"1", "1", "1", "1"});
     r.engine.RefreshTick();
     SerialDecoder lcd(*controller, 16, 4);

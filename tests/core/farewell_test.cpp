@@ -16,7 +16,7 @@ using namespace testing;
 // A Zarvik 16x2 (it takes the backlight command) showing two lines of its own.
 struct FarewellRig : EngineRig {
   FarewellRig() {
-    serial.OpenSerialChannel(settings);
+    serial.Open(settings);
     engine.ApplyLines({"Ligne un", "Ligne deux", "", ""}, {"0", "0", "0", "0"});
     engine.RefreshTick();
     port.written.clear();

@@ -64,7 +64,7 @@ TEST(FileSizeLimit, EachReaderRefusesAFileOverTheLimit) {
     s.rep_seti = "/opt/seti/";
     SetiSource seti{fs, s};
     fs.files["/opt/seti/Work0/state.sah"] = Padded(kSetiState, size);
-    EXPECT_EQ(seti.SetiProgress(), fits ? 42 : 0);
+    EXPECT_EQ(seti.Progress(), fits ? 42 : 0);
   }
 }
 

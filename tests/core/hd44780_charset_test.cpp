@@ -12,6 +12,7 @@
 
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
+#include "output/big_digits.h"
 #include "output/hd44780_emulator.h"
 #include "shell/app_context.h"
 
@@ -195,7 +196,7 @@ struct RomRig {
   testing::FakePrompts prompts;
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver driver{lcd, clock, settings};
+  ParallelHd44780Bus driver{lcd, clock, settings};
   NoTcpSocket tcp;
   NoI2cBus i2c;
   DisplayDrivers drivers{{settings, serial, driver, driver, i2c, clock, tcp, prompts}};
@@ -487,6 +488,36 @@ TEST(SmoothBars, OffOrWithoutRoomTheBarIsText) {
     EXPECT_EQ(r.Glass(), (Rows{"[########|         ]", Row("\xE9\xE8\xEA\xEB\xE0\xE2"
                                                            "cu")}));
     EXPECT_EQ(r.Preview(), r.Glass());
+  }
+}
+
+// A big-digit line on the module: its cells from the slots, loaded once for a steady number,
+// and the lines below it the number's.
+TEST(BigDigitLine, CellsFromTheSlotsOnTwoAndFourLines) {
+  for (const std::int16_t lines : {std::int16_t{2}, std::int16_t{4}}) {
+    SCOPED_TRACE(lines);
+    RomRig r(CharacterRom::kA00, 20, lines);
+    r.modes[0] = "5";
+    const int loaded = r.Show({"12:34", "below", "", ""});
+    EXPECT_GT(loaded, 0);
+    std::array<std::string, 4> text, pieces;
+    DrawBigText("12:34", lines, 20, text, pieces);
+    for (int l = 0; l < lines; ++l)
+      for (int j = 0; j < 20; ++j) {
+        const auto piece = static_cast<std::uint8_t>(pieces[static_cast<std::size_t>(l)][j]);
+        const std::uint8_t code =
+            r.lcd.DdramAt(static_cast<std::uint8_t>((l & 1) * 0x40 + (l >= 2 ? 20 : 0) + j));
+        if (piece == kNoPiece || piece == kDigitBlank) {
+          EXPECT_EQ(code, ' ') << l << "," << j;
+          continue;
+        }
+        ASSERT_LT(code, 8) << l << "," << j;
+        GlyphRows rows;
+        std::copy_n(r.lcd.Cgram().begin() + code * 8, 8, rows.begin());
+        EXPECT_EQ(rows, PieceRows(piece)) << l << "," << j;
+      }
+    EXPECT_EQ(r.Preview(), r.Glass());
+    EXPECT_EQ(r.Show({"12:34", "below", "", ""}), 0) << "a steady number loads no slot again";
   }
 }
 

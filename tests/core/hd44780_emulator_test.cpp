@@ -8,6 +8,7 @@
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
+#include "output/hd44780_display.h"
 #include "shell/app_context.h"
 
 namespace pixelune {
@@ -20,15 +21,15 @@ using Rows = std::vector<std::string>;
 struct Module {
   FakeClock clock;
   Hd44780Emulator lcd{{.clock = &clock}};
-  Hd44780Driver driver{lcd, clock};
+  ParallelHd44780Bus driver{lcd, clock};
 };
 
 TEST(Hd44780Emulator, InitLeavesAClearedDisplayOnWithABlinkingCursor) {
   Module m;
-  m.driver.ParallelInit();
-  m.driver.ParallelGotoLine(3, 2);
-  m.driver.ParallelWriteText("old");
-  m.driver.ParallelInit();
+  m.driver.Initialise();
+  m.driver.Instruction(Hd44780CellAddress(1, 2));
+  m.driver.Characters("old");
+  m.driver.Initialise();
 
   EXPECT_EQ(m.lcd.Overruns(), 0);
   EXPECT_TRUE(m.lcd.DisplayOn());
@@ -41,7 +42,7 @@ TEST(Hd44780Emulator, InitLeavesAClearedDisplayOnWithABlinkingCursor) {
   EXPECT_EQ(m.lcd.AddressCounter(), 0);
   EXPECT_EQ(m.lcd.Screen(20, 4), Rows(4, std::string(20, ' ')));
   // The next character lands at line 1 column 1.
-  m.driver.ParallelWriteText("X");
+  m.driver.Characters("X");
   EXPECT_EQ(m.lcd.Screen(16, 2)[0], "X" + std::string(15, ' '));
 }
 
@@ -57,17 +58,17 @@ TEST(Hd44780Emulator, FourGotoAndWriteLinesFillTheirRows) {
   for (int columns : {16, 20}) {
     for (int lines : {2, 4}) {
       Module m;
-      m.driver.ParallelInit();
-      m.driver.ParallelCursorOn();
+      m.driver.Initialise();
+      m.driver.Instruction(0x0F);
       Rows want;
       for (int i = 0; i < lines; ++i) {
         std::string text(static_cast<std::size_t>(columns), ' ');
         for (int c = 0; c < columns; ++c)
           text[static_cast<std::size_t>(c)] = static_cast<char>('A' + (i * 7 + c) % 26);
         want.push_back(text);
-        m.driver.ParallelGotoLine(1, i + 1);
-        m.driver.ParallelCursorOff();
-        m.driver.ParallelWriteText(text);
+        m.driver.Instruction(Hd44780CellAddress(i, 0));
+        m.driver.Instruction(0x0C);
+        m.driver.Characters(text);
       }
       SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(lines));
       EXPECT_EQ(m.lcd.Screen(columns, lines), want);
@@ -97,7 +98,7 @@ TEST(Hd44780Emulator, RefreshCycleHidesTheCursorBeforeEachLine) {
   testing::FakePrompts prompts;
   testing::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver driver{lcd, clock, settings};
+  ParallelHd44780Bus driver{lcd, clock, settings};
   NoTcpSocket tcp;
   NoI2cBus i2c;
   DisplayDrivers drivers{{settings, serial, driver, driver, i2c, clock, tcp, prompts}};
@@ -161,10 +162,10 @@ TEST(Hd44780Emulator, TakesAByteOnlyOnTheFallingEdgeOfE) {
 
 TEST(Hd44780Emulator, AddressCounterRunsFromTheEndOfOneLineIntoTheNext) {
   Module m;
-  m.driver.ParallelInit();
+  m.driver.Initialise();
   std::string text;
   for (int i = 0; i < 45; ++i) text += static_cast<char>('0' + i % 43);
-  m.driver.ParallelWriteText(text);
+  m.driver.Characters(text);
   // 0x00-0x27 is line 1 (rows 1 and 3 of a 20x4), then 0x40 onwards is line 2.
   const Rows screen = m.lcd.Screen(20, 4);
   EXPECT_EQ(screen[0], text.substr(0, 20));
@@ -173,8 +174,8 @@ TEST(Hd44780Emulator, AddressCounterRunsFromTheEndOfOneLineIntoTheNext) {
   EXPECT_EQ(m.lcd.AddressCounter(), 0x45);
 
   // And from the end of line 2 back to the start of line 1.
-  m.driver.ParallelGotoLine(40, 2);
-  m.driver.ParallelWriteText("yz");
+  m.driver.Instruction(Hd44780CellAddress(1, 39));
+  m.driver.Characters("yz");
   EXPECT_EQ(m.lcd.DdramAt(0x67), 'y');
   EXPECT_EQ(m.lcd.DdramAt(0x00), 'z');
 }
@@ -196,13 +197,13 @@ TEST(Hd44780Emulator, ShiftAndEntryModeInstructions) {
   };
   for (const auto& c : cases) {
     Module m;
-    m.driver.ParallelInit();
+    m.driver.Initialise();
     for (std::uint8_t i : c.instructions) {
       m.lcd.WritePort(0x37A, 0x08);
       m.lcd.WritePort(0x378, i);
-      m.driver.ParallelStrobe(InstructionWaitNs(i));
+      m.driver.Strobe(InstructionWaitNs(i));
     }
-    m.driver.ParallelWriteText(c.text);
+    m.driver.Characters(c.text);
     EXPECT_EQ(m.lcd.Screen(16, 2)[0], c.row1) << c.name;
     EXPECT_EQ(m.lcd.Overruns(), 0) << c.name;
   }
@@ -226,18 +227,18 @@ TEST(Hd44780Emulator, LosesBytesSentTooSoon) {
   // A byte right after clear display, before its 1.52 ms, is lost.
   {
     Module m;
-    m.driver.ParallelInit();
+    m.driver.Initialise();
     m.lcd.WritePort(0x37A, 0x08);
     m.lcd.WritePort(0x378, 0x01);
-    m.driver.ParallelStrobe(100'000);
-    m.driver.ParallelWriteText("A");
+    m.driver.Strobe(100'000);
+    m.driver.Characters("A");
     EXPECT_EQ(m.lcd.Overruns(), 1);
     EXPECT_EQ(m.lcd.CharactersTaken(), 0);
   }
   // So is a byte whose E pulse is shorter than 450 ns.
   {
     Module m;
-    m.driver.ParallelInit();
+    m.driver.Initialise();
     m.lcd.WritePort(0x37A, 0xF7);
     m.lcd.WritePort(0x378, 'A');
     m.lcd.WritePort(0x37A, 0xF6);
@@ -251,7 +252,7 @@ TEST(Hd44780Emulator, LosesBytesSentTooSoon) {
     for (int i = 0; i < 2; ++i) {
       m.lcd.WritePort(0x37A, 0x08);
       m.lcd.WritePort(0x378, 0x30);
-      m.driver.ParallelStrobe(1'000'000);
+      m.driver.Strobe(1'000'000);
     }
     EXPECT_EQ(m.lcd.Overruns(), 1);
   }
@@ -261,9 +262,9 @@ TEST(Hd44780Emulator, BidirectionalPortWithDirectionBitSetFloatsTheDataLines) {
   // The driver's 0xF7 sets control bit 5: a PS/2 or ECP port then stops driving its data lines.
   FakeClock clock;
   Hd44780Emulator lcd{{.bidirectional = true, .clock = &clock}};
-  Hd44780Driver driver{lcd, clock};
-  driver.ParallelInit();
-  driver.ParallelWriteText("Hi");
+  ParallelHd44780Bus driver{lcd, clock};
+  driver.Initialise();
+  driver.Characters("Hi");
   EXPECT_EQ(lcd.Screen(16, 2)[0].substr(0, 2), "\xFF\xFF");
 }
 

@@ -9,6 +9,10 @@
 
 #include "fakes/fakes.h"
 #include "helpers/display_frame.h"
+#include "lcdproc/server.h"
+#include "output/big_digits.h"
+#include "output/hd44780_charset.h"
+#include "output/line_writer.h"
 
 namespace pixelune {
 namespace {
@@ -517,6 +521,204 @@ TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
   EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{.afterNs = LcddDisplay::kRetryIntervalNs});
   r.lcdd.Close();
   EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
+}
+
+// Pieces as letters: 1 to 5 a bar cell of that many columns, anything else text.
+std::string Bars(std::string_view cells) {
+  std::string out;
+  for (char c : cells) out += static_cast<char>(c >= '1' && c <= '5' ? c - '0' : kNoPiece);
+  return out;
+}
+
+// Big digits drawn from column x (from 0) into lines and pieces, as the LCDproc server does.
+void PutDigits(std::vector<std::string>& lines, std::vector<std::string>& pieces, std::size_t x,
+               std::string_view digits) {
+  for (char c : digits) {
+    const BigDigit d = BigDigitOf(c, static_cast<int>(lines.size()));
+    for (std::size_t r = 0; r < lines.size(); ++r)
+      for (std::size_t i = 0; i < d.text[r].size() && x + i < lines[r].size(); ++i) {
+        lines[r][x + i] = d.text[r][i];
+        pieces[r][x + i] = d.pieces[r][i];
+      }
+    x += static_cast<std::size_t>(d.width);
+  }
+}
+
+using Kind = LcddPicture::Kind;
+
+TEST(LcddPictures, BarsBecomeHbarsInPixelsAndTheirCellsAreBlanked) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string pieces;
+    int cellWidth;
+    std::vector<LcddPicture> pictures;
+    std::string left;  // the text once the bars are taken
+  };
+  const std::vector<Case> cases = {
+      {"whole cells then a part",
+       "[###--]",
+       Bars(" 553  "),
+       5,
+       {{Kind::kHbar, 2, 1, 13}},
+       "[   --]"},
+      {"a part cell alone", "[#----]", Bars(" 1    "), 5, {{Kind::kHbar, 2, 1, 1}}, "[ ----]"},
+      {"a full line", "#####", Bars("55555"), 5, {{Kind::kHbar, 1, 1, 25}}, "     "},
+      {"two bars on one line",
+       "a##b#c",
+       Bars(" 52 4 "),
+       5,
+       {{Kind::kHbar, 2, 1, 7}, {Kind::kHbar, 5, 1, 4}},
+       "a  b c"},
+      // A part cell ends the bar: what follows is a bar of its own.
+      {"a part then full cells",
+       "####",
+       Bars("3555"),
+       5,
+       {{Kind::kHbar, 1, 1, 3}, {Kind::kHbar, 2, 1, 15}},
+       "    "},
+      {"LCDd's cells wider than five", "###", Bars("552"), 6, {{Kind::kHbar, 1, 1, 14}}, "   "},
+      {"pieces shorter than the text",
+       "[##]  ",
+       Bars(" 55"),
+       5,
+       {{Kind::kHbar, 2, 1, 10}},
+       "[  ]  "},
+      {"no pieces", "[##--]", "", 5, {}, "[##--]"},
+      {"a digit piece alone stays text",
+       "#",
+       std::string(1, static_cast<char>(kDigitFull)),
+       5,
+       {},
+       "#"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"", c.text};
+    const std::vector<std::string> pieces = {"", c.pieces};
+    std::vector<LcddPicture> expected = c.pictures;
+    for (LcddPicture& p : expected) p.y = 2;
+    EXPECT_EQ(TakePictures(lines, pieces, c.cellWidth, false), expected) << c.what;
+    EXPECT_EQ(lines[1], c.left) << c.what;
+  }
+}
+
+TEST(LcddPictures, BigDigitsFromTheTopLineBecomeNumsOnTwoAndFourLines) {
+  struct Case {
+    std::size_t lines;
+    std::size_t at;
+    std::string digits;
+    std::vector<LcddPicture> pictures;
+  };
+  const std::vector<Case> cases = {
+      {2,
+       0,
+       "12:3",
+       {{Kind::kNum, 1, 1, 1},
+        {Kind::kNum, 4, 1, 2},
+        {Kind::kNum, 7, 1, 10},
+        {Kind::kNum, 8, 1, 3}}},
+      {4,
+       2,
+       "0:59",
+       {{Kind::kNum, 3, 1, 0},
+        {Kind::kNum, 6, 1, 10},
+        {Kind::kNum, 7, 1, 5},
+        {Kind::kNum, 10, 1, 9}}},
+      {4,
+       0,
+       "8888",
+       {{Kind::kNum, 1, 1, 8},
+        {Kind::kNum, 4, 1, 8},
+        {Kind::kNum, 7, 1, 8},
+        {Kind::kNum, 10, 1, 8}}},
+      // Cut at the edge: LCDd would draw it whole, so it stays text.
+      {2, 12, "47", {{Kind::kNum, 13, 1, 4}}},
+      // A dot is no num of LCDd's.
+      {4, 0, "1.", {{Kind::kNum, 1, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines(c.lines, std::string(16, ' '));
+    std::vector<std::string> pieces(c.lines, std::string(16, static_cast<char>(kNoPiece)));
+    PutDigits(lines, pieces, c.at, c.digits);
+    const std::vector<std::string> drawn = lines;
+    EXPECT_EQ(TakePictures(lines, pieces, 5, true), c.pictures) << c.digits;
+    // Every cell a num covers is blank; the rest is as drawn.
+    for (std::size_t r = 0; r < c.lines; ++r)
+      for (std::size_t x = 0; x < 16; ++x) {
+        const bool covered = std::any_of(c.pictures.begin(), c.pictures.end(), [&](auto& p) {
+          const auto from = static_cast<std::size_t>(p.x - 1);
+          return x >= from && x < from + (p.value == 10 ? 1u : 3u);
+        });
+        EXPECT_EQ(lines[r][x], covered ? ' ' : drawn[r][x]) << c.digits << " " << r << "," << x;
+      }
+    // Where LCDd's height is not Pixelune's, the digits stay text cells.
+    std::vector<std::string> again = drawn;
+    EXPECT_TRUE(TakePictures(again, pieces, 5, false).empty());
+    EXPECT_EQ(again, drawn);
+  }
+}
+
+TEST(LcddDisplay, PicturesGoAsLcddsOwnWidgetsAndOnlyTheirChangesFollow) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  DisplayFrame f = Frame({"CPU [###---]", "", "", ""});
+  f.pieces[0] = Bars("     553    ");
+  r.lcdd.WriteFrame(f);
+  EXPECT_EQ(r.SentLines(),
+            (std::vector<std::string>{"widget_set pixelune l1 1 1 \"CPU [   ---]        \"",
+                                      "widget_add pixelune b1_0 hbar",
+                                      "widget_set pixelune b1_0 6 1 13"}));
+  r.AnswerAll();
+  // The bar grows within its last cell: one widget_set, nothing else.
+  f.pieces[0] = Bars("     554    ");
+  r.lcdd.WriteFrame(f);
+  EXPECT_EQ(r.SentLines(), std::vector<std::string>{"widget_set pixelune b1_0 6 1 14"});
+  r.AnswerAll();
+  r.lcdd.WriteFrame(f);
+  EXPECT_EQ(r.socket.sent, "");
+  // Gone from the frame: its widget goes, and the cells show their text again.
+  r.lcdd.WriteFrame(Frame({"CPU [----]", "", "", ""}));
+  EXPECT_EQ(r.SentLines(),
+            (std::vector<std::string>{"widget_set pixelune l1 1 1 \"CPU [----]          \"",
+                                      "widget_del pixelune b1_0"}));
+  r.AnswerAll();
+  // A new connection's screen gets its widgets added again.
+  r.lcdd.WriteFrame(f);
+  r.AnswerAll();
+  r.socket.peerClosed = true;
+  r.lcdd.Pump();
+  r.socket.peerClosed = false;
+  r.socket.sent.clear();
+  r.clock.now += LcddDisplay::kRetryIntervalNs;
+  r.lcdd.Pump();
+  r.socket.incoming = kConnect20x4;
+  r.lcdd.Pump();
+  const auto& again = r.SentLines();
+  EXPECT_NE(std::find(again.begin(), again.end(), "widget_add pixelune b1_0 hbar"), again.end());
+  EXPECT_NE(std::find(again.begin(), again.end(), "widget_set pixelune b1_0 6 1 14"), again.end());
+  EXPECT_EQ(r.lcdd.Refused(), 0u);
+}
+
+// A client of Pixelune's own LCDproc server shown through LCDd: its big digits and its bar
+// reach LCDd as LCDd's widgets, through the one way frames leave.
+TEST(LcddDisplay, AnLcdprocClientsNumAndHbarReachLcddAsItsWidgets) {
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  lcdproc::Server server(r.clock, r.settings);
+  LineWriter writer([&]() -> DisplayDriver* { return &r.lcdd; });
+  writer.SetOverlay([&](DisplayFrame& f, bool own) { return server.Compose(f, own); });
+  const int c = server.Connect();
+  for (const char* line :
+       {"hello", "screen_add s", "screen_set s -priority foreground", "widget_add s n num",
+        "widget_set s n 2 7", "widget_add s b hbar", "widget_set s b 12 2 37"})
+    server.Receive(c, std::string(line) + "\n");
+  writer.OverlayOnly(4);
+  const std::vector<std::string> sent = r.SentLines();
+  for (const char* wanted : {"widget_add pixelune n0 num", "widget_set pixelune n0 2 7",
+                             "widget_add pixelune b2_0 hbar", "widget_set pixelune b2_0 12 2 37"})
+    EXPECT_NE(std::find(sent.begin(), sent.end(), wanted), sent.end()) << wanted;
 }
 
 }  // namespace

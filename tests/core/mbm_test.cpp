@@ -59,7 +59,7 @@ TEST(MbmSensorValue, ReadsEachKindByTheRules) {
 TEST(MbmReadData, CopiesExactly197BytesAndZeroFillsAShortSegment) {
   MbmRig r;
   r.shm.segments[kData] = std::vector<std::uint8_t>(4096, 0xAB);
-  MbmData d = r.reader.ReadMbmData();
+  MbmData d = r.reader.ReadData();
   EXPECT_EQ(d.bytes[196], 0xAB);
   EXPECT_EQ(d.bytes[197], 0);
   EXPECT_EQ(d.bytes[199], 0);
@@ -76,7 +76,7 @@ TEST(MbmReadData, CopiesExactly197BytesAndZeroFillsAShortSegment) {
 struct NameCase {
   const char* what;
   std::string field;  // the 11 bytes of temperature name 1
-  std::string name;   // MbmSensorName
+  std::string name;   // SensorName
   std::string entry;  // list entry 1
 };
 
@@ -93,7 +93,7 @@ TEST(MbmNames, TrimOnlyBlanksAndEndEntriesAtTheFirstNul) {
   for (const auto& c : cases) {
     MbmRig r;
     r.shm.segments[kNames] = SegmentImage(352, ' ').TempName(1, c.field).bytes;
-    EXPECT_EQ(r.reader.MbmSensorName(1, MbmKind::Temp), c.name) << c.what;
+    EXPECT_EQ(r.reader.SensorName(1, MbmKind::Temp), c.name) << c.what;
     EXPECT_EQ(r.reader.FillMbmLists().temp[1], c.entry) << c.what;
   }
 }
@@ -119,13 +119,13 @@ TEST(MbmNames, FillsTheThreeListsFromTheirFields) {
   EXPECT_EQ(lists.volt[10], "10");
   EXPECT_EQ(lists.fan[1], "1 : Boitier");
   EXPECT_EQ(lists.fan[10], "10 : Alim");
-  EXPECT_EQ(r.reader.MbmSensorName(1, MbmKind::Volt), "");
+  EXPECT_EQ(r.reader.SensorName(1, MbmKind::Volt), "");
   EXPECT_EQ(r.shm.reads, 20);  // ten temperature names, ten fan names; volts have none
 }
 
 TEST(MbmProbe, MissingMonitorIsToldOnceAndLeavesItAbsent) {
   MbmRig r;
-  EXPECT_FALSE(r.reader.ProbeMbm());
+  EXPECT_FALSE(r.reader.Probe());
   EXPECT_FALSE(r.reader.MbmPresent());
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].title, "Pixelune");
@@ -137,7 +137,7 @@ TEST(MbmProbe, MissingMonitorIsToldOnceAndLeavesItAbsent) {
 
   MbmRig found;
   found.shm.segments[kData] = SegmentImage(200).bytes;
-  EXPECT_TRUE(found.reader.ProbeMbm());
+  EXPECT_TRUE(found.reader.Probe());
   EXPECT_TRUE(found.reader.MbmPresent());
   EXPECT_TRUE(found.prompts.messages.empty());
 }
@@ -145,7 +145,7 @@ TEST(MbmProbe, MissingMonitorIsToldOnceAndLeavesItAbsent) {
 TEST(MbmProbe, ValuesStayAtTheLastOnesAfterTheMonitorQuitsAndFollowARestart) {
   MbmRig r;
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 40).bytes;
-  ASSERT_TRUE(r.reader.ProbeMbm());
+  ASSERT_TRUE(r.reader.Probe());
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 47).bytes;  // a later rewrite
   EXPECT_EQ(r.reader.MbmSensorValue(1, MbmKind::Temp), 47);
   r.shm.segments.erase(kData);  // the writer quits and removes the name
@@ -224,7 +224,7 @@ TEST(MbmExpansion, SensorTokensShowTheReaderValues) {
                               .Freq(1800)
                               .Charge(12.5)
                               .bytes;
-  ASSERT_TRUE(r.reader.ProbeMbm());
+  ASSERT_TRUE(r.reader.Probe());
   r.shm.reads = 0;
   EXPECT_EQ(r.expander.Expand("%%temp10/%%temp1 %%temp3 %%volt1 %%volt7 %%fan7 %%frq %%charge"),
             "61/45 0 1,12 12,1 2100 1800 12,5");
@@ -235,7 +235,7 @@ TEST(MbmExpansion, SensorTokensShowTheReaderValues) {
 
 TEST(MbmExpansion, TokensStayAsTypedWhenTheProbeFailed) {
   ExpandWithReader r;
-  EXPECT_FALSE(r.reader.ProbeMbm());
+  EXPECT_FALSE(r.reader.Probe());
   r.shm.segments[kData] = SegmentImage(200).Temp(1, 45).bytes;  // started too late
   EXPECT_EQ(r.expander.Expand("%%temp1 %%frq %%charge"), "%%temp1 %%frq %%charge");
   EXPECT_EQ(r.shm.reads, 0);

@@ -14,19 +14,6 @@ using namespace testing;
 using sensors::Kind;
 using sensors::Reading;
 
-class FakeMachineSensors : public MachineSensors {
- public:
-  std::string Open() override {
-    ++opens;
-    return problem;
-  }
-  MachineSample Latest() override { return sample; }
-
-  std::string problem;
-  MachineSample sample;
-  int opens = 0;
-};
-
 // Two chips, kinds mixed as libsensors lists them.
 std::vector<Reading> Board() {
   return {{Kind::Temp, "coretemp-isa-0000", "Package id 0", 52.6},
@@ -73,6 +60,53 @@ TEST(NativeSensors, SlotsFollowTheBridgeOrderAndMap) {
     if (c.map) map = std::get<sensors::SensorMap>(sensors::ParseMap(c.map));
     r.native.Open(map);
     EXPECT_DOUBLE_EQ(r.native.MbmSensorValue(c.n, c.kind), c.expected);
+  }
+}
+
+TEST(NativeSensors, TheChosenSensorTakesItsSlotAndTheOneThereTakesItsOld) {
+  struct Case {
+    const char* what;
+    const char* map;  // before; nullptr: libsensors order
+    sensors::Slot slot;
+    std::size_t sensor;  // in Board()
+    const char* after;
+  };
+  const Case cases[] = {
+      {"swap the two temperatures",
+       nullptr,
+       {Kind::Temp, 1},
+       3,
+       "temp1=nct6775-isa-0290/SYSTIN temp2=coretemp-isa-0000/Package id 0 "
+       "temp3=nvme-pci-0100/Composite volt1=nct6775-isa-0290/Vcore fan1=nct6775-isa-0290/fan1 "
+       "fan2=nct6775-isa-0290/fan2 "},
+      {"to a free slot: the old one is left empty",
+       nullptr,
+       {Kind::Fan, 7},
+       2,
+       "temp1=coretemp-isa-0000/Package id 0 temp2=nct6775-isa-0290/SYSTIN "
+       "temp3=nvme-pci-0100/Composite volt1=nct6775-isa-0290/Vcore fan2=nct6775-isa-0290/fan2 "
+       "fan7=nct6775-isa-0290/fan1 "},
+      {"a sensor the map left out takes a slot, whose sensor then has none",
+       "temp2 = SYSTIN\n",
+       {Kind::Temp, 2},
+       0,
+       "temp2=coretemp-isa-0000/Package id 0 "},
+      {"another kind's slot changes nothing",
+       "fan3 = fan2\n",
+       {Kind::Temp, 1},
+       5,
+       "fan3=nct6775-isa-0290/fan2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.machine.sample.readings = Board();
+    if (c.map) r.native.SetMap(std::get<sensors::SensorMap>(sensors::ParseMap(c.map)));
+    r.native.Open();
+    std::string after;
+    for (const auto& e : r.native.MapWith(c.slot, c.sensor))
+      after += sensors::SlotKey(e.slot) + "=" + e.sensor + " ";
+    EXPECT_EQ(after, c.after);
   }
 }
 

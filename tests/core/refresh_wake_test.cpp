@@ -30,7 +30,7 @@ struct Loop {
     r.engine.SetExpander(&expander);
     memory.counts = {16ull << 30, 6ull << 30, 8ull << 30, 2ull << 30};
     At(0);
-    r.serial.OpenSerialChannel(r.settings);
+    r.serial.Open(r.settings);
     r.engine.ApplyLines(templates, modes);
   }
   void At(std::int64_t t) {

@@ -26,16 +26,16 @@ struct Rig {
   FakeSerialPort port;
   SerialChannel channel{port, fs, prompts, clock};
 
-  Rig() { channel.OpenSerialChannel(settings); }
+  Rig() { channel.Open(settings); }
 
   // 0x01 id, then ten character groups: 32 bytes, sent in pieces as the line writer does.
   void Frame(std::uint8_t id) {
     channel.BeginFrame();
-    channel.SerialSend({0x01, id});
-    for (int i = 0; i < 10; ++i) channel.SerialSend({0x1E, 0x01, 'x'});
+    channel.Send({0x01, id});
+    for (int i = 0; i < 10; ++i) channel.Send({0x1E, 0x01, 'x'});
     channel.EndFrame();
   }
-  void Contrast(std::uint8_t v) { channel.SerialSend({0x0F, v}); }
+  void Contrast(std::uint8_t v) { channel.Send({0x0F, v}); }
   void Wait(std::int64_t ns) {
     for (std::int64_t t = 0; t < ns; t += 10 * kMs) {
       port.room = -1;
@@ -101,7 +101,7 @@ TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
   EngineRig r({.TypeLCD = kZarvik, .COM = 2, .C = 16, .L = 2});
   r.port.openError = "Permission denied";
 
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].text, "Impossible d'ouvrir le port COM2 (" +
                                             SystemSerialDevice(2) +
@@ -116,7 +116,7 @@ TEST(SerialChannel, PortThatCannotBeOpenedIsReportedOnceAndLeftClosed) {
   r.engine.ApplyLines({"ligne un", "deux", "", ""}, {"1", "1", "1", "1"});
   for (int i = 0; i < 300; ++i) {
     r.engine.RefreshTick();
-    r.serial.SerialSend({0x0F, 3});
+    r.serial.Send({0x0F, 3});
     r.clock.now += 10 * kMs;
     r.serial.Pump();
   }
@@ -131,7 +131,7 @@ TEST(SerialChannel, KeepsAnOpenPort) {
   Rig r;
   ASSERT_EQ(r.port.opened, std::vector<std::string>{SystemSerialDevice(1)});
   r.settings.COM = 2;  // "Appliquer" with another port while open: not taken over
-  r.channel.OpenSerialChannel(r.settings);
+  r.channel.Open(r.settings);
   EXPECT_EQ(r.port.opened.size(), 1u);
 }
 
@@ -218,7 +218,7 @@ TEST(SerialChannel, StalledLinkKeepsMemoryBoundedAndTheLatestLevels) {
   for (int i = 0; i < 5000; ++i) {
     r.Frame(static_cast<std::uint8_t>(i));
     r.Contrast(static_cast<std::uint8_t>(i % 16));
-    r.channel.SerialSend({0x0E, static_cast<std::uint8_t>(i % 13)});
+    r.channel.Send({0x0E, static_cast<std::uint8_t>(i % 13)});
     ASSERT_LE(r.channel.PendingBytes(), SerialChannel::kCommandBudget + kFrameSize + 4);
   }
   r.port.busy = false;
@@ -288,7 +288,7 @@ TEST(SerialChannel, CloseStopsRetrying) {
   r.port.gone = true;
   r.Frame(1);
   ASSERT_EQ(r.channel.State(), SerialChannel::Link::kLost);
-  r.channel.CloseSerialChannel();
+  r.channel.Close();
   r.Contrast(3);
   r.Wait(5000 * kMs);
   EXPECT_EQ(r.port.opened.size(), 1u);
@@ -362,7 +362,7 @@ TEST(SerialChannel, SaysWhatToWaitForAndWhenThatChanges) {
   r.clock.now += 400 * kMs;
   EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = 600 * kMs}));
 
-  r.channel.CloseSerialChannel();
+  r.channel.Close();
   EXPECT_EQ(r.channel.NextWait(), W{});
 }
 

@@ -198,7 +198,7 @@ TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
 TEST(SerialDecoder, FollowsTheRefreshCycleOfEveryScrollMode) {
   using namespace testing;
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4});
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   r.engine.ApplyLines({"Bounce: a line longer than twenty", "Marquee left: longer than twenty",
                        "Marquee right, also longer", ""},
                       {"1", "2", "3", "1"});

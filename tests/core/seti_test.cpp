@@ -85,11 +85,11 @@ TEST(Seti, CountsMatchingFilesButNotFolders) {
   r.fs.dirs.insert("/opt/seti/Todo/scmd_work_unit.dir");
   r.fs.files["/opt/seti/Done/scmd_work_unit"] = "x";
   r.fs.files["/opt/seti/Other/scmd_work_unit.1"] = "x";
-  EXPECT_EQ(r.seti.SetiCachedUnits(), 3);
-  EXPECT_EQ(r.seti.SetiDoneUnits(), 1);
+  EXPECT_EQ(r.seti.CachedUnits(), 3);
+  EXPECT_EQ(r.seti.DoneUnits(), 1);
 
   r.settings.rep_seti = "/nowhere/";
-  EXPECT_EQ(r.seti.SetiCachedUnits(), 0);
+  EXPECT_EQ(r.seti.CachedUnits(), 0);
 }
 
 TEST(Seti, AccentedFolderIsFoundOnTheFileSystem) {
@@ -103,8 +103,8 @@ TEST(Seti, AccentedFolderIsFoundOnTheFileSystem) {
   r.fs.files
       ["/home/l\xC3\xA9"
        "a/seti/Work0/state.sah"] = State("prog=0.42");
-  EXPECT_EQ(r.seti.SetiCachedUnits(), 1);
-  EXPECT_EQ(r.seti.SetiProgress(), 42);
+  EXPECT_EQ(r.seti.CachedUnits(), 1);
+  EXPECT_EQ(r.seti.Progress(), 42);
 }
 
 TEST(Seti, AnEmptyFolderMeansTheCurrentDirectory) {
@@ -112,17 +112,17 @@ TEST(Seti, AnEmptyFolderMeansTheCurrentDirectory) {
   r.settings.rep_seti.clear();
   r.fs.files["Todo/scmd_work_unit.1"] = "x";
   r.fs.files["Work0/state.sah"] = State("prog=0.42");
-  EXPECT_EQ(r.seti.SetiCachedUnits(), 1);
-  EXPECT_EQ(r.seti.SetiProgress(), 42);
+  EXPECT_EQ(r.seti.CachedUnits(), 1);
+  EXPECT_EQ(r.seti.Progress(), 42);
 }
 
 TEST(Seti, MissingOrUnreadableStateFileShowsZero) {
   SetiRig r;
-  EXPECT_EQ(r.seti.SetiProgress(), 0);
+  EXPECT_EQ(r.seti.Progress(), 0);
   r.fs.files["/opt/seti/Work0/state.sah"] = State("prog=0.56789");
-  EXPECT_EQ(r.seti.SetiProgress(), 56);
+  EXPECT_EQ(r.seti.Progress(), 56);
   r.fs.unreadable.insert("/opt/seti/Work0/state.sah");
-  EXPECT_EQ(r.seti.SetiProgress(), 0);
+  EXPECT_EQ(r.seti.Progress(), 0);
 }
 
 TEST(Seti, FolderFromThePathBox) {

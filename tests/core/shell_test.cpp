@@ -13,9 +13,7 @@ struct ShellRig : EngineRig {
   MainShell shell{settings, drivers.Choice()};
   int layouts = 0;
 
-  ShellRig() : EngineRig({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 4}) {
-    serial.OpenSerialChannel(settings);
-  }
+  ShellRig() : EngineRig({.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 4}) { serial.Open(settings); }
   DisplayTabOutcome Apply(const DisplayTabChoice& c, const LineTexts& templates = {}) {
     return ApplyDisplayTab(c, templates, {settings, shell, writer, engine, prompts},
                            [this] { ++layouts; });

@@ -352,8 +352,8 @@ TEST(WinampLink, TheCurrentPathIsLineTwoRPlusThreeOfThePlaylistWrittenOnRequest)
       r.windows.onMessage = [&](int command, std::int64_t) {
         if (command == kWinampWritePlaylist) r.fs.files[r.playlist] = c.file;
       };
-      r.link.FindWinampWindow();
-      EXPECT_EQ(r.link.ReadWinampCurrentFile(), c.path) << c.name;
+      r.link.FindPlayerWindow();
+      EXPECT_EQ(r.link.ReadCurrentFile(), c.path) << c.name;
       ASSERT_FALSE(r.windows.sent.empty());
       EXPECT_EQ(r.windows.sent[0], (FakeWindowMessages::Sent{"Winamp v1.x", 120, 0})) << c.name;
     }
@@ -368,8 +368,8 @@ TEST(WinampLink, ThePlaylistIsReadUpToTheEntryAndOnlyAgainWhenItChanged) {
   r.Answer(kWinampWritePlaylist, 0, 1);
   const auto readNow = [&] {
     r.link.BeginTick();
-    r.link.FindWinampWindow();
-    return r.link.ReadWinampCurrentFile();
+    r.link.FindPlayerWindow();
+    return r.link.ReadCurrentFile();
   };
   EXPECT_EQ(readNow(), "/m/1.mp3");
   EXPECT_EQ(readNow(), "/m/1.mp3");
@@ -439,7 +439,7 @@ TEST(WinampLink, TrackTextsInTheFailureCases) {
     r.link.LoadWinampTrackInfo();
     EXPECT_EQ(r.link.Tags().texts, c.expected) << c.name;
     // The queries run whatever the tags gave.
-    EXPECT_EQ(r.link.WinampPlaylistLength(), c.window ? "2" : "0") << c.name;
+    EXPECT_EQ(r.link.PlaylistLength(), c.window ? "2" : "0") << c.name;
   }
 }
 

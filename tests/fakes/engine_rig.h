@@ -29,7 +29,7 @@ struct BasicEngineRig {
   FakePortIo io;
   FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
-  Hd44780Driver parallel{io, clock};
+  ParallelHd44780Bus parallel{io, clock};
   FakeTcpSocket tcp;
   FakeI2cBus i2c;
   Pcf8574Bus i2cBus{i2c, settings, clock, prompts};

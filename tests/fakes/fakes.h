@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/i2c_bus.h"
+#include "platform/machine_sensors.h"
 #include "platform/memory_status.h"
 #include "platform/network_adapters.h"
 #include "platform/port_io.h"
@@ -552,6 +553,20 @@ class FakeWindowMessages : public WindowMessages {
     auto it = answers.find({command, argument});
     return it == answers.end() ? 0 : it->second;
   }
+};
+
+// The machine's sensor chips as a test sets them.
+class FakeMachineSensors : public MachineSensors {
+ public:
+  std::string Open() override {
+    ++opens;
+    return problem;
+  }
+  MachineSample Latest() override { return sample; }
+
+  std::string problem;
+  MachineSample sample;
+  int opens = 0;
 };
 
 }  // namespace pixelune::testing

@@ -56,7 +56,7 @@ struct PagesRig : EngineRig {
     engine.SetBeforeTick([this] { turns.BeforeTick(); });
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return server.Compose(frame, ownLines); });
-    serial.OpenSerialChannel(settings);
+    serial.Open(settings);
   }
 
   lcdproc::Server server{clock, settings};

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "fakes/fake_shared_memory.h"
 #include "gui_rig.h"
@@ -46,6 +47,7 @@ TEST(MbmPanel, ARunningMonitorEnablesThePanelWithItsListsFilled) {
     EXPECT_EQ(r.List(list)->currentText(), QStringLiteral("Sélectionnez une variable")) << list;
   }
   EXPECT_EQ(r.List("mbm_temp")->itemText(1), QStringLiteral("1 : CPU"));
+  EXPECT_TRUE(r.Find("mbm_emplacements")->isHidden()) << "a bridge's slots are its own";
   EXPECT_EQ(r.List("mbm_temp")->itemText(2), QStringLiteral("2 : -1"));
   EXPECT_EQ(r.List("mbm_volt")->itemText(10), QStringLiteral("10"));
   EXPECT_EQ(r.List("mbm_fan")->itemText(1), QStringLiteral("1 : Boîtier"));
@@ -114,6 +116,67 @@ TEST(MbmPanel, SensorTokensReachThePreviewAndKeepTheirValuesWhenTheMonitorQuits)
   EXPECT_TRUE(lcd->text().startsWith(QStringLiteral("45 61 %%fan10 12,5")))
       << lcd->text().toStdString();
   EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+// The machine's own sensors, with no bridge: which one fills which slot is chosen on the tab,
+// saved in the settings folder and read back at the next start.
+struct MachineRig : GuiRig {
+  FakeMachineSensors machine;
+  MachineRig() : GuiRig(ParamFields{}) {
+    machine.sample.readings = {{sensors::Kind::Temp, "coretemp-isa-0000", "Package id 0", 52},
+                               {sensors::Kind::Temp, "nct6775-isa-0290", "SYSTIN", 31},
+                               {sensors::Kind::Fan, "nct6775-isa-0290", "fan1", 1200}};
+    services.machineSensors = &machine;
+    Restart();
+  }
+  void Restart() {
+    window.reset();
+    ctx = std::make_unique<AppContext>(services);
+  }
+  std::string MapFile() { return fs.files[fs.exeDir + "capteurs.txt"]; }
+  QComboBox* List(const char* name) const { return Find<QComboBox>(name); }
+};
+
+TEST(MbmPanel, TheMachinesSensorsFillTheSlotsChosenSavedAndReadAtTheNextStart) {
+  MachineRig r;
+  ASSERT_TRUE(r.Open());
+  EXPECT_TRUE(r.window->MbmPresent());
+  auto* sensor = r.Find<QComboBox>("mbm_capteur");
+  EXPECT_FALSE(r.Find("mbm_emplacements")->isHidden());
+  EXPECT_EQ(sensor->itemText(1), QStringLiteral("temp : nct6775-isa-0290/SYSTIN"));
+  EXPECT_EQ(r.List("mbm_temp")->itemText(1), QStringLiteral("1 : Package id 0"));
+
+  r.Find<QComboBox>("mbm_emplacement")->setCurrentText(QStringLiteral("temp1"));
+  sensor->setCurrentIndex(1);
+  r.Find<QPushButton>("mbm_attribuer")->click();
+  EXPECT_EQ(r.MapFile(),
+            "temp1 = nct6775-isa-0290/SYSTIN\r\ntemp2 = coretemp-isa-0000/Package id 0\r\n"
+            "fan1 = nct6775-isa-0290/fan1\r\n");
+  EXPECT_EQ(r.List("mbm_temp")->itemText(1), QStringLiteral("1 : SYSTIN"));
+  EXPECT_EQ(r.List("mbm_temp")->count(), 3) << "filled again, not added to";
+
+  // A fan for a temperature's slot: told, nothing saved.
+  sensor->setCurrentIndex(2);
+  r.Find<QPushButton>("mbm_attribuer")->click();
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_NE(r.prompts.messages[0].text.find("temp1"), std::string::npos);
+  EXPECT_EQ(r.MapFile().substr(0, 31), "temp1 = nct6775-isa-0290/SYSTIN");
+
+  r.Restart();
+  ASSERT_TRUE(r.Open());
+  EXPECT_EQ(r.List("mbm_temp")->itemText(1), QStringLiteral("1 : SYSTIN"));
+  EXPECT_EQ(r.List("mbm_temp")->itemText(2), QStringLiteral("2 : Package id 0"));
+}
+
+TEST(MbmPanel, ABadSlotFileIsToldAndTheMachinesOrderKept) {
+  MachineRig r;
+  r.fs.files[r.fs.exeDir + "capteurs.txt"] = "temp1 = SYSTIN\r\ntemp99 = fan1\r\n";
+  ASSERT_TRUE(r.Open());
+  r.prompts.ShowTold();
+  ASSERT_EQ(r.prompts.messages.size(), 1u);
+  EXPECT_NE(r.prompts.messages[0].text.find("capteurs.txt, ligne 2 : "), std::string::npos)
+      << r.prompts.messages[0].text;
+  EXPECT_EQ(r.List("mbm_temp")->itemText(1), QStringLiteral("1 : Package id 0"));
 }
 
 }  // namespace

@@ -78,7 +78,12 @@ TEST(QtPromptsFrench, FileTypesAreFrenchToo) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFileIconProvider icons;
+#ifdef _WIN32
+  // Qt names a folder there as Explorer does.
+  EXPECT_EQ(icons.type(QFileInfo(dir.path())), "Dossier de fichiers");
+#else
   EXPECT_EQ(icons.type(QFileInfo(dir.path())), "Dossier");
+#endif
   EXPECT_EQ(icons.type(QFileInfo("/")), "Lecteur");
   // Debian's file keeps the word where it has one.
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Folder"), "Dossier");

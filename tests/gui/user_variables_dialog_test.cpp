@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "gui/gui_rig.h"
 #include "lcd_preview.h"
@@ -82,6 +83,25 @@ TEST(UserVariablesWindow, AddTestInsertApplyAndThePreviewShowsTheValue) {
       },
       10000))
       << lcd->text().toStdString();
+}
+
+TEST(UserVariablesWindow, ACommandThatNeverEndsLeavesTheWindowRunningAndIsEnded) {
+  DialogRig r({.type = 1, .c = 16, .l = 2});
+  ASSERT_TRUE(r.OpenDialog());
+  auto* kind = r.In<QComboBox>("var_type");
+  kind->setCurrentIndex(kind->findData(QStringLiteral("commande")));
+  r.In<QLineEdit>("var_nom")->setText(QStringLiteral("lent"));
+  r.In<QLineEdit>("var_commande")->setText(QStringLiteral("sleep 100"));
+  r.In<QSpinBox>("var_delai")->setValue(1);
+  r.Press("var_tester");
+  EXPECT_FALSE(r.In<QPushButton>("var_tester")->isEnabled());  // one test at a time
+  bool loopRan = false;
+  QTimer::singleShot(0, [&] { loopRan = true; });
+  // The rig's clock stands still, so the dialog's own bound ends it.
+  EXPECT_TRUE(SpinUntil([&] { return r.Result().startsWith(QStringLiteral("Erreur")); }, 10000));
+  EXPECT_TRUE(loopRan);
+  EXPECT_TRUE(r.In<QPushButton>("var_tester")->isEnabled());
+  EXPECT_TRUE(SpinUntil([&] { return r.runner.Unreaped() == 0; }, 5000));
 }
 
 TEST(UserVariablesWindow, RefusesWhatCannotRunAndAsksBeforeRemoving) {

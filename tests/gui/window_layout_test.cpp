@@ -186,6 +186,31 @@ TEST(WindowLayout, MainWindowFitsEveryTabForEveryTypeAndFont) {
   }
 }
 
+// The Mbm tab with the machine's own sensors: its slot choice and a long sensor name fit.
+TEST(WindowLayout, MbmTabWithTheMachinesSensorsFitsEveryFont) {
+  App();
+  for (const DesktopFont& font : kFonts) {
+    const FontScope scope(font);
+    FakeMachineSensors machine;
+    machine.sample.readings = {
+        {sensors::Kind::Temp, "nct6798-isa-0290", "AUXTIN3 (PCH chipset temperature)", 40},
+        {sensors::Kind::Fan, "nct6798-isa-0290", "fan1", 900}};
+    GuiRig r(ParamFields{});
+    r.services.machineSensors = &machine;
+    r.ctx = std::make_unique<AppContext>(r.services);
+    ASSERT_TRUE(r.Open());
+    r.window->show();
+    ASSERT_TRUE(SpinUntil([&] { return r.window->isVisible(); }));
+    auto* tabs = r.Find<TabStrip>("TabStrip1");
+    tabs->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(r.Find("mbm_emplacements")->isVisible()) << font.name;
+    for (const std::string& f : LayoutFaults(r.window.get()))
+      ADD_FAILURE() << font.name << " Mbm: " << f;
+    r.window->close();
+  }
+}
+
 // A run without settings, the wizard driven to each page for each type.
 TEST(WindowLayout, WizardPagesFitForEveryTypeAndFont) {
   App();

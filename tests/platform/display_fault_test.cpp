@@ -44,7 +44,7 @@ TEST(DisplayFaults, ReconnectsEachTimeTheDisplayComesBackAtMostOnceASecond) {
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   const auto shows = [&](const std::string& text) {
     return WaitFor([&] {

@@ -167,7 +167,7 @@ TEST(HostileSegments, OnlySegmentsOfTrustedOwnersThatNobodyElseCanWriteAreRead) 
     EXPECT_EQ(shm.TrustAccount(c.account), c.account != "pas-de-tel-compte") << c.what;
     FakePrompts prompts;
     MbmReader reader(shm, prompts);
-    EXPECT_EQ(reader.ProbeMbm(), c.believed) << c.what;
+    EXPECT_EQ(reader.Probe(), c.believed) << c.what;
     EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), c.believed ? 42 : 0) << c.what;
     ::unlink(path.c_str());
   }
@@ -182,7 +182,7 @@ TEST(HostileSegments, AHeldSegmentIsNotReplacedByAPlantedOne) {
   LinuxSharedMemory shm(prefix);
   FakePrompts prompts;
   MbmReader reader(shm, prompts);
-  ASSERT_TRUE(reader.ProbeMbm());
+  ASSERT_TRUE(reader.Probe());
   // Another user takes the name over with false values, writable by anyone.
   bridge.Remove(kMbmDataSegment);
   const std::string path = "/dev/shm/" + prefix + kMbmDataSegment;

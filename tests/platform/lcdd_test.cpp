@@ -15,6 +15,8 @@
 #include "helpers/temp_dir.h"
 #include "linux_clock.h"
 #include "linux_tcp_socket.h"
+#include "output/big_digits.h"
+#include "output/hd44780_charset.h"
 #include "output/lcdd_display.h"
 #include "platform/headless_process.h"
 #include "platform/lcdd_peer.h"
@@ -134,6 +136,64 @@ TEST_F(LcddTest, PlainAsciiReachesLcddAndAShorterLineLeavesNothingBehind) {
   EXPECT_TRUE(c.RunUntil(peer, {"ok                  ", "Ete                 "},
                          Frame({"ok", "\xC9t\xE9"})));
   EXPECT_EQ(peer.Err().find("huh?"), std::string::npos) << peer.Err();
+}
+
+// LCDd's text driver has no user characters: it draws its bars with '-' and its big digits
+// from '_' and '|', which the frames it prints show.
+TEST_F(LcddTest, SmoothBarsAndBigDigitsAreDrawnByLcddsOwnWidgets) {
+  struct Case {
+    const char* what;
+    int columns, lines;
+    DisplayFrame frame;
+    std::vector<std::string> shown;
+  };
+  DisplayFrame bar = Frame({"CPU [#####-----]", "", "", ""});
+  // Five whole cells and two pixels of the next: 27 pixels from column 6.
+  bar.pieces[0] = std::string(5, static_cast<char>(kNoPiece)) +
+                  std::string(5, static_cast<char>(kBarColumns5)) + static_cast<char>(2);
+  DisplayFrame digits = Frame({std::string(16, ' '), std::string(16, ' ')});
+  digits.pieces = {std::string(16, static_cast<char>(kNoPiece)),
+                   std::string(16, static_cast<char>(kNoPiece))};
+  std::size_t x = 0;
+  for (char c : std::string("12:7")) {
+    const BigDigit d = BigDigitOf(c, 2);
+    for (std::size_t r = 0; r < 2; ++r) {
+      digits.text[r].replace(x, d.text[r].size(), d.text[r]);
+      digits.pieces[r].replace(x, d.pieces[r].size(), d.pieces[r]);
+    }
+    x += static_cast<std::size_t>(d.width);
+  }
+  const std::vector<Case> cases = {
+      {"bar",
+       20,
+       4,
+       bar,
+       {"CPU [----------]    ", std::string(20, ' '), std::string(20, ' '), std::string(20, ' ')}},
+      // LCDd's own two-line digits, not Pixelune's plain forms beneath the pieces.
+      {"digits", 16, 2, digits, {"    _   _       ", "  | _|.  |      "}},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    LcddPeer peer(dir.path, k.columns, k.lines);
+    ASSERT_TRUE(peer.Started()) << peer.Err();
+    Client c(peer.Port(), k.columns, k.lines);
+    EXPECT_TRUE(c.RunUntil(peer, k.shown, k.frame))
+        << k.what << "\n"
+        << ::testing::PrintToString(peer.LastFrame()) << peer.Err();
+    // Without its pictures the frame is text again, and no widget is left behind.
+    DisplayFrame plain = k.frame;
+    for (std::string& p : plain.pieces) p.clear();
+    std::vector<std::string> text;
+    for (int i = 0; i < k.lines; ++i) {
+      std::string line = plain.text[static_cast<std::size_t>(i)];
+      line.resize(static_cast<std::size_t>(k.columns), ' ');
+      text.push_back(line);
+    }
+    EXPECT_TRUE(c.RunUntil(peer, text, plain)) << k.what << "\n"
+                                               << ::testing::PrintToString(peer.LastFrame());
+    EXPECT_EQ(c.lcdd.Refused(), 0u) << k.what;
+    EXPECT_EQ(peer.Err().find("huh?"), std::string::npos) << peer.Err();
+  }
 }
 
 TEST_F(LcddTest, ComesBackWithinASecondAfterLcddRestarts) {

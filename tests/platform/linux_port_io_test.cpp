@@ -19,6 +19,7 @@
 #include "fakes/fakes.h"
 #include "helpers/temp_dir.h"
 #include "output/hd44780.h"
+#include "output/hd44780_display.h"
 #include "output/hd44780_emulator.h"
 #include "parport_socket.h"
 
@@ -121,11 +122,11 @@ TEST(LinuxPortIo, DriverTextReachesAModuleOnABidirectionalPort) {
   LinkLog log;
   std::vector<std::uint16_t> opened;
   LinuxPortIo io(prompts, RecordingOpener(log, opened, &module));
-  Hd44780Driver driver(io, clock);
-  driver.ParallelInit();
-  driver.ParallelGotoLine(1, 2);
-  driver.ParallelCursorOff();
-  driver.ParallelWriteText("Pixelune");
+  ParallelHd44780Bus driver(io, clock);
+  driver.Initialise();
+  driver.Instruction(Hd44780CellAddress(1, 0));
+  driver.Instruction(0x0C);
+  driver.Characters("Pixelune");
   EXPECT_EQ(module.Screen(16, 2)[1], "Pixelune        ");
   EXPECT_EQ(module.Overruns(), 0);
   for (const auto& [reg, value] : log.writes)
@@ -160,14 +161,14 @@ TEST(LinuxPortIo, NoPortIsToldOnceNamingTheAddressAndTheDisplayGoesOn) {
     return nullptr;
   });
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
-  prompts.during = [&] { driver.ParallelWriteText("tick"); };
+  ParallelHd44780Bus driver(io, clock);
+  prompts.during = [&] { driver.Characters("tick"); };
 
-  driver.ParallelInit();
+  driver.Initialise();
   for (int tick = 0; tick < 5; ++tick) {
-    driver.ParallelGotoLine(1, 1);
-    driver.ParallelCursorOff();
-    driver.ParallelWriteText("Pixelune");
+    driver.Instruction(Hd44780CellAddress(0, 0));
+    driver.Instruction(0x0C);
+    driver.Characters("Pixelune");
   }
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(attempts, 1);
@@ -194,7 +195,8 @@ TEST(FindParport, MatchesTheKernelsDecimalBaseAddress) {
   proc.Write("default/spintime", "500\n");
   proc.Write("parportx/base-addr", "888\n");
   proc.Write("parport2/base-addr", "garbage\n");
-  proc.Write("parport3/autoprobe", "\n");  // no base-addr
+  proc.Write("parport3/autoprobe", "\n");               // no base-addr
+  proc.Write("parport99999999999/base-addr", "888\n");  // no number a port can have
 
   EXPECT_EQ(FindParport(proc.Folder(), 0x278), 0);
   EXPECT_EQ(FindParport(proc.Folder(), 0x378), 1);
@@ -235,8 +237,8 @@ TEST(PpdevLink, ClaimsTurnsDataLinesForwardAndNeverReversesThem) {
       return OpenPpdevLink(dev.Folder() + "parport0", why, RecordingIoctl);
     });
     FakeClock clock;
-    Hd44780Driver driver(io, clock);
-    driver.ParallelWriteText("A");
+    ParallelHd44780Bus driver(io, clock);
+    driver.Characters("A");
     EXPECT_EQ(io.ReadPort(0x378), 0x42);
   }
   ASSERT_GE(g_ioctls.size(), 4u);
@@ -353,11 +355,11 @@ TEST(VirtualLink, StreamsRegisterWritesToTheSocketBesideTheExecutable) {
   FakeClock clock;
   {
     LinuxPortIo io(prompts, DefaultParportOpener(paths));
-    Hd44780Driver driver(io, clock);
-    driver.ParallelInit();
-    driver.ParallelGotoLine(1, 2);
-    driver.ParallelCursorOff();
-    driver.ParallelWriteText("Bonjour \xE9t\xE9");
+    ParallelHd44780Bus driver(io, clock);
+    driver.Initialise();
+    driver.Instruction(Hd44780CellAddress(1, 0));
+    driver.Instruction(0x0C);
+    driver.Characters("Bonjour \xE9t\xE9");
   }  // closing the port ends the stream
   const std::vector<std::uint8_t> stream = ReceiveAll(*server);
   EXPECT_TRUE(prompts.messages.empty());
@@ -387,13 +389,13 @@ TEST(VirtualLink, AModuleThatReadsLateStillGetsEveryWrite) {
   testing::FakePortIo counter;
   LinuxPortIo io(prompts, DefaultParportOpener(paths));
   for (PortIo* port : {static_cast<PortIo*>(&io), static_cast<PortIo*>(&counter)}) {
-    Hd44780Driver driver(*port, clock);
-    driver.ParallelInit();
+    ParallelHd44780Bus driver(*port, clock);
+    driver.Initialise();
     for (int tick = 0; tick < 20; ++tick) {
       for (int line = 1; line <= 4; ++line) {
-        driver.ParallelGotoLine(1, line);
-        driver.ParallelCursorOff();
-        driver.ParallelWriteText("ligne " + std::to_string(tick) + "/" + std::to_string(line));
+        driver.Instruction(Hd44780CellAddress(line - 1, 0));
+        driver.Instruction(0x0C);
+        driver.Characters("ligne " + std::to_string(tick) + "/" + std::to_string(line));
       }
     }
   }
@@ -473,9 +475,9 @@ TEST(VirtualLink, AbsentModuleLosesWritesQuietly) {
   FakePrompts prompts;
   FakeClock clock;
   LinuxPortIo io(prompts, DefaultParportOpener(paths));
-  Hd44780Driver driver(io, clock);
-  driver.ParallelInit();
-  driver.ParallelWriteText("x");
+  ParallelHd44780Bus driver(io, clock);
+  driver.Initialise();
+  driver.Characters("x");
   EXPECT_TRUE(prompts.messages.empty());
   EXPECT_EQ(io.ReadPort(0x37A), 0x0F);
 }

@@ -174,7 +174,7 @@ TEST(LinuxSerialPort, ChannelFollowsTheComLinkThroughALostDevice) {
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
 
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
   EXPECT_EQ(r.serial.Device(), link.string());
   r.engine.ApplyLines({"M\xE9moire", "libre", "", ""}, {"1", "1", "1", "1"});

@@ -64,7 +64,7 @@ TEST(LinuxSharedMemory, AHeldSegmentKeepsTheLatestValuesAndARepublishedOneIsFoll
   FakePrompts prompts;
   MbmReader reader(shm, prompts);
   w.Put(kMbmDataSegment, SegmentImage(200).Temp(1, 40).bytes);
-  ASSERT_TRUE(reader.ProbeMbm());
+  ASSERT_TRUE(reader.Probe());
 
   // A writer that replaces its object on every rewrite, then quits.
   sensors::SegmentWriter replacing(w.prefix);
@@ -131,7 +131,7 @@ TEST(SensorsBridge, ItsSegmentsReadByTheEdgeCasesOfTheReader) {
   FakePrompts prompts;
   FakeRegional regional;
   MbmReader reader(shm, prompts);
-  ASSERT_TRUE(reader.ProbeMbm());
+  ASSERT_TRUE(reader.Probe());
   const struct {
     MbmKind kind;
     int n;
@@ -183,7 +183,7 @@ TEST(SensorsBridge, ASecondOneOnTheSameSegmentsNamesTheFirstAndExitsTwo) {
   LinuxSharedMemory shm(prefix);
   FakePrompts prompts;
   MbmReader reader(shm, prompts);
-  ASSERT_TRUE(reader.ProbeMbm());
+  ASSERT_TRUE(reader.Probe());
   EXPECT_EQ(reader.MbmSensorValue(1, MbmKind::Temp), 45);
 
   const std::string other = UniqueShmPrefix();
@@ -214,8 +214,8 @@ TEST(SensorsBridge, WithoutChipsItStillPublishesCpuSpeedAndLoad) {
   LinuxSharedMemory shm(prefix);
   FakePrompts prompts;
   MbmReader reader(shm, prompts);
-  ASSERT_TRUE(reader.ProbeMbm());
-  const MbmData data = reader.ReadMbmData();
+  ASSERT_TRUE(reader.Probe());
+  const MbmData data = reader.ReadData();
   for (int n = 1; n <= 10; ++n) {
     EXPECT_EQ(data.Temperature(n), 255) << n;  // unused slots
     EXPECT_EQ(data.Fan(n), 255) << n;

@@ -46,7 +46,7 @@ TEST(MachineSensors, ThermalZonesAndTheCpuAnswerWithAGoodOrARejectedConfiguratio
   };
   const Case cases[] = {
       {"good", "# nothing to set\n", ""},
-      {"rejected", "# line 1\nthis is not a statement\n", ", ligne 2 : "},
+      {"rejected", "# line 1\nthis is not a statement\n", ", ligne 2 : mot-cl\xE9 inconnu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

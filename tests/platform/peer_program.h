@@ -2,13 +2,18 @@
 // The suite's one owner of the processes a test runs beside it: a program it starts
 // (`PeerProgram` with its output in files, `Spawned` with its standard input and output on
 // pipes) or a piece of the test forked off (`ChildProcess`). Each is killed and reaped by its
-// pid when the test is done with it.
+// pid when the test is done with it. On Windows (the tests under wine) it is `WindowsPeer`, a
+// program started with its output in a file, ended by its process handle.
+#ifdef _WIN32
+#include "win_api.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -35,6 +40,7 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
   return done();
 }
 
+#ifndef _WIN32
 // Exit status of pid, or -1 when it did not end normally within the time. A reaped pid is
 // set to -1.
 inline int WaitForExit(pid_t& pid, int timeoutMs) {
@@ -255,5 +261,81 @@ inline std::string ReportFromChild(const std::function<std::string()>& body) {
   child.Wait();
   return report;
 }
+
+#else
+
+// A program of the tests' own started beside the test, its standard output and error in
+// `output`; killed and waited for at the latest when the owner goes.
+class WindowsPeer {
+ public:
+  WindowsPeer() = default;
+  ~WindowsPeer() { Kill(); }
+  WindowsPeer(const WindowsPeer&) = delete;
+  WindowsPeer& operator=(const WindowsPeer&) = delete;
+
+  // Starts `program` with `args` (each quoted); false when it could not be started.
+  bool Start(const std::filesystem::path& program, const std::vector<std::wstring>& args,
+             const std::filesystem::path& output) {
+    Kill();
+    std::wstring line = L"\"" + program.wstring() + L"\"";
+    for (const std::wstring& a : args) line += L" \"" + a + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out =
+        ::CreateFileW(output.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION info{};
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    ::CloseHandle(out);
+    if (!started) return false;
+    ::CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    pid_ = info.dwProcessId;
+    output_ = output;
+    return true;
+  }
+  // Waits until the output holds `text`, or the program ended, or the time is up.
+  bool WaitForOutput(const std::string& text, int timeoutMs = 10000) const {
+    return WaitFor([&] { return Slurp(output_).find(text) != std::string::npos; }, timeoutMs);
+  }
+  std::string Output() const { return Slurp(output_); }
+  DWORD Pid() const { return pid_; }
+  bool Running() const { return process_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+  // Exit code, or -1 when it did not end within the time.
+  int Wait(int timeoutMs = 10000) {
+    if (!process_ ||
+        ::WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
+      return -1;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    Release();
+    return static_cast<int>(code);
+  }
+  void Kill() {
+    if (!process_) return;
+    ::TerminateProcess(process_, 137);
+    ::WaitForSingleObject(process_, 10000);
+    Release();
+  }
+
+ private:
+  void Release() {
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    pid_ = 0;
+  }
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  std::filesystem::path output_;
+};
+
+#endif
 
 }  // namespace pixelune::testing

@@ -152,7 +152,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
   r.engine.ApplyLines({"avant", "", "", ""}, {"1", "1", "1", "1"});
   r.engine.RefreshTick();
@@ -181,7 +181,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   EXPECT_TRUE(r.prompts.messages.empty());
 
   // "Appliquer" asks for the port again: refused, and said once.
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   EXPECT_FALSE(r.serial.IsOpen());
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].title, "Port s\xE9rie");
@@ -194,7 +194,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   // loss, the retry follows it.
   Vlcd second(tmp.path, args);
   ASSERT_TRUE(WaitFor([&] { return !(LinkIdentityOf(com1.string()) == stale); })) << second.Err();
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   r.engine.Lines()[0].text = "retour";
   r.engine.Lines()[0].length = 6;
@@ -217,7 +217,7 @@ TEST(SessionTerminal, RestartedDisplayIsFoundByTheRetry) {
   const LinkIdentity stale = LinkIdentityOf(com1.string());
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   r.engine.ApplyLines({"un", "", "", ""}, {"1", "1", "1", "1"});
   first->Signal(SIGKILL);

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "common/cp1252.h"
 #include "engine/display_lines.h"
 #include "fakes/fakes.h"
 #include "linux_port_io.h"
+#include "output/cell_pixels.h"
+#include "output/hd44780_emulator.h"
 #include "platform/vlcd_process.h"
 #include "shell/app_context.h"
 
@@ -38,7 +42,7 @@ struct ParallelEngine {
   FakeRegional regional;
   LinuxPortIo io;
   SerialChannel serial{serialPort, files, prompts, clock};
-  Hd44780Driver parallel{io, clock, settings};
+  ParallelHd44780Bus parallel{io, clock, settings};
   NoTcpSocket tcp;
   NoI2cBus i2c;
   DisplayDrivers drivers{{settings, serial, parallel, parallel, i2c, clock, tcp, prompts}};
@@ -147,6 +151,85 @@ TEST(VlcdHd44780, JapaneseRomShowsFrenchTextWithGlyphsDefinedOnce) {
   // é and à: two glyphs of eight rows, from the first frame only.
   EXPECT_NE(vlcd.Err().find("glyph rows 16\n"), std::string::npos) << vlcd.Err();
   EXPECT_TRUE(r.prompts.messages.empty());
+}
+
+// The port's writes kept as the register log the virtual module replays, and passed on to a
+// module of the test's own.
+struct RecordingPort : PortIo {
+  void WritePort(std::uint16_t address, std::uint8_t value) override {
+    if (address == 0x378 || address == 0x37A) {
+      log += address == 0x378 ? kRegisterLogData : kRegisterLogControl;
+      log += static_cast<char>(value);
+    }
+    module.WritePort(address, value);
+  }
+  std::uint8_t ReadPort(std::uint16_t address) override { return module.ReadPort(address); }
+  std::string log;
+  Hd44780Emulator module;
+};
+
+TEST(VlcdHd44780, ReplayStatusGivesEveryUserCharacterExactly) {
+  LcdSettings s{.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 2};
+  s.jeu_caracteres = 1;
+  s.barres_lisses = 1;
+  s.barFill = "#";
+  s.barEmpty = "-";
+  FakePrompts prompts;
+  FakeClock clock;
+  FakeRegional regional;
+  RecordingPort port;
+  FakeFileSystem files;
+  FakeSerialPort serialPort;
+  SerialChannel serial{serialPort, files, prompts, clock};
+  ParallelHd44780Bus parallel{port, clock, s};
+  NoTcpSocket tcp;
+  NoI2cBus i2c;
+  DisplayDrivers drivers{{s, serial, parallel, parallel, i2c, clock, tcp, prompts}};
+  LineWriter writer{drivers.Choice()};
+  DisplayEngine engine{s, writer, regional};
+  drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
+  engine.ApplyLines({"\xC9t\xE9 45\xB0"
+                     "C",
+                     "0 100 47", "", ""},
+                    {"1", "4", "1", "1"});
+  engine.RefreshTick();
+  TempDir tmp;
+  const fs::path log = tmp.path / "bar.log";
+  std::ofstream(log, std::ios::binary) << port.log;
+  Vlcd vlcd(tmp.path, {"--type", "hd44780", "--cols", "20", "--lines", "2", "--rom", "a00",
+                       "--replay", log.string(), "--status"});
+  ASSERT_EQ(vlcd.Wait(), 0) << vlcd.Err();
+
+  // The glass read back from the output alone: the lines' characters, and for each cell the
+  // status names, the rows of its slot.
+  std::istringstream out(vlcd.Out());
+  std::vector<std::string> lines(2);
+  std::string status;
+  std::getline(out, lines[0]);
+  std::getline(out, lines[1]);
+  std::getline(out, status);
+  std::array<GlyphRows, 8> slots{};
+  std::vector<std::string> cells(2, std::string(20, '.'));
+  std::istringstream words(status);
+  for (std::string w; words >> w;) {
+    if (w.size() == 18 && w[1] == '=' && std::isdigit(static_cast<unsigned char>(w[0])))
+      for (std::size_t r = 0; r < 8; ++r)
+        slots[static_cast<std::size_t>(w[0] - '0')][r] =
+            static_cast<std::uint8_t>(std::stoi(w.substr(2 + 2 * r, 2), nullptr, 16));
+    if (w.size() == 22 && w[1] == '=') cells[static_cast<std::size_t>(w[0] - '1')] = w.substr(2);
+  }
+  CellPixels read{.columns = 20, .lines = 2, .cells = {}};
+  for (std::size_t l = 0; l < 2; ++l) {
+    const std::string text = Utf8ToCp1252(lines[l]);
+    ASSERT_EQ(text.size(), 20u) << lines[l];
+    for (std::size_t c = 0; c < 20; ++c)
+      read.cells.push_back(cells[l][c] == '.' ? CharacterRows(static_cast<std::uint8_t>(text[c]))
+                                              : slots[static_cast<std::size_t>(cells[l][c] - '0')]);
+  }
+  EXPECT_EQ(read, ModulePixels(port.module, 20, 2, CharacterRom::kA00)) << vlcd.Out();
+  // The letters and the bar's cells both took slots.
+  EXPECT_NE(status.find("cellules 1="), std::string::npos) << status;
+  EXPECT_NE(status.find(" 2=."), std::string::npos) << status;
 }
 
 TEST(VlcdHd44780, RomOptionIsForTheHd44780TypesOnly) {

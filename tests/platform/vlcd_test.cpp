@@ -190,9 +190,9 @@ TEST_P(LiveVlcd, ShowsPixeluneOutputAndCleansUpOnSignal) {
 
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen()) << (r.prompts.messages.empty() ? "" : r.prompts.messages[0].text);
-  r.serial.SerialSend({0x0F, 9});
+  r.serial.Send({0x0F, 9});
   r.engine.ApplyLines({"Virtuel",
                        "\xE9"
                        "cran",

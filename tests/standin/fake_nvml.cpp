@@ -1,5 +1,9 @@
 // A stand-in for NVIDIA's libnvidia-ml.so.1 with the entry points Pixelune calls, built once
-// per way it answers: FAKE_NVML_MODE 0 works, 1 refuses to start, 2 finds no GPU.
+// per way it answers: FAKE_NVML_MODE 0 works, 1 refuses to start, 2 finds no GPU, 3 works but
+// takes half a second for each temperature (the bench's slow sensor).
+#include <chrono>
+#include <thread>
+
 #include "nvml_abi.h"
 
 using namespace pixelune::nvml;
@@ -32,6 +36,7 @@ __attribute__((visibility("default"))) Return nvmlDeviceGetHandleByIndex_v2(unsi
 __attribute__((visibility("default"))) Return nvmlDeviceGetTemperature(Device device, int sensor,
                                                                        unsigned int* celsius) {
   if (!initialised || device != kDevice || sensor != kTemperatureGpu) return kErrorNotFound;
+  if (FAKE_NVML_MODE == 3) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   *celsius = 63;
   return kSuccess;
 }

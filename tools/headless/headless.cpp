@@ -1,14 +1,7 @@
 #include "headless.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "common/cp1252.h"
@@ -16,7 +9,6 @@
 #include "lcdproc/listen_address.h"
 #include "shell/shell.h"
 #include "shell/start.h"
-#include "system_error.h"
 
 #ifndef PIXELUNE_EXAMPLES_DIR
 #define PIXELUNE_EXAMPLES_DIR "/usr/share/doc/pixelune/examples"
@@ -35,52 +27,25 @@ std::string Native(const std::string& path) {
   return Utf8ToCp1252(path);
 }
 
-volatile sig_atomic_t gStopSignal = 0;
-volatile sig_atomic_t gReloadSignal = 0;
-
-void OnSignal(int signal) {
-  if (signal == SIGHUP)
-    gReloadSignal = 1;
-  else
-    gStopSignal = 1;
-}
-
-// The CPU time this thread has used: a tick's own work, whatever the machine's load.
-std::int64_t ThreadCpuNs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
-// asks, and its deadline.
-class DriverWait {
- public:
-  // Shortens waitNs to the client's deadline when it comes first.
-  DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs)
-      : drivers_(drivers), wait_(drivers.NextWait()) {
-    if (wait_.afterNs < 0) return;
-    dueNs_ = nowNs + wait_.afterNs;
-    waitNs = std::min(waitNs, wait_.afterNs);
-  }
-  pollfd Descriptor() const {
-    const short events =
-        static_cast<short>((wait_.readable ? POLLIN : 0) | (wait_.writable ? POLLOUT : 0));
-    return {events != 0 ? wait_.descriptor : -1, events, 0};
-  }
-  void Woke(const pollfd& fd, std::int64_t nowNs) {
-    if (fd.revents != 0 || (dueNs_ >= 0 && nowNs >= dueNs_)) drivers_.Pump();
-  }
-
- private:
-  DisplayDrivers& drivers_;
-  DisplayDriver::Wait wait_;
-  std::int64_t dueNs_ = -1;
-};
-
 }  // namespace
 
-HeadlessRun::HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, StderrPrompts& prompts,
+DriverWait::DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs)
+    : drivers_(drivers), wait_(drivers.NextWait()) {
+  if (wait_.afterNs < 0) return;
+  dueNs_ = nowNs + wait_.afterNs;
+  waitNs = std::min(waitNs, wait_.afterNs);
+}
+
+LoopWait DriverWait::Descriptor() const {
+  if (!wait_.readable && !wait_.writable) return {};
+  return {wait_.descriptor, wait_.readable, wait_.writable};
+}
+
+void DriverWait::Woke(bool fired, std::int64_t nowNs) {
+  if (fired || (dueNs_ >= 0 && nowNs >= dueNs_)) drivers_.Pump();
+}
+
+HeadlessRun::HeadlessRun(AppContext& ctx, RunAdapters& adapters, StderrPrompts& prompts,
                          std::string profilePath)
     : ctx_(ctx), adapters_(adapters), prompts_(prompts), profilePath_(std::move(profilePath)) {
   if (profilePath_.empty()) profilePath_ = ctx_.services.fs.SettingsDir() + kDefaultProfileName;
@@ -88,23 +53,7 @@ HeadlessRun::HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, Stderr
 }
 
 int HeadlessRun::Run() {
-  // The stop and reload signals only raise flags, and they are let in only while the loop
-  // waits (ppoll's mask), so they are handled between two refreshes, never inside one.
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  if (::sigprocmask(SIG_BLOCK, &signals, &waitMask_) != 0 ||
-      ::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0 ||
-      ::sigaction(SIGHUP, &action, nullptr) != 0) {
-    prompts_.Line(std::string("impossible de pr\xE9parer les signaux : ") +
-                  Utf8ToCp1252(SystemErrorText(errno)));
-    return cli::kExitFailed;
-  }
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask_, s);
-  ::signal(SIGPIPE, SIG_IGN);  // a virtual module that went away must not end the run
+  if (!PrepareRequests()) return cli::kExitFailed;
   if (!Start()) return cli::kExitFailed;
   const bool stopped = Loop();
   Stop();
@@ -278,8 +227,7 @@ void HeadlessRun::Reload() {
     settings->barFill = old.barFill;
     settings->barEmpty = old.barEmpty;
     // Another type or port: the channel is opened again on the new one.
-    if (settings->TypeLCD != old.TypeLCD || settings->COM != old.COM)
-      ctx_.serial.CloseSerialChannel();
+    if (settings->TypeLCD != old.TypeLCD || settings->COM != old.COM) ctx_.serial.Close();
     ctx_.settings = *settings;
     TrustSensorBridge(ctx_);
     OpenDisplay();
@@ -297,104 +245,54 @@ void HeadlessRun::Reload() {
                                     : "Profil relu.");
 }
 
-bool HeadlessRun::Loop() {
+std::int64_t HeadlessRun::TickAndWaitNs(const ReloadRequest& reload, std::int64_t& nowNs) {
   Clock& clock = ctx_.services.clock;
-  std::int64_t passFrom = -1;  // when the last wait ended, for the tick statistics
-  for (;;) {
-    // What the last pass found wrong, as stderr lines once its work is done.
-    prompts_.ShowTold();
-    if (gStopSignal != 0) return true;
-    std::int64_t now = clock.MonotonicNs();
-    if (now >= nextTickNs_) {
-      // Reloads wait for the tick, so a storm of SIGHUP costs one reload per refresh at most.
-      bool reloaded = false;
-      // Asleep, the goodbye page stays: a reload waits for the waking.
-      const bool reload = gReloadSignal != 0 && !ctx_.farewell.Holding();
-      if (reload) {
-        gReloadSignal = 0;
-        Reload();
-        reloaded = true;
-      }
-      // A tick that can change nothing is not run: it would show and send the same frame.
-      if (reloaded || ctx_.NextRefreshNs(now) <= now) {
-        const std::int64_t tickFrom = tickStats_ ? clock.MonotonicNs() : 0;
-        const std::int64_t cpuFrom = tickStats_ ? ThreadCpuNs() : 0;
-        ctx_.engine.RefreshTick();
-        if (tickStats_) CountTick(clock.MonotonicNs() - tickFrom, ThreadCpuNs() - cpuFrom);
-      }
-      // Ticks missed while the machine was busy are not made up: one refresh shows now.
-      now = clock.MonotonicNs();
-      nextTickNs_ = NextGridTickNs(nextTickNs_, periodNs_, now + 1, now + 1);
+  std::int64_t now = clock.MonotonicNs();
+  if (now >= nextTickNs_) {
+    // Reloads wait for the tick, so a storm of requests costs one reload per refresh at most.
+    // Asleep, the goodbye page stays: a reload waits for the waking.
+    const bool reloaded = !ctx_.farewell.Holding() && reload.take();
+    if (reloaded) Reload();
+    // A tick that can change nothing is not run: it would show and send the same frame.
+    if (reloaded || ctx_.NextRefreshNs(now) <= now) {
+      const std::int64_t tickFrom = tickStats_ ? clock.MonotonicNs() : 0;
+      const std::int64_t cpuFrom = tickStats_ ? ThreadCpuNs() : 0;
+      ctx_.engine.RefreshTick();
+      if (tickStats_) CountTick(clock.MonotonicNs() - tickFrom, ThreadCpuNs() - cpuFrom);
     }
-    // One wait for everything: the first tick at which the display can change, what the
-    // serial channel waits for (its port's room, a hold, a lost device's next try), the
-    // network's change announcements, the LCDproc clients, the signals.
-    const std::int64_t due =
-        gReloadSignal != 0 && !ctx_.farewell.Holding() ? now : ctx_.NextRefreshNs(now);
-    std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
-    TellClients(now);
-    if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
-    waitNs = std::max<std::int64_t>(waitNs, 0);
-    // The user's variables' next fetch or timeout, before the serial channel's check of its own.
-    waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
-    const SerialChannel::Wait serial = ctx_.serial.NextWait();
-    const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
-    if (serialTimed) waitNs = serial.afterNs;
-    DriverWait driver(ctx_.drivers, now, waitNs);
-    // The system bus, for logind's sleep announcements.
-    const SleepWatch::Wait bus = ctx_.sleep.NextWait();
-    if (bus.afterNs >= 0) waitNs = std::min(waitNs, bus.afterNs);
-    const short busEvents =
-        static_cast<short>((bus.readable ? POLLIN : 0) | (bus.writable ? POLLOUT : 0));
-    const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
-    fds_.assign({{adapters_.ChangeDescriptor(), POLLIN, 0},
-                 hangup >= 0 ? pollfd{hangup, 0, 0} : pollfd{serial.descriptor, POLLOUT, 0},
-                 driver.Descriptor(),
-                 {busEvents != 0 ? bus.descriptor : -1, busEvents, 0}});
-    AddLcdprocWaits();
-    AddUserVariableWaits();
-    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
-                           static_cast<long>(waitNs % 1'000'000'000)};
-    if (tickStats_ && passFrom >= 0)
-      longestPassNs_ = std::max(longestPassNs_, clock.MonotonicNs() - passFrom);
-    const int ready = ::ppoll(fds_.data(), fds_.size(), &timeout, &waitMask_);
-    if (tickStats_) passFrom = clock.MonotonicNs();
-    if (ready < 0) {
-      if (errno == EINTR) continue;  // a signal: its flag is looked at first thing
-      prompts_.Line(std::string("poll : ") + Utf8ToCp1252(SystemErrorText(errno)));
-      return false;
-    }
-    if (fds_[0].revents != 0) adapters_.TakeChanges();
-    if (hangup >= 0 && fds_[1].revents != 0)
-      ctx_.serial.CheckLink();
-    else if (fds_[1].revents != 0 || (ready == 0 && serialTimed))
-      ctx_.serial.Pump();
-    driver.Woke(fds_[2], clock.MonotonicNs());
-    ctx_.sleep.Pump(clock.MonotonicNs());
-    const auto woke = [](const pollfd& p) { return p.revents != 0; };
-    const auto userFds = fds_.begin() + static_cast<std::ptrdiff_t>(userFrom_);
-    if (std::any_of(fds_.begin() + 4, userFds, woke)) ctx_.lcdproc.Pump();
-    if (std::any_of(userFds, fds_.end(), woke) ||
-        ctx_.userVariables.NextDueNs() <= clock.MonotonicNs())
-      ctx_.userVariables.Pump();
+    // Ticks missed while the machine was busy are not made up: one refresh shows now.
+    now = clock.MonotonicNs();
+    nextTickNs_ = NextGridTickNs(nextTickNs_, periodNs_, now + 1, now + 1);
   }
+  // The first tick at which the display can change; a reload still waiting makes it the next.
+  const std::int64_t due =
+      reload.waiting() && !ctx_.farewell.Holding() ? now : ctx_.NextRefreshNs(now);
+  std::int64_t waitNs = NextGridTickNs(nextTickNs_, periodNs_, nextTickNs_, due) - now;
+  TellClients(now);
+  if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
+  waitNs = std::max<std::int64_t>(waitNs, 0);
+  // The user's variables' next fetch or timeout, before the serial channel's check of its own.
+  waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
+  nowNs = now;
+  return waitNs;
 }
 
-void HeadlessRun::AddLcdprocWaits() {
+void HeadlessRun::AddLcdprocWaits(std::vector<LoopWait>& waits) {
   lcdprocWaits_.clear();
   ctx_.lcdproc.Waits(lcdprocWaits_);
-  for (const auto& w : lcdprocWaits_)
-    fds_.push_back(
-        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  for (const auto& w : lcdprocWaits_) waits.push_back({w.descriptor, w.read, w.write});
 }
 
-void HeadlessRun::AddUserVariableWaits() {
-  userFrom_ = fds_.size();
+void HeadlessRun::AddUserVariableWaits(std::vector<LoopWait>& waits) {
+  userFrom_ = waits.size();
   userWaits_.clear();
   ctx_.userVariables.Waits(userWaits_);
-  for (const auto& w : userWaits_)
-    fds_.push_back(
-        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  for (const auto& w : userWaits_) waits.push_back({w.descriptor, w.read, w.write});
+}
+
+void HeadlessRun::PumpUserVariables(bool fired) {
+  if (fired || ctx_.userVariables.NextDueNs() <= ctx_.services.clock.MonotonicNs())
+    ctx_.userVariables.Pump();
 }
 
 void HeadlessRun::TellClients(std::int64_t nowNs) {
@@ -418,6 +316,15 @@ void HeadlessRun::Stop() {
   if (DisplayDriver* d = ctx_.drivers.Current()) d->Close();
   prompts_.ShowTold();
   TellTickStats();
+}
+
+void HeadlessRun::WaitBegins() {
+  if (tickStats_ && passFromNs_ >= 0)
+    longestPassNs_ = std::max(longestPassNs_, ctx_.services.clock.MonotonicNs() - passFromNs_);
+}
+
+void HeadlessRun::WaitEnded() {
+  if (tickStats_) passFromNs_ = ctx_.services.clock.MonotonicNs();
 }
 
 void HeadlessRun::CountTick(std::int64_t wallNs, std::int64_t cpuNs) {

@@ -1,39 +1,77 @@
 #pragma once
 // pixelune-headless: the display driven from "param.ini" and a profile file, without a window.
-#include <poll.h>
-#include <signal.h>
-
+// The run itself is the same on every system; how it waits, and how it is asked to stop or to
+// reread its files, is each system's own (headless_posix.cpp, headless_windows.cpp).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
-#include "linux_network_adapters.h"
 #include "shell/app_context.h"
 #include "shell/profiles.h"
 #include "stderr_prompts.h"
+#ifdef _WIN32
+#include "windows_network_adapters.h"
+#else
+#include "linux_network_adapters.h"
+#endif
 
 namespace pixelune {
 
 inline constexpr const char* kDefaultProfileName = "lines.txt";
 
+#ifdef _WIN32
+using RunAdapters = WindowsNetworkAdapters;
+// The event that `pixelune-headless --recharger` sets to have the run of this session reread
+// its files, as SIGHUP does on Linux.
+inline constexpr wchar_t kReloadEventName[] = L"Local\\Pixelune.headless.recharger";
+#else
+using RunAdapters = LinuxNetworkAdapters;
+#endif
+
+// A socket or descriptor the loop waits on, and for what.
+struct LoopWait {
+  int descriptor = -1;
+  bool read = false;
+  bool write = false;
+};
+
 class HeadlessRun {
  public:
   // profilePath empty: "lines.txt" in the settings folder.
-  HeadlessRun(AppContext& ctx, LinuxNetworkAdapters& adapters, StderrPrompts& prompts,
+  HeadlessRun(AppContext& ctx, RunAdapters& adapters, StderrPrompts& prompts,
               std::string profilePath);
 
-  // Opens the display and refreshes it until SIGINT or SIGTERM; SIGHUP rereads both files.
-  // Returns the exit code.
+  // Opens the display and refreshes it until asked to stop; a reload request rereads both
+  // files. Returns the exit code.
   int Run();
 
  private:
+  // The system's half, defined beside its loop.
+  struct SystemWaits;
+  struct SystemWaitsEnd {
+    void operator()(SystemWaits* waits) const;
+  };
+
+  // Sets up the stop and reload requests; false (told on stderr) when they cannot be.
+  bool PrepareRequests();
   bool Start();
   void Reload();
-  // Until SIGINT or SIGTERM (true) or a failure of the loop itself (false).
+  // Until asked to stop (true) or a failure of the loop itself (false).
   bool Loop();
   void Stop();
+  // The system's reload request: Take() clears it and says whether there was one (before
+  // the reload, so a request made meanwhile is kept for the next), Waiting() only looks.
+  struct ReloadRequest {
+    std::function<bool()> take;
+    std::function<bool()> waiting;
+  };
+  // The tick when it is due, a reload asked for first; how long the loop may then wait at
+  // most, from nowNs (set to the moment the wait starts from).
+  std::int64_t TickAndWaitNs(const ReloadRequest& reload, std::int64_t& nowNs);
   // Reads the profile; nullopt (and the reason on stderr) when it cannot be used.
   std::optional<Profile> ReadProfile();
   std::optional<LcdSettings> ReadSettings();
@@ -42,9 +80,12 @@ class HeadlessRun {
   // Listens for LCDproc clients as the settings say; a failure is told on stderr, and so is
   // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
-  void AddLcdprocWaits();
-  // The user's variables' descriptors, after the others.
-  void AddUserVariableWaits();
+  // The LCDproc server's sockets, after the fixed waits.
+  void AddLcdprocWaits(std::vector<LoopWait>& waits);
+  // The user's variables' descriptors, after the others (from userFrom_ on).
+  void AddUserVariableWaits(std::vector<LoopWait>& waits);
+  // After the wait: the user's variables pumped when one of theirs fired or they are due.
+  void PumpUserVariables(bool fired);
   // The clients' count on stderr: at most once a second, and only when it changed.
   void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
@@ -54,21 +95,25 @@ class HeadlessRun {
   // pass between two waits, on stderr at the end.
   void TellTickStats();
   void CountTick(std::int64_t wallNs, std::int64_t cpuNs);
+  // Around the loop's one wait, for the longest pass between two waits.
+  void WaitBegins();
+  void WaitEnded();
+  // The CPU time this thread has used (each system's own file): a tick's own work, whatever
+  // the machine's load.
+  static std::int64_t ThreadCpuNs();
   static constexpr std::int64_t kLongTickNs = 2'000'000;  // what the statistics count apart
 
   AppContext& ctx_;
-  LinuxNetworkAdapters& adapters_;
+  RunAdapters& adapters_;
   StderrPrompts& prompts_;
   std::string profilePath_;
   Profile profile_;
-  // The signal mask while waiting: the stop and reload signals are let in only there.
-  sigset_t waitMask_{};
+  std::unique_ptr<SystemWaits, SystemWaitsEnd> system_;
   std::int64_t periodNs_ = 0;
   std::int64_t nextTickNs_ = 0;
-  std::vector<pollfd> fds_;  // reused from wait to wait
   std::vector<lcdproc::Server::Wait> lcdprocWaits_;
   std::vector<UserVariableWait> userWaits_;
-  std::size_t userFrom_ = 0;  // the first of their descriptors in fds_
+  std::size_t userFrom_ = 0;  // the first of their waits
   std::string exposureTold_;  // the address:port last said to be open to every machine
   std::optional<std::size_t> clientsToTell_;
   std::optional<std::size_t> clientsTold_;
@@ -79,6 +124,23 @@ class HeadlessRun {
   std::int64_t longestTickNs_ = 0;
   std::int64_t longestTickCpuNs_ = 0;
   std::int64_t longestPassNs_ = 0;
+  std::int64_t passFromNs_ = -1;  // when the last wait ended
+};
+
+// The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
+// asks, and its deadline.
+class DriverWait {
+ public:
+  // Shortens waitNs to the client's deadline when it comes first.
+  DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs);
+  LoopWait Descriptor() const;
+  // After the wait: pumps the driver when its descriptor fired or its deadline passed.
+  void Woke(bool fired, std::int64_t nowNs);
+
+ private:
+  DisplayDrivers& drivers_;
+  DisplayDriver::Wait wait_;
+  std::int64_t dueNs_ = -1;
 };
 
 }  // namespace pixelune

@@ -1,4 +1,5 @@
 #include "common/cp1252.h"
+#include "output/cell_pixels.h"
 #include "vlcd.h"
 
 namespace pixelune::vlcd {
@@ -19,6 +20,36 @@ std::string DisplayText(const std::string& cp1252) {
     }
   }
   return out;
+}
+
+std::vector<std::string> ModuleTerminalLines(const Hd44780Emulator& module, int columns, int lines,
+                                             CharacterRom rom) {
+  const std::vector<std::string> codes = module.Screen(columns, lines);
+  const std::vector<std::string> text = module.Screen(columns, lines, rom);
+  std::vector<std::string> out;
+  for (std::size_t l = 0; l < codes.size(); ++l) {
+    std::string line;
+    for (std::size_t c = 0; c < codes[l].size(); ++c) {
+      const auto code = static_cast<std::uint8_t>(codes[l][c]);
+      if (code >= 0x10) {
+        line += DisplayText(std::string(1, text[l][c]));
+        continue;
+      }
+      GlyphRows rows{};
+      for (std::size_t r = 0; r < 8; ++r)
+        rows[r] = static_cast<std::uint8_t>(module.Cgram()[(code & 7u) * 8u + r] & 0x1F);
+      const std::uint8_t letter = LetterOfGlyph(rows);
+      line += letter ? DisplayText(std::string(1, static_cast<char>(letter)))
+                     : std::string(ClosestBlock(rows));
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::string ModuleCellsStatus(const Hd44780Emulator& module, int columns, int lines) {
+  const std::string cells = UserCellsStatus(module, columns, lines);
+  return cells.empty() ? std::string() : "  " + cells;
 }
 
 }  // namespace pixelune::vlcd

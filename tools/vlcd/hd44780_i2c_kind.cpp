@@ -37,6 +37,9 @@ class I2cScreen : public VirtualScreen {
     }
   }
   std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_, rom_); }
+  std::vector<std::string> TerminalLines() const override {
+    return ModuleTerminalLines(module_, columns_, lines_, rom_);
+  }
   std::string Status() const override {
     char buf[128];
     std::snprintf(
@@ -52,7 +55,8 @@ class I2cScreen : public VirtualScreen {
       status += buf;
     }
     if (refused_ > 0) status += "  refus\xE9s " + std::to_string(refused_);
-    if (const std::string cgram = module_.CgramStatus(); !cgram.empty()) status += "  " + cgram;
+    if (const std::string cgram = module_.CgramStatus(); !cgram.empty())
+      status += "  " + cgram + ModuleCellsStatus(module_, columns_, lines_);
     return status;
   }
   std::string Traffic() const override {

@@ -20,6 +20,9 @@ class Hd44780Screen : public VirtualScreen {
     decoder_.Feed(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   std::vector<std::string> Lines() const override { return module_.Screen(columns_, lines_, rom_); }
+  std::vector<std::string> TerminalLines() const override {
+    return ModuleTerminalLines(module_, columns_, lines_, rom_);
+  }
   std::string Status() const override {
     if (!module_.DisplayOn()) return "affichage \xE9teint";
     char buf[64];
@@ -27,7 +30,9 @@ class Hd44780Screen : public VirtualScreen {
                   module_.CursorOn() ? "oui" : "non", module_.BlinkOn() ? "oui" : "non",
                   module_.AddressCounter());
     const std::string cgram = module_.CgramStatus();
-    return cgram.empty() ? std::string(buf) : buf + std::string("  ") + cgram;
+    return cgram.empty()
+               ? std::string(buf)
+               : buf + std::string("  ") + cgram + ModuleCellsStatus(module_, columns_, lines_);
   }
   std::string Traffic() const override {
     return "instructions " + std::to_string(module_.InstructionsTaken()) + "  characters " +

@@ -212,6 +212,8 @@ class View {
     std::string out = "\x1b[H" + title_ + "\x1b[K\n" + edge + "\x1b[K\n";
     if (!picture.empty()) {
       for (const std::string& row : picture) out += "|\x1b[97;40m" + row + "\x1b[0m|\x1b[K\n";
+    } else if (const auto lines = screen.TerminalLines(); !lines.empty()) {
+      for (const std::string& line : lines) out += "|\x1b[30;42m" + line + "\x1b[0m|\x1b[K\n";
     } else {
       for (const std::string& line : screen.Lines())
         out += "|\x1b[30;42m" + DisplayText(line) + "\x1b[0m|\x1b[K\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/hd44780_charset.h"
+#include "output/hd44780_emulator.h"
 #include "output/virtual_screen.h"
 
 namespace pixelune::vlcd {
@@ -73,5 +74,12 @@ std::unique_ptr<LiveInput> OpenPseudoTerminal(std::string& error);
 // One display line for a UTF-8 terminal: exactly one character per byte, control codes as
 // their visible symbols so nothing written to the display can drive the terminal.
 std::string DisplayText(const std::string& cp1252);
+
+// An HD44780's lines for a terminal: its user-defined characters as the letter they draw or
+// the block most like them, the rest as DisplayText.
+std::vector<std::string> ModuleTerminalLines(const Hd44780Emulator& module, int columns, int lines,
+                                             CharacterRom rom);
+// Its status beside the slots: which cells show them (UserCellsStatus).
+std::string ModuleCellsStatus(const Hd44780Emulator& module, int columns, int lines);
 
 }  // namespace pixelune::vlcd

@@ -7,6 +7,7 @@
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
 #include "output/hd44780.h"
+#include "output/hd44780_display.h"
 
 namespace pixelune {
 namespace {
@@ -36,7 +37,7 @@ std::string InstructionTraffic(const char* byte) {
 
 struct InstructionCase {
   const char* name;
-  std::function<void(Hd44780Driver&)> op;
+  std::function<void(ParallelHd44780Bus&)> op;
   const char* byte;
 };
 
@@ -45,7 +46,7 @@ class DriverInstructions : public ::testing::TestWithParam<InstructionCase> {};
 TEST_P(DriverInstructions, SendsTheByteWithOneStrobe) {
   FakePortIo io;
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
+  ParallelHd44780Bus driver(io, clock);
   GetParam().op(driver);
   EXPECT_EQ(Traffic(io), InstructionTraffic(GetParam().byte));
   // E high long enough, then the module's time for an ordinary instruction.
@@ -54,29 +55,42 @@ TEST_P(DriverInstructions, SendsTheByteWithOneStrobe) {
   EXPECT_GE(clock.pauses[1], 39'000);
 }
 
+// The addresses are those the display writes each run of changed cells at.
 INSTANTIATE_TEST_SUITE_P(
     Hd44780, DriverInstructions,
     ::testing::Values(
-        InstructionCase{"CursorOff", [](Hd44780Driver& d) { d.ParallelCursorOff(); }, "0C"},
-        InstructionCase{"CursorOn", [](Hd44780Driver& d) { d.ParallelCursorOn(); }, "0F"},
-        InstructionCase{"GotoLine1", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 1); }, "80"},
-        InstructionCase{"GotoColumn5Line2", [](Hd44780Driver& d) { d.ParallelGotoLine(5, 2); },
+        InstructionCase{"CursorOff", [](ParallelHd44780Bus& d) { d.Instruction(0x0C); }, "0C"},
+        InstructionCase{"CursorOn", [](ParallelHd44780Bus& d) { d.Instruction(0x0F); }, "0F"},
+        InstructionCase{
+            "Line1", [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(0, 0)); }, "80"},
+        InstructionCase{"Column5Line2",
+                        [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(1, 4)); },
                         "C4"},
-        InstructionCase{"GotoLine3", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 3); }, "94"},
-        InstructionCase{"GotoColumn20Line4", [](Hd44780Driver& d) { d.ParallelGotoLine(20, 4); },
+        InstructionCase{
+            "Line3", [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(2, 0)); }, "94"},
+        InstructionCase{"Column20Line4",
+                        [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(3, 19)); },
                         "E7"},
-        // A line outside 1..4 goes to line 1 rather than to an address off the display.
-        InstructionCase{"GotoLine0", [](Hd44780Driver& d) { d.ParallelGotoLine(3, 0); }, "82"},
-        InstructionCase{"GotoLine5", [](Hd44780Driver& d) { d.ParallelGotoLine(1, 5); }, "80"},
-        // Column 0 would be 0x7F, a CGRAM address, and the text would vanish into it.
-        InstructionCase{"GotoColumn0", [](Hd44780Driver& d) { d.ParallelGotoLine(0, 1); }, "80"}),
+        // A line outside the four goes to the nearest one rather than to an address off the
+        // display.
+        InstructionCase{"LineAbove",
+                        [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(-1, 2)); },
+                        "82"},
+        InstructionCase{"LineBelow",
+                        [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(4, 0)); },
+                        "D4"},
+        // A column before the first would be 0x7F, a CGRAM address, and the text would vanish
+        // into it.
+        InstructionCase{"ColumnBefore",
+                        [](ParallelHd44780Bus& d) { d.Instruction(Hd44780CellAddress(0, -1)); },
+                        "80"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(Hd44780Driver, InitSendsRegisterValuesThenEightStrobedBytesWithTheirWaits) {
+TEST(ParallelHd44780Bus, InitSendsRegisterValuesThenEightStrobedBytesWithTheirWaits) {
   FakePortIo io;
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
-  driver.ParallelInit();
+  ParallelHd44780Bus driver(io, clock);
+  driver.Initialise();
 
   // Every strobe is read, write with bit 0 cleared, read, write with bit 0 set.
   std::string exact = "CDF C08";
@@ -105,21 +119,21 @@ TEST(Hd44780Driver, InitSendsRegisterValuesThenEightStrobedBytesWithTheirWaits) 
   EXPECT_GE(kClearNs, 1'520'000);
 }
 
-TEST(Hd44780Driver, EmptyTextOnlySwitchesToDataAndBack) {
+TEST(ParallelHd44780Bus, EmptyTextOnlySwitchesToDataAndBack) {
   FakePortIo io;
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
-  driver.ParallelWriteText("");
+  ParallelHd44780Bus driver(io, clock);
+  driver.Characters("");
   EXPECT_EQ(Traffic(io), "CF7 rCF7 CFF");
   EXPECT_TRUE(clock.pauses.empty());
 }
 
-TEST(Hd44780Driver, TwentyCharactersAreTwentyStrobedDataWrites) {
+TEST(ParallelHd44780Bus, TwentyCharactersAreTwentyStrobedDataWrites) {
   FakePortIo io;
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
+  ParallelHd44780Bus driver(io, clock);
   const std::string text = "ABCDEFGHIJKLMNOPQRS\xE9";  // the last one as its single byte
-  driver.ParallelWriteText(text);
+  driver.Characters(text);
 
   std::string expected = "CF7";
   for (unsigned char c : text) {
@@ -132,13 +146,13 @@ TEST(Hd44780Driver, TwentyCharactersAreTwentyStrobedDataWrites) {
   EXPECT_EQ(clock.pauses.size(), 40u);
 }
 
-TEST(Hd44780Driver, WaitsCoverTheSlowestClonesAndKeepARefreshNearTheModulesSpeed) {
+TEST(ParallelHd44780Bus, WaitsCoverTheSlowestClonesAndKeepARefreshNearTheModulesSpeed) {
   // With no busy flag to read, every settle time must cover the slowest common controller
   // with some margin: 39 us for an instruction and 43 us for a data write (KS0066U, ST7066U).
   constexpr std::int64_t kMargin = 1'000;
   FakePortIo io;
   FakeClock clock;
-  Hd44780Driver driver(io, clock);
+  ParallelHd44780Bus driver(io, clock);
   const std::string line(20, 'x');
   std::int64_t total = 0;
   // Pauses come in pairs: E high, then the settle time after the falling edge.
@@ -153,9 +167,9 @@ TEST(Hd44780Driver, WaitsCoverTheSlowestClonesAndKeepARefreshNearTheModulesSpeed
     }
   };
   for (int l = 1; l <= 4; ++l) {
-    check([&] { driver.ParallelGotoLine(1, l); }, 1, 39'000);
-    check([&] { driver.ParallelCursorOff(); }, 1, 39'000);
-    check([&] { driver.ParallelWriteText(line); }, 20, 43'000);
+    check([&] { driver.Instruction(Hd44780CellAddress(l - 1, 0)); }, 1, 39'000);
+    check([&] { driver.Instruction(0x0C); }, 1, 39'000);
+    check([&] { driver.Characters(line); }, 20, 43'000);
   }
   // 88 bytes of a 4x20 refresh; more than a quarter above the module's 37 us each would make
   // the refresh needlessly slow on the UI thread.
@@ -167,7 +181,7 @@ TEST(Hd44780Driver, WaitsCoverTheSlowestClonesAndKeepARefreshNearTheModulesSpeed
   for (const auto& [byte, wait] : waits) EXPECT_EQ(InstructionWaitNs(byte), wait) << int(byte);
 }
 
-TEST(Hd44780Driver, BaseAddressComesFromAPlausibleSetting) {
+TEST(ParallelHd44780Bus, BaseAddressComesFromAPlausibleSetting) {
   struct Case {
     std::int16_t type, com;
     std::uint16_t base;
@@ -187,21 +201,21 @@ TEST(Hd44780Driver, BaseAddressComesFromAPlausibleSetting) {
   }
 }
 
-TEST(Hd44780Driver, FollowsThePortChosenInTheSettings) {
+TEST(ParallelHd44780Bus, FollowsThePortChosenInTheSettings) {
   FakePortIo io;
   FakeClock clock;
   LcdSettings s{.TypeLCD = kHd44780, .COM = 632};
-  Hd44780Driver driver(io, clock, s);
-  driver.ParallelCursorOff();
+  ParallelHd44780Bus driver(io, clock, s);
+  driver.Instruction(0x0C);
   EXPECT_EQ(Traffic(io, 0x278), InstructionTraffic("0C"));
 
   io.log.clear();
   s.COM = 888;
-  driver.ParallelCursorOff();
+  driver.Instruction(0x0C);
   EXPECT_EQ(Traffic(io, 0x378), InstructionTraffic("0C"));
 }
 
-TEST(Hd44780Driver, StartupInitialisesOnlyTheParallelType) {
+TEST(ParallelHd44780Bus, StartupInitialisesOnlyTheParallelType) {
   for (std::int16_t type : {kZarvik, kCrystalfontz, kHd44780}) {
     testing::EngineRig r({.TypeLCD = type, .COM = 888, .C = 16, .L = 2});
     r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
@@ -215,7 +229,7 @@ TEST(Hd44780Driver, StartupInitialisesOnlyTheParallelType) {
 
 // A module that lost its state (a virtual one started again) is initialised once more before
 // the next frame, without waiting for "Appliquer", and gets the whole frame.
-TEST(Hd44780Driver, ModuleThatRestartedIsInitialisedBeforeTheNextFrame) {
+TEST(ParallelHd44780Bus, ModuleThatRestartedIsInitialisedBeforeTheNextFrame) {
   testing::EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
   r.engine.ApplyLines({"a", "b", "", ""}, {"1", "1", "1", "1"});
   const auto frame = [&] {

@@ -1,0 +1,11 @@
+#pragma once
+#include "platform/memory_status.h"
+
+namespace pixelune {
+
+class WindowsMemoryStatus : public MemoryStatus {
+ public:
+  MemoryCounts Query() override;
+};
+
+}  // namespace pixelune

@@ -1,0 +1,51 @@
+#pragma once
+// A COM port (\\.\COMn) in 9600 8N1 without flow control, opened for this program alone with
+// overlapped writes, so that no write holds the loop. A file on a disk is accepted too and
+// receives the bytes as a capture.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/serial_port.h"
+#include "win_api.h"
+
+namespace pixelune {
+
+class WindowsSerialPort : public SerialPort {
+ public:
+  // Bytes handed to the driver at once: about 67 ms at 9600 baud, so the display never lags
+  // more than that behind the frame that replaced the one still on the wire.
+  static constexpr std::size_t kMaxInFlight = 64;
+  // One byte on the wire at 9600 baud, 8N1: ten bits.
+  static constexpr std::int64_t kByteNs = 1'041'667;
+
+  WindowsSerialPort();
+  ~WindowsSerialPort() override;
+  WindowsSerialPort(const WindowsSerialPort&) = delete;
+  WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
+
+  std::string Open(const std::string& devicePath) override;
+  // A COM port has no number another terminal could get meanwhile: it is opened as at first.
+  std::string Reopen(const std::string& devicePath) override { return Open(devicePath); }
+  void Close() override;
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  long Write(const std::uint8_t* data, std::size_t size) override;
+  std::int64_t HoldNs() const override { return holdNs_; }
+  bool HungUp() const override;
+
+ private:
+  // Whether the write in flight is done: 1 done, 0 still going, -1 failed.
+  int Settle();
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE claim_ = nullptr;  // the port's name taken among Pixelune's own runs
+  bool capture_ = false;    // a file, written at once
+  OVERLAPPED overlapped_{};
+  HANDLE written_ = nullptr;  // the overlapped write's event
+  bool inFlight_ = false;
+  DWORD inFlightBytes_ = 0;
+  std::int64_t holdNs_ = 0;
+  std::array<std::uint8_t, kMaxInFlight> buffer_{};  // the bytes of the write in flight
+};
+
+}  // namespace pixelune
