@@ -47,8 +47,9 @@ std::vector<Seen> SeenScreens(const std::string& out) {
       s.rows.push_back(Utf8ToCp1252(block.substr(at, std::min(eol, cut) - at)));
       at = std::min(eol, cut) + 1;
     }
-    const std::string status = block.substr(cut + 1);
-    // " n=" and sixteen hex digits for each slot in use.
+    // " n=" and sixteen hex digits for each slot in use, up to the cells' own part.
+    std::string status = block.substr(cut + 1);
+    status = status.substr(0, status.find("cellules"));
     for (std::size_t at = status.find("CGRAM"); at != std::string::npos;) {
       at = status.find('=', at);
       if (at == std::string::npos || at + 17 > status.size()) break;
