@@ -84,7 +84,7 @@ TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
   EXPECT_EQ(s.COM, 2);
   EXPECT_EQ(s.L, 2);
   EXPECT_EQ(s.C, 16);
-  EXPECT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS1"}));
+  EXPECT_EQ(r.port.opened, (std::vector<std::string>{SystemSerialDevice(2)}));
   EXPECT_EQ(r.Panel(1), QStringLiteral("Type : Zarvik"));
   EXPECT_EQ(r.Panel(2), QStringLiteral("Port : 2"));
   EXPECT_EQ(r.Find("LCDText")->geometry(), QRect(54, 46, 130, 34));
@@ -103,6 +103,8 @@ TEST(DisplayTabGui, SerialTypeWithPortAppliesAndRedraws) {
 // A virtual LCD started after Pixelune makes its com1 link then: "Appliquer" takes it, without
 // a restart, in place of the port held since the start.
 TEST(DisplayTabGui, AppliedSerialPortTakesTheLinkMadeSinceTheStart) {
+  // On Windows com1 beside the settings is the port itself: there is no link to take.
+  if (kThisSystem == HostSystem::kWindows) GTEST_SKIP() << "no com<n> link on Windows";
   GuiRig r({.type = 1, .com = 1});
   ASSERT_TRUE(r.Open());
   ASSERT_EQ(r.port.opened, (std::vector<std::string>{"/dev/ttyS0"}));

@@ -92,7 +92,7 @@ TEST(MainWindowLoad, OpensTheSerialChannelAndInitialisesAParallelDisplay) {
   GuiRig serial({.type = 2, .com = 2});
   ASSERT_TRUE(serial.Open());
   EXPECT_TRUE(serial.port.open);
-  EXPECT_EQ(serial.port.opened, (std::vector<std::string>{"/dev/ttyS1"}));
+  EXPECT_EQ(serial.port.opened, (std::vector<std::string>{SystemSerialDevice(2)}));
   serial.window->close();
   EXPECT_FALSE(serial.port.open);
 
