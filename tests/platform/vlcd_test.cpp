@@ -224,7 +224,7 @@ TEST(Vlcd, TimestampsGiveEachStateItsArrivalAndBytes) {
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd.Err();
   BasicEngineRig<LinuxSerialPort, LinuxFileSystem> r(
       {.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = 2}, tmp.Folder());
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   ASSERT_TRUE(r.serial.IsOpen());
   const auto now = [] {
     return std::chrono::duration_cast<std::chrono::microseconds>(
