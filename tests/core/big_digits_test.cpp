@@ -253,7 +253,7 @@ TEST(BigDigits, ABigLineTakesTheLinesBelowIt) {
 // A marquee under a big number neither shows nor moves, so it wakes no tick.
 TEST(BigDigits, ALineUnderABigNumberAsksForNoTick) {
   testing::EngineRig r;
-  r.serial.OpenSerialChannel(r.settings);
+  r.serial.Open(r.settings);
   r.engine.ApplyLines({"12", "a line longer than sixteen", "", ""}, {"5", "2", "1", "1"});
   r.engine.RefreshTick();
   EXPECT_GT(r.engine.NextChangeNs(r.clock.now), r.clock.now);
