@@ -47,7 +47,9 @@ std::vector<Seen> SeenScreens(const std::string& out) {
       s.rows.push_back(Utf8ToCp1252(block.substr(at, std::min(eol, cut) - at)));
       at = std::min(eol, cut) + 1;
     }
-    const std::string status = block.substr(cut + 1);
+    // The slots' part of the status, without the cells' map that may follow it.
+    std::string status = block.substr(cut + 1);
+    status = status.substr(0, status.find("cellules"));
     // " n=" and sixteen hex digits for each slot in use.
     for (std::size_t at = status.find("CGRAM"); at != std::string::npos;) {
       at = status.find('=', at);
