@@ -184,6 +184,25 @@ std::string WidgetSetNum(std::string_view screen, std::string_view widget, int x
          " " + std::to_string(digit) + "\n";
 }
 
+std::string WidgetAddVbar(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " vbar\n";
+}
+
+std::string WidgetSetVbar(std::string_view screen, std::string_view widget, int x, int y,
+                          int length) {
+  return WidgetSetHbar(screen, widget, x, y, length);
+}
+
+std::string WidgetAddIcon(std::string_view screen, std::string_view widget) {
+  return "widget_add " + std::string(screen) + " " + std::string(widget) + " icon\n";
+}
+
+std::string WidgetSetIcon(std::string_view screen, std::string_view widget, int x, int y,
+                          std::string_view name) {
+  return "widget_set " + std::string(screen) + " " + std::string(widget) + " " + std::to_string(x) +
+         " " + std::to_string(y) + " " + std::string(name) + "\n";
+}
+
 std::string WidgetDel(std::string_view screen, std::string_view widget) {
   return "widget_del " + std::string(screen) + " " + std::string(widget) + "\n";
 }

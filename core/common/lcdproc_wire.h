@@ -73,6 +73,14 @@ std::string WidgetSetHbar(std::string_view screen, std::string_view widget, int 
                           int length);
 std::string WidgetAddNum(std::string_view screen, std::string_view widget);
 std::string WidgetSetNum(std::string_view screen, std::string_view widget, int x, int digit);
+// A bar up of `length` pixels whose bottom cell is (x, y).
+std::string WidgetAddVbar(std::string_view screen, std::string_view widget);
+std::string WidgetSetVbar(std::string_view screen, std::string_view widget, int x, int y,
+                          int length);
+// One of LCDd's icons by its name ("HEART_FILLED") at cell (x, y).
+std::string WidgetAddIcon(std::string_view screen, std::string_view widget);
+std::string WidgetSetIcon(std::string_view screen, std::string_view widget, int x, int y,
+                          std::string_view name);
 std::string WidgetDel(std::string_view screen, std::string_view widget);
 std::string Backlight(bool on);
 

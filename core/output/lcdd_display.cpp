@@ -39,6 +39,28 @@ bool IsBar(std::uint8_t piece) {
   return piece >= kBarColumns1 && piece <= kBarColumns5;
 }
 
+bool IsBarTop(std::uint8_t piece) {
+  return piece >= kBarRows1 && piece <= kBarRows7;
+}
+
+// A big digit's cells other than its full ones: a full cell beside one of them is a digit's.
+bool IsDigitShape(std::uint8_t piece) {
+  return (piece > kDigitFull && piece <= kDigitDotLow) || piece == kDigitBlank;
+}
+
+// True when a cell of the column run from `top` to `bottom` at x, or a cell just above or
+// below it, touches a big digit's shape.
+bool NearDigit(std::span<const std::string> pieces, std::size_t x, std::size_t top,
+               std::size_t bottom) {
+  const std::size_t from = top > 0 ? top - 1 : 0;
+  for (std::size_t r = from; r <= bottom + 1 && r < pieces.size(); ++r) {
+    if (IsDigitShape(PieceAt(pieces, r, x))) return true;
+    if (x > 0 && IsDigitShape(PieceAt(pieces, r, x - 1))) return true;
+    if (IsDigitShape(PieceAt(pieces, r, x + 1))) return true;
+  }
+  return false;
+}
+
 // The digit (10 for ':') whose big form stands at column x from the top line, -1 for none.
 int DigitAt(std::span<const std::string> pieces, std::size_t rows, std::size_t x, int& width) {
   for (int digit = 0; digit <= 10; ++digit) {
@@ -66,9 +88,12 @@ void Blank(std::span<std::string> lines, std::size_t line, std::size_t x, std::s
 
 std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
                                       std::span<const std::string> pieces, int cellWidth,
-                                      bool digits) {
+                                      int cellHeight, bool digits) {
   std::vector<LcddPicture> out;
   const std::size_t rows = std::min(lines.size(), pieces.size());
+  // The cells a num took, so that its full cells are not read again as a vbar.
+  std::vector<std::vector<bool>> taken(rows);
+  for (std::size_t r = 0; r < rows; ++r) taken[r].assign(pieces[r].size(), false);
   if (digits && rows >= 2) {
     const std::size_t digitRows = rows >= 4 ? 4 : 2;
     std::size_t widest = 0;
@@ -87,8 +112,11 @@ std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
         continue;
       }
       out.push_back({LcddPicture::Kind::kNum, static_cast<int>(x) + 1, 1, digit});
-      for (std::size_t r = 0; r < digitRows; ++r)
+      for (std::size_t r = 0; r < digitRows; ++r) {
         Blank(lines, r, x, static_cast<std::size_t>(width));
+        for (std::size_t i = x; i < x + static_cast<std::size_t>(width) && i < taken[r].size(); ++i)
+          taken[r][i] = true;
+      }
       x += static_cast<std::size_t>(width);
     }
   }
@@ -116,6 +144,42 @@ std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
       x = end;
     }
   }
+  // Bars up: at most one part cell on top, full cells down to the bottom. A full cell is
+  // also a big digit's, so a run beside a digit's other shapes stays text.
+  std::size_t widest = 0;
+  for (std::size_t r = 0; r < rows; ++r) widest = std::max(widest, pieces[r].size());
+  const auto upCell = [&](std::size_t r, std::size_t x) {
+    return x < taken[r].size() && !taken[r][x] &&
+           (PieceAt(pieces, r, x) == kDigitFull || IsBarTop(PieceAt(pieces, r, x)));
+  };
+  for (std::size_t x = 0; x < widest; ++x)
+    for (std::size_t r = 0; r < rows;) {
+      if (!upCell(r, x)) {
+        ++r;
+        continue;
+      }
+      const std::size_t top = r;
+      int eighths = IsBarTop(PieceAt(pieces, r, x)) ? PieceAt(pieces, r, x) - kBarRows1 + 1 : 8;
+      ++r;
+      while (r < rows && upCell(r, x) && PieceAt(pieces, r, x) == kDigitFull) {
+        eighths += 8;
+        ++r;
+      }
+      const std::size_t bottom = r - 1;
+      if (NearDigit(pieces.first(rows), x, top, bottom)) continue;
+      out.push_back({LcddPicture::Kind::kVbar, static_cast<int>(x) + 1,
+                     static_cast<int>(bottom) + 1, (eighths * cellHeight + 4) / 8});
+      for (std::size_t i = top; i <= bottom; ++i) Blank(lines, i, x, 1);
+    }
+  // Icons, with the second cell of a two-character plain form.
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t x = 0; x < pieces[r].size(); ++x) {
+      const std::uint8_t piece = PieceAt(pieces, r, x);
+      if (piece < kFirstIcon || piece > kLastIcon) continue;
+      out.push_back({LcddPicture::Kind::kIcon, static_cast<int>(x) + 1, static_cast<int>(r) + 1,
+                     piece - kFirstIcon});
+      Blank(lines, r, x, PieceAt(pieces, r, x + 1) == kIconTail ? 2 : 1);
+    }
   return out;
 }
 
@@ -369,7 +433,7 @@ void LcddDisplay::SendChanges() {
   const std::vector<LcddPicture> pictures =
       TakePictures(std::span(lines.data(), static_cast<std::size_t>(rows_)),
                    std::span(wantedPieces_.data(), static_cast<std::size_t>(rows_)),
-                   size_.cellWidth, size_.height == wantedCount_);
+                   size_.cellWidth, size_.cellHeight, size_.height == wantedCount_);
   for (int i = 0; i < rows_; ++i) {
     const std::string text = Fit(lines[i], width, settings_.jeu_caracteres != 0);
     if (!whole_ && text == sent_[i]) continue;
@@ -385,18 +449,39 @@ void LcddDisplay::SendChanges() {
 }
 
 void LcddDisplay::SendPictures(const std::vector<LcddPicture>& pictures) {
-  // Named by kind, line and rank, so that a bar that grows is one widget_set.
+  // Named by kind, line (column for a bar up) and rank, so that a bar that grows, or an icon
+  // that changes, is one widget_set.
   std::vector<std::pair<std::string, std::string>> wanted;
-  int nums = 0;
+  int nums = 0, icons = 0;
   std::array<int, 4> bars{};
+  std::vector<int> upBars(static_cast<std::size_t>(std::max(size_.width, 0)), 0);
   for (const LcddPicture& p : pictures) {
-    if (p.kind == LcddPicture::Kind::kNum) {
-      const std::string name = "n" + std::to_string(nums++);
-      wanted.emplace_back(name, wire::WidgetSetNum(kScreen, name, p.x, p.value));
-    } else {
-      const auto line = static_cast<std::size_t>(p.y - 1);
-      const std::string name = "b" + std::to_string(p.y) + "_" + std::to_string(bars[line]++);
-      wanted.emplace_back(name, wire::WidgetSetHbar(kScreen, name, p.x, p.y, p.value));
+    switch (p.kind) {
+      case LcddPicture::Kind::kNum: {
+        const std::string name = "n" + std::to_string(nums++);
+        wanted.emplace_back(name, wire::WidgetSetNum(kScreen, name, p.x, p.value));
+        break;
+      }
+      case LcddPicture::Kind::kHbar: {
+        const auto line = static_cast<std::size_t>(p.y - 1);
+        const std::string name = "b" + std::to_string(p.y) + "_" + std::to_string(bars[line]++);
+        wanted.emplace_back(name, wire::WidgetSetHbar(kScreen, name, p.x, p.y, p.value));
+        break;
+      }
+      case LcddPicture::Kind::kVbar: {
+        const auto column = static_cast<std::size_t>(p.x - 1);
+        if (column >= upBars.size()) upBars.resize(column + 1, 0);
+        const std::string name = "v" + std::to_string(p.x) + "_" + std::to_string(upBars[column]++);
+        wanted.emplace_back(name, wire::WidgetSetVbar(kScreen, name, p.x, p.y, p.value));
+        break;
+      }
+      case LcddPicture::Kind::kIcon: {
+        const std::string name = "i" + std::to_string(icons++);
+        wanted.emplace_back(
+            name, wire::WidgetSetIcon(kScreen, name, p.x, p.y,
+                                      IconNames()[static_cast<std::size_t>(p.value)].name));
+        break;
+      }
     }
   }
   const auto named = [](auto& list, const std::string& name) {
@@ -413,7 +498,10 @@ void LcddDisplay::SendPictures(const std::vector<LcddPicture>& pictures) {
   for (const auto& [name, set] : wanted) {
     auto it = named(pictures_, name);
     if (it == pictures_.end()) {
-      Send(name[0] == 'n' ? wire::WidgetAddNum(kScreen, name) : wire::WidgetAddHbar(kScreen, name));
+      Send(name[0] == 'n'   ? wire::WidgetAddNum(kScreen, name)
+           : name[0] == 'b' ? wire::WidgetAddHbar(kScreen, name)
+           : name[0] == 'v' ? wire::WidgetAddVbar(kScreen, name)
+                            : wire::WidgetAddIcon(kScreen, name));
       pictures_.emplace_back(name, std::string());
       it = pictures_.end() - 1;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Any display LCDd drives, as one client of it over TCP: one screen in front of LCDd's
-// others, one string widget per line, LCDd's own hbar and num widgets for the frame's smooth
-// bars and big digits (so its driver draws them its own way), and a widget_set only for a
-// line or picture that changed.
+// others, one string widget per line, LCDd's own hbar, vbar, num and icon widgets for the
+// frame's smooth bars, big digits and icons (so its driver draws them its own way), and a
+// widget_set only for a line or picture that changed.
 //
 // Nothing here waits. The connection, the greeting and every answer are taken as the socket
 // offers them; NextWait() tells the event loop what to watch (the descriptor, a deadline)
@@ -44,21 +44,23 @@ inline constexpr char kLcddAddressRefused[] =
 
 // A picture of a frame that LCDd draws with a widget of its own instead of text cells.
 struct LcddPicture {
-  enum class Kind { kHbar, kNum };
+  enum class Kind { kHbar, kNum, kVbar, kIcon };
   Kind kind = Kind::kHbar;
-  int x = 0;      // from 1, as LCDd counts
-  int y = 0;      // from 1; a num always starts on the top line
-  int value = 0;  // a bar's length in LCDd's pixels; a digit 0 to 9, 10 for ':'
+  int x = 0;  // from 1, as LCDd counts
+  int y = 0;  // from 1; a num always starts on the top line, a vbar's is its bottom cell
+  // A bar's length in LCDd's pixels; a digit 0 to 9, 10 for ':'; an icon's rank in IconNames().
+  int value = 0;
   bool operator==(const LcddPicture&) const = default;
 };
 
-// The frame's smooth bars (runs of bar pieces) and, when `digits`, its big digits as they
-// stand from the top line, with their cells blanked in `lines` so that a shorter picture
-// leaves no text behind. `cellWidth` is LCDd's pixels per cell. Anything else stays text:
-// a digit cut at the edge, a dot, a piece of unknown kind.
+// The frame's smooth bars (runs of bar pieces, across or up), its icons and, when `digits`,
+// its big digits as they stand from the top line, with their cells blanked in `lines` so
+// that a shorter picture leaves no text behind. `cellWidth` and `cellHeight` are LCDd's
+// pixels per cell. Anything else stays text: a digit cut at the edge, a dot, a piece of
+// unknown kind, a full cell that may be part of a big digit.
 std::vector<LcddPicture> TakePictures(std::span<std::string> lines,
                                       std::span<const std::string> pieces, int cellWidth,
-                                      bool digits);
+                                      int cellHeight, bool digits);
 
 class LcddDisplay : public DisplayDriver {
  public:

@@ -587,7 +587,7 @@ TEST(LcddPictures, BarsBecomeHbarsInPixelsAndTheirCellsAreBlanked) {
       {"no pieces", "[##--]", "", 5, {}, "[##--]"},
       {"a digit piece alone stays text",
        "#",
-       std::string(1, static_cast<char>(kDigitFull)),
+       std::string(1, static_cast<char>(kDigitUpper)),
        5,
        {},
        "#"},
@@ -597,7 +597,7 @@ TEST(LcddPictures, BarsBecomeHbarsInPixelsAndTheirCellsAreBlanked) {
     const std::vector<std::string> pieces = {"", c.pieces};
     std::vector<LcddPicture> expected = c.pictures;
     for (LcddPicture& p : expected) p.y = 2;
-    EXPECT_EQ(TakePictures(lines, pieces, c.cellWidth, false), expected) << c.what;
+    EXPECT_EQ(TakePictures(lines, pieces, c.cellWidth, 8, false), expected) << c.what;
     EXPECT_EQ(lines[1], c.left) << c.what;
   }
 }
@@ -641,7 +641,7 @@ TEST(LcddPictures, BigDigitsFromTheTopLineBecomeNumsOnTwoAndFourLines) {
     std::vector<std::string> pieces(c.lines, std::string(16, static_cast<char>(kNoPiece)));
     PutDigits(lines, pieces, c.at, c.digits);
     const std::vector<std::string> drawn = lines;
-    EXPECT_EQ(TakePictures(lines, pieces, 5, true), c.pictures) << c.digits;
+    EXPECT_EQ(TakePictures(lines, pieces, 5, 8, true), c.pictures) << c.digits;
     // Every cell a num covers is blank; the rest is as drawn.
     for (std::size_t r = 0; r < c.lines; ++r)
       for (std::size_t x = 0; x < 16; ++x) {
@@ -653,9 +653,151 @@ TEST(LcddPictures, BigDigitsFromTheTopLineBecomeNumsOnTwoAndFourLines) {
       }
     // Where LCDd's height is not Pixelune's, the digits stay text cells.
     std::vector<std::string> again = drawn;
-    EXPECT_TRUE(TakePictures(again, pieces, 5, false).empty());
+    EXPECT_TRUE(TakePictures(again, pieces, 5, 8, false).empty());
     EXPECT_EQ(again, drawn);
   }
+}
+
+// Pieces as letters: F a full cell, 1 to 7 a bar cell of that many rows, U and b a big
+// digit's upper half and dark cell, anything else text.
+char UpPiece(char c) {
+  if (c == 'F') return static_cast<char>(kDigitFull);
+  if (c >= '1' && c <= '7') return static_cast<char>(kBarRows1 + (c - '1'));
+  if (c == 'U') return static_cast<char>(kDigitUpper);
+  if (c == 'b') return static_cast<char>(kDigitBlank);
+  return static_cast<char>(kNoPiece);
+}
+
+TEST(LcddPictures, BarsUpBecomeVbarsFromTheirBottomCell) {
+  struct Case {
+    const char* what;
+    std::string column;  // at x = 3, from the top line
+    std::string beside;  // at x = 4
+    int cellHeight;
+    std::vector<LcddPicture> pictures;
+  };
+  const std::vector<Case> cases = {
+      {"full cells under a part", ".3FF", "....", 8, {{Kind::kVbar, 3, 4, 19}}},
+      {"one full cell", "...F", "....", 8, {{Kind::kVbar, 3, 4, 8}}},
+      {"a part alone, off the bottom", "7...", "....", 8, {{Kind::kVbar, 3, 1, 7}}},
+      {"the whole height", "FFFF", "....", 8, {{Kind::kVbar, 3, 4, 32}}},
+      {"LCDd's cells shorter than eight", ".3FF", "....", 7, {{Kind::kVbar, 3, 4, 17}}},
+      // A part cell ends the bar: the cell above it is a bar of its own.
+      {"a full cell over a part",
+       "F3F.",
+       "....",
+       8,
+       {{Kind::kVbar, 3, 1, 8}, {Kind::kVbar, 3, 3, 11}}},
+      {"bars side by side", "..FF", ".5FF", 8, {{Kind::kVbar, 3, 4, 16}, {Kind::kVbar, 4, 4, 21}}},
+      // Full cells are a big digit's too: beside its other shapes they stay text.
+      {"beside a digit's half cell", "FF..", "..U.", 8, {}},
+      {"beside a digit's dark cell", ".FF.", ".b..", 8, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines(4, std::string(6, 'x'));
+    std::vector<std::string> pieces(4, std::string(6, static_cast<char>(kNoPiece)));
+    for (std::size_t r = 0; r < 4; ++r) {
+      pieces[r][2] = UpPiece(c.column[r]);
+      pieces[r][3] = UpPiece(c.beside[r]);
+    }
+    EXPECT_EQ(TakePictures(lines, pieces, 5, c.cellHeight, false), c.pictures) << c.what;
+    // A bar's cells are blank; every other cell keeps its text.
+    for (std::size_t r = 0; r < 4; ++r)
+      for (std::size_t x = 0; x < 6; ++x) {
+        const bool covered = std::any_of(c.pictures.begin(), c.pictures.end(), [&](auto& p) {
+          const char piece = pieces[r][x];
+          return static_cast<std::size_t>(p.x - 1) == x && static_cast<int>(r) < p.y &&
+                 piece != static_cast<char>(kNoPiece) && piece != static_cast<char>(kDigitUpper) &&
+                 piece != static_cast<char>(kDigitBlank);
+        });
+        EXPECT_EQ(lines[r][x], covered ? ' ' : 'x') << c.what << " " << r << "," << x;
+      }
+  }
+  // No big digit, whole or cut at either edge, is ever read as bars up. Its last column alone
+  // is full cells, which LCDd's vbar draws the same, so that cut is left out.
+  for (const std::size_t height : {2u, 4u})
+    for (const char digit : std::string_view("0123456789:"))
+      for (int at = -1; at <= 4; ++at) {
+        std::vector<std::string> lines(height, std::string(6, ' '));
+        std::vector<std::string> pieces(height, std::string(6, static_cast<char>(kNoPiece)));
+        const BigDigit d = BigDigitOf(digit, static_cast<int>(height));
+        for (std::size_t r = 0; r < height; ++r)
+          for (int i = 0; i < d.width; ++i)
+            if (at + i >= 0 && at + i < 6)
+              pieces[r][static_cast<std::size_t>(at + i)] =
+                  d.pieces[r][static_cast<std::size_t>(i)];
+        EXPECT_TRUE(TakePictures(lines, pieces, 5, 8, false).empty())
+            << digit << " on " << height << " lines at " << at;
+      }
+}
+
+TEST(LcddPictures, IconsBecomeLcddsIconsByNameWithTheirCellsBlanked) {
+  struct Case {
+    const char* name;
+    std::size_t x;
+    std::string left;  // line 2 once the icon is taken
+  };
+  const std::vector<Case> cases = {
+      {"HEART_FILLED", 0, " bcdef"}, {"heart_open", 2, "ab def"},
+      {"STOP", 1, "a  def"},                                 // a plain form of two cells
+      {"REC", 4, "abcd  "},          {"NEXT", 5, "abcde "},  // its second cell off the edge
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"", "abcdef"};
+    std::vector<std::string> pieces = {"", std::string(6, static_cast<char>(kNoPiece))};
+    const std::uint8_t piece = IconPiece(c.name);
+    ASSERT_NE(piece, kNoPiece) << c.name;
+    pieces[1][c.x] = static_cast<char>(piece);
+    if (IconNames()[piece - kFirstIcon].plain.size() > 1 && c.x + 1 < 6)
+      pieces[1][c.x + 1] = static_cast<char>(kIconTail);
+    const std::vector<LcddPicture> expected = {
+        {Kind::kIcon, static_cast<int>(c.x) + 1, 2, piece - kFirstIcon}};
+    EXPECT_EQ(TakePictures(lines, pieces, 5, 8, false), expected) << c.name;
+    EXPECT_EQ(lines[1], c.left) << c.name;
+  }
+}
+
+TEST(LcddDisplay, BarsUpAndIconsFollowOnlyTheirChanges) {
+  const auto frame = [](std::string_view column, std::string_view icon) {
+    DisplayFrame f = Frame({"", "", "", ""});
+    for (std::size_t r = 0; r < 4; ++r) {
+      f.text[r] = std::string(20, ' ');
+      f.pieces[r] = std::string(20, static_cast<char>(kNoPiece));
+      f.pieces[r][4] = UpPiece(column[r]);
+      if (column[r] != '.') f.text[r][4] = '#';
+    }
+    if (!icon.empty()) {
+      f.pieces[0][9] = static_cast<char>(IconPiece(icon));
+      f.text[0][9] = '#';
+    }
+    return f;
+  };
+  struct Step {
+    const char* what;
+    std::string column;
+    const char* icon;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Step> steps = {
+      {"first shown",
+       "..5F",
+       "HEART_FILLED",
+       {"widget_add pixelune v5_0 vbar", "widget_set pixelune v5_0 5 4 13",
+        "widget_add pixelune i0 icon", "widget_set pixelune i0 10 1 HEART_FILLED"}},
+      {"the same again", "..5F", "HEART_FILLED", {}},
+      {"the bar grows a line", ".2FF", "HEART_FILLED", {"widget_set pixelune v5_0 5 4 18"}},
+      {"the heart beats", ".2FF", "HEART_OPEN", {"widget_set pixelune i0 10 1 HEART_OPEN"}},
+      {"both gone", "....", "", {"widget_del pixelune v5_0", "widget_del pixelune i0"}},
+  };
+  Rig r;
+  r.Ready();
+  r.AnswerAll();
+  for (const Step& s : steps) {
+    r.lcdd.WriteFrame(frame(s.column, s.icon));
+    EXPECT_EQ(r.SentLines(), s.sent) << s.what;
+    r.AnswerAll();
+  }
+  EXPECT_EQ(r.lcdd.Refused(), 0u);
 }
 
 TEST(LcddDisplay, PicturesGoAsLcddsOwnWidgetsAndOnlyTheirChangesFollow) {
@@ -700,9 +842,9 @@ TEST(LcddDisplay, PicturesGoAsLcddsOwnWidgetsAndOnlyTheirChangesFollow) {
   EXPECT_EQ(r.lcdd.Refused(), 0u);
 }
 
-// A client of Pixelune's own LCDproc server shown through LCDd: its big digits and its bar
-// reach LCDd as LCDd's widgets, through the one way frames leave.
-TEST(LcddDisplay, AnLcdprocClientsNumAndHbarReachLcddAsItsWidgets) {
+// A client of Pixelune's own LCDproc server shown through LCDd: its big digits, its bars and
+// its icon reach LCDd as LCDd's widgets, through the one way frames leave.
+TEST(LcddDisplay, AnLcdprocClientsNumBarsAndIconReachLcddAsItsWidgets) {
   Rig r;
   r.Ready();
   r.AnswerAll();
@@ -711,13 +853,17 @@ TEST(LcddDisplay, AnLcdprocClientsNumAndHbarReachLcddAsItsWidgets) {
   writer.SetOverlay([&](DisplayFrame& f, bool own) { return server.Compose(f, own); });
   const int c = server.Connect();
   for (const char* line :
-       {"hello", "screen_add s", "screen_set s -priority foreground", "widget_add s n num",
-        "widget_set s n 2 7", "widget_add s b hbar", "widget_set s b 12 2 37"})
+       {"hello", "screen_add s", "screen_set s -priority foreground -heartbeat off",
+        "widget_add s n num", "widget_set s n 2 7", "widget_add s b hbar", "widget_set s b 12 2 37",
+        "widget_add s v vbar", "widget_set s v 8 4 19", "widget_add s i icon",
+        "widget_set s i 12 4 stop"})
     server.Receive(c, std::string(line) + "\n");
   writer.OverlayOnly(4);
   const std::vector<std::string> sent = r.SentLines();
   for (const char* wanted : {"widget_add pixelune n0 num", "widget_set pixelune n0 2 7",
-                             "widget_add pixelune b2_0 hbar", "widget_set pixelune b2_0 12 2 37"})
+                             "widget_add pixelune b2_0 hbar", "widget_set pixelune b2_0 12 2 37",
+                             "widget_add pixelune v8_0 vbar", "widget_set pixelune v8_0 8 4 19",
+                             "widget_add pixelune i0 icon", "widget_set pixelune i0 12 4 STOP"})
     EXPECT_NE(std::find(sent.begin(), sent.end(), wanted), sent.end()) << wanted;
 }
 

@@ -140,7 +140,7 @@ TEST_F(LcddTest, PlainAsciiReachesLcddAndAShorterLineLeavesNothingBehind) {
 
 // LCDd's text driver has no user characters: it draws its bars with '-' and its big digits
 // from '_' and '|', which the frames it prints show.
-TEST_F(LcddTest, SmoothBarsAndBigDigitsAreDrawnByLcddsOwnWidgets) {
+TEST_F(LcddTest, SmoothBarsBigDigitsAndIconsAreDrawnByLcddsOwnWidgets) {
   struct Case {
     const char* what;
     int columns, lines;
@@ -163,7 +163,22 @@ TEST_F(LcddTest, SmoothBarsAndBigDigitsAreDrawnByLcddsOwnWidgets) {
     }
     x += static_cast<std::size_t>(d.width);
   }
+  // A bar up of two whole cells and five pixels of a third, its bottom at column 3 of the
+  // third line, and an icon beside it: LCDd draws them as '|' and '^', not as the "#" beneath.
+  DisplayFrame up = Frame({"  #", "  #", "  #  #", ""});
+  up.pieces = {std::string(2, static_cast<char>(kNoPiece)) + static_cast<char>(kBarRows1 + 4),
+               std::string(2, static_cast<char>(kNoPiece)) + static_cast<char>(kDigitFull),
+               std::string(2, static_cast<char>(kNoPiece)) + static_cast<char>(kDigitFull) +
+                   std::string(2, static_cast<char>(kNoPiece)) +
+                   static_cast<char>(IconPiece("ARROW_UP")),
+               ""};
   const std::vector<Case> cases = {
+      {"bar up and icon",
+       20,
+       4,
+       up,
+       {"  |                 ", "  |                 ", "  |  ^              ",
+        std::string(20, ' ')}},
       {"bar",
        20,
        4,
