@@ -10,12 +10,14 @@ namespace {
 constexpr const char* kProgram = "pixelune-headless";
 constexpr const char* kUsage =
     "Utilisation : pixelune-headless [--profile FICHIER]\n"
-    "Tient l'afficheur à jour sans fenêtre, d'après param.ini et un profil.\n"
+    "Tient l'afficheur à jour sans fenêtre, d'après param.ini et un profil, ou les pages de\n"
+    "pages.ini, avec les variables de l'utilisateur de variables.ini.\n"
     "  --profile FICHIER  les quatre lignes et leurs modes (profil de huit lignes) ;\n"
     "                     par défaut lines.txt dans le dossier des paramètres\n"
     "  --help             cette aide\n"
     "  --version          la version\n"
-    "SIGHUP relit param.ini et le profil ; SIGINT ou SIGTERM efface l'afficheur et termine.\n"
+    "SIGHUP relit param.ini, le profil, les pages et les variables ; SIGINT ou SIGTERM écrit\n"
+    "la page d'au revoir (sans elle, efface l'afficheur) et termine.\n"
     "Codes de sortie : 0 arrêt normal, 1 mauvais usage, 2 échec.\n";
 
 }  // namespace
