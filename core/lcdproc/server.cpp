@@ -217,7 +217,7 @@ void Server::Expire() {
 }
 
 void Server::Changed() {
-  if (clientsChanged_) clientsChanged_(clients_.size());
+  clientsChanged_(clients_.size());
 }
 
 void Server::Run(Client& c, const std::vector<std::string>& args) {
@@ -809,7 +809,7 @@ void Server::Pump() {
 }
 
 void Server::WaitChanged() {
-  if (waitChanged_) waitChanged_();
+  waitChanged_();
 }
 
 }  // namespace pixelune::lcdproc

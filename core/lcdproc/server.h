@@ -13,6 +13,7 @@
 
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
+#include "common/subscription.h"
 #include "lcdproc/screens.h"
 #include "output/display_driver.h"
 #include "platform/clock.h"
@@ -103,11 +104,13 @@ class Server {
   // Accepts, reads, runs and writes what is ready, without blocking.
   void Pump();
   // Told when the number of clients changes.
-  void OnClientsChanged(std::function<void(std::size_t)> callback) {
-    clientsChanged_ = std::move(callback);
+  Subscription OnClientsChanged(std::function<void(std::size_t)> callback) {
+    return clientsChanged_.Set(std::move(callback));
   }
   // Told when Waits() may have changed: a connection came or went, answers wait to go out.
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  Subscription OnWaitChanged(std::function<void()> callback) {
+    return waitChanged_.Set(std::move(callback));
+  }
 
  private:
   struct Client;
@@ -163,8 +166,8 @@ class Server {
   TcpListener* listener_ = nullptr;
   std::string address_;
   std::uint16_t port_ = 0;
-  std::function<void(std::size_t)> clientsChanged_;
-  std::function<void()> waitChanged_;
+  CallbackSlot<void(std::size_t)> clientsChanged_;
+  CallbackSlot<void()> waitChanged_;
 };
 
 }  // namespace pixelune::lcdproc

@@ -131,8 +131,10 @@ class DisplayDrivers {
   void Pump() {
     if (DisplayDriver* d = Of(settings_.TypeLCD)) d->Pump();
   }
-  void OnWaitChanged(const std::function<void()>& observer) {
-    for (auto& d : drivers_) d->OnWaitChanged(observer);
+  Subscription OnWaitChanged(const std::function<void()>& observer) {
+    std::vector<Subscription> each;
+    for (auto& d : drivers_) each.push_back(d->OnWaitChanged(observer));
+    return Subscription::All(std::move(each));
   }
 
  private:

@@ -476,7 +476,7 @@ void UserVariables::Set(std::vector<UserVariable> variables) {
   defs_.clear();
   for (const auto& r : running_) defs_.push_back(r->def);
   Rebuild();
-  if (waitChanged_) waitChanged_();
+  waitChanged_();
 }
 
 void UserVariables::Rebuild() {

@@ -333,7 +333,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
 TEST(SerialChannel, SaysWhatToWaitForAndWhenThatChanges) {
   Rig r;
   int told = 0;
-  r.channel.OnWaitChanged([&] { ++told; });
+  const Subscription waits = r.channel.OnWaitChanged([&] { ++told; });
   using W = SerialChannel::Wait;
   r.port.descriptor = 7;
   EXPECT_EQ(r.channel.NextWait(), W{});
