@@ -186,7 +186,10 @@ struct AppContext {
     engine.SetExpander(&expander);
     // The goodbye frame is not turned over by the next page.
     engine.SetBeforeTick([this] {
-      if (!farewell.Holding()) pages.BeforeTick();
+      if (farewell.Holding())
+        pages.LookAfresh();
+      else
+        pages.BeforeTick(services.clock.MonotonicNs());
     });
     pages.SetPlaying([this] { return winamp.Playing(); });
     // The goodbye page keeps the display: no client's screen takes its turn over it.
