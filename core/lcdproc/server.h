@@ -57,6 +57,9 @@ class Server {
   bool Finished(int client) const;
   void Disconnect(int client);
   std::size_t ClientCount() const;
+  // What the client's screens and widgets hold, texts included, as its share counts it; 0
+  // for no such client.
+  std::size_t Held(int client) const;
 
   // --- Turns ---
   // One of Pixelune's own screens in the turns: a page, or the four lines alone. An own
@@ -124,6 +127,8 @@ class Server {
   void Run(Client& c, const std::vector<std::string>& args);
   void Answer(Client& c, std::string_view line);
   void ScreenSet(Client& c, const std::vector<std::string>& args);
+  // One key of a screen_set; false when it is refused (its answer given).
+  bool SetScreen(Client& c, Screen& s, std::string_view key, const std::string& value);
   void WidgetAdd(Client& c, const std::vector<std::string>& args);
   void WidgetSet(Client& c, const std::vector<std::string>& args);
   void SetWidget(Client& c, Widget& w, const std::vector<std::string>& args);
