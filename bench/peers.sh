@@ -229,11 +229,11 @@ run_headless() {  # hz [marquee|static|vitals|uservars]
 WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
 WINE_RUN=$ROOT/scripts/wine-run.sh
 BENCH_WINE=
-wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is its own
+wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is named after it
   local dir p
-  dir=/tmp/.wine-$(id -u)/server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
+  dir=server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
   for p in /proc/[0-9]*; do
-    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && { echo "${p#/proc/}"; return 0; }
+    [[ $(readlink "$p/cwd" 2>/dev/null) == */"$dir" ]] && { echo "${p#/proc/}"; return 0; }
   done
   return 1
 }
@@ -251,7 +251,11 @@ run_headless_wine() {  # hz [marquee|static|vitals]
   profile "${2:-}" >"$RIG_DIR/lines.txt"
   # Not com1 beside the settings: on Windows COM1 is the system's own port.
   start_wire "$RIG_DIR/wire"
-  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$RIG_DIR/wire")" /f >/dev/null
+  local pty
+  pty=$(readlink "$RIG_DIR/wire")
+  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
+  # Wine makes its COM links from that key when its server starts, which it already has.
+  ln -sfn "$pty" "$BENCH_WINE/dosdevices/com1"
   local server
   server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
   rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
