@@ -236,7 +236,8 @@ run_headless() {  # hz [marquee|static|vitals|uservars]
 # it. One prefix for the whole bench, made on first use and its server ended at the end.
 # The server also wakes every 16 ms by itself, to refresh the clock page every wine process
 # reads, whether a program runs or not: that part is measured before the program starts
-# (REST_CPU_MS, REST_WAKE) and shown apart, since no program can change it.
+# (REST_CPU_MS, REST_WAKE) and shown apart, since no program can change it, and so is the
+# program's own process.
 WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
 WINE_RUN=$ROOT/scripts/wine-run.sh
 BENCH_WINE=
@@ -1005,7 +1006,6 @@ for ((i = 0; i < runs; i++)); do
     if [[ $key == headlesswine ]]; then
       runs_rest_cpu+="$REST_CPU_MS " runs_rest_wake+="$REST_WAKE "
       runs_cpu[wineapp]+="$FIRST_CPU_MS " runs_wake[wineapp]+="$FIRST_WAKE "
-      runs_cpu[winework]+="$((CPU_MS - REST_CPU_MS)) "
     fi
   done
 done
@@ -1029,10 +1029,6 @@ if [[ -n $runs_rest_cpu && -z ${failed[headlesswine]:-} ]]; then
   cpu[wineapp]=$(median ${runs_cpu[wineapp]}) wake[wineapp]=$(median ${runs_wake[wineapp]})
   printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  its own process alone" \
     "${cpu[wineapp]}" "${runs_cpu[wineapp]% }" "${wake[wineapp]}"
-  # shellcheck disable=SC2086
-  cpu[winework]=$(median ${runs_cpu[winework]})
-  printf '%-36s %8s CPU ms/min (runs: %s)\n' "  all of it less the server at rest" \
-    "${cpu[winework]}" "${runs_cpu[winework]% }"
 fi
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 if [[ -n $BENCH_WINE ]]; then
@@ -1064,7 +1060,6 @@ ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
 ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
-ratio "8 Hz  the same, less wine's server at rest" winework headless 2.0
 ratio "8 Hz  the same, its own process alone" wineapp headless 2.0
 ratio "8 Hz  user variables: headless / lcd4linux exec" headlessu lcd4linuxu 1.0
 if [[ -n $runs_tick ]]; then
