@@ -133,8 +133,7 @@ void I2cLink::Send(std::span<const std::uint8_t> bytes) {
     if (link_ == Link::kOpen) return;
   }
   if (link_ != Link::kOpen) return;
-  const std::string why = i2c_.Write(bytes);
-  if (!why.empty()) return Lose(why);
+  if (const IoResult sent = i2c_.Write(bytes); !sent.Ok()) return Lose(sent.reason);
   // Back for good only once the slave answered: a link that opens and then fails again
   // belongs to the same loss.
   if (lossTold_ && i2c_.Acknowledged()) lossTold_ = false;
@@ -165,19 +164,18 @@ void I2cLink::Disconnect() {
 bool I2cLink::OpenLink(bool tell) {
   if (tell) lossTold_ = false;
   i2c_.Close();
-  const std::string error = i2c_.Open(path_, address_);
-  if (!error.empty()) {
+  if (const IoResult opened = i2c_.Open(path_, address_); !opened.Ok()) {
     link_ = Link::kClosed;
     if (tell)
       prompts_.Tell(
           "Bus I2C",
-          I2cOpenFailureText(path_, error) + "\n\r" + GoesOnWithoutDisplay(prompts_, true),
+          I2cOpenFailureText(path_, opened.reason) + "\n\r" + GoesOnWithoutDisplay(prompts_, true),
           PromptIcon::Critical);
     return false;
   }
-  if (const std::string why = i2c_.Write(hello_()); !why.empty()) {
+  if (const IoResult greeted = i2c_.Write(hello_()); !greeted.Ok()) {
     if (tell) {
-      Lose(why);
+      Lose(greeted.reason);
     } else {
       i2c_.Close();
     }

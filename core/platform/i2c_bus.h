@@ -7,19 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_result.h"
+
 namespace pixelune {
 
 class I2cBus {
  public:
   virtual ~I2cBus() = default;
-  // Opens the bus at `path` and talks to `address` from then on. Empty on success, else
-  // why not (the permission text names the group that opens the bus).
-  virtual std::string Open(const std::string& path, int address) = 0;
+  // Opens the bus at `path` and talks to `address` from then on: Moved, or Failed with why
+  // not (the permission text names the group that opens the bus).
+  virtual IoResult Open(const std::string& path, int address) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // One transfer of all the bytes. Empty when the slave took every byte (or, on a bus that
-  // sends from its own thread, nothing has failed yet), else why not.
-  virtual std::string Write(std::span<const std::uint8_t> bytes) = 0;
+  // One transfer of all the bytes: Moved when the slave took every byte (or, on a bus that
+  // sends from its own thread, nothing has failed yet), else Failed with why not.
+  virtual IoResult Write(std::span<const std::uint8_t> bytes) = 0;
   // Whether the slave has taken a transfer since Open. A bus whose writes return before the
   // slave answers (a virtual module's) knows only once an answer came back.
   virtual bool Acknowledged() const { return true; }
@@ -32,10 +34,12 @@ class I2cBus {
 // For a platform without I2C: nothing opens.
 class NoI2cBus : public I2cBus {
  public:
-  std::string Open(const std::string&, int) override { return "pas de bus I2C ici"; }
+  IoResult Open(const std::string&, int) override { return IoResult::Failed("pas de bus I2C ici"); }
   void Close() override {}
   bool IsOpen() const override { return false; }
-  std::string Write(std::span<const std::uint8_t>) override { return "bus ferm\xE9"; }
+  IoResult Write(std::span<const std::uint8_t>) override {
+    return IoResult::Failed("bus ferm\xE9");
+  }
   std::vector<int> Probe(const std::string&, std::span<const int>, std::string& error) override {
     error = "pas de bus I2C ici";
     return {};

@@ -143,9 +143,9 @@ TEST(I2cModuleStandInChild, ProbesAndWritesThroughTheDevice) {
   display.WriteFrame(frame);
   EXPECT_TRUE(prompts.messages.empty());
   // Another address: refused by the module, as i2c-dev reports it.
-  ASSERT_EQ(bus.Open(kStandInDevice, 0x20), "");
+  ASSERT_EQ(bus.Open(kStandInDevice, 0x20), IoResult::Moved());
   const std::uint8_t b = 0;
-  EXPECT_EQ(bus.Write({&b, 1}), "p\xE9riph\xE9rique absent");
+  EXPECT_EQ(bus.Write({&b, 1}), IoResult::Failed("p\xE9riph\xE9rique absent"));
 }
 
 TEST(I2cModule, LinuxLayerThroughTheStandIn) {
