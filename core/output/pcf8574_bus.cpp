@@ -19,11 +19,9 @@ std::string I2cOpenFailureText(const std::string& path, const std::string& why) 
 
 I2cSearch SearchI2cModules(I2cBus& bus, const std::string& path) {
   I2cSearch search;
-  std::string error;
-  search.found = bus.Probe(path, kPcf8574Addresses, error);
-  if (!error.empty()) {
+  if (const IoResult probed = bus.Probe(path, kPcf8574Addresses, search.found); !probed.Ok()) {
     search.failed = true;
-    search.text = I2cOpenFailureText(path, error);
+    search.text = I2cOpenFailureText(path, probed.reason);
   } else if (search.found.empty()) {
     search.text =
         "Aucun module ne r\xE9pond sur " + path + " (adresses 0x20 \xE0 0x27 et 0x38 \xE0 0x3F).";

@@ -25,10 +25,10 @@ class I2cBus {
   // Whether the slave has taken a transfer since Open. A bus whose writes return before the
   // slave answers (a virtual module's) knows only once an answer came back.
   virtual bool Acknowledged() const { return true; }
-  // The addresses among `candidates` where a slave answers on the bus at `path`, in their
-  // order; `error` is set when the bus itself cannot be used.
-  virtual std::vector<int> Probe(const std::string& path, std::span<const int> candidates,
-                                 std::string& error) = 0;
+  // Puts in `found` the addresses among `candidates` where a slave answers on the bus at
+  // `path`, in their order: Moved, or Failed when the bus itself cannot be used.
+  virtual IoResult Probe(const std::string& path, std::span<const int> candidates,
+                         std::vector<int>& found) = 0;
 };
 
 // For a platform without I2C: nothing opens.
@@ -40,9 +40,9 @@ class NoI2cBus : public I2cBus {
   IoResult Write(std::span<const std::uint8_t>) override {
     return IoResult::Failed("bus ferm\xE9");
   }
-  std::vector<int> Probe(const std::string&, std::span<const int>, std::string& error) override {
-    error = "pas de bus I2C ici";
-    return {};
+  IoResult Probe(const std::string&, std::span<const int>, std::vector<int>& found) override {
+    found.clear();
+    return IoResult::Failed("pas de bus I2C ici");
   }
 };
 

@@ -11,7 +11,7 @@ namespace pixelune {
 
 struct IoResult {
   enum class Outcome {
-    kMoved,       // `bytes` moved (none for an open, a connect or a whole write)
+    kMoved,       // `bytes` moved (none for an open or a connect)
     kWouldBlock,  // nothing can move now; the same call later may
     kClosed,      // the far end closed in order: nothing more will come
     kFailed,      // the call failed, `reason` says why

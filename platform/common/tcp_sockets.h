@@ -44,7 +44,8 @@ void NoDelay(int socket);
 void ShutdownSend(int socket);
 void CloseSocket(int socket);
 
-// Shared over them.
+// The loops over them, past interruptions: Moved, WouldBlock, Closed at the peer's end of a
+// read, or Failed.
 IoResult Read(int socket, void* data, std::size_t size);
 IoResult Write(int socket, const void* data, std::size_t size);
 

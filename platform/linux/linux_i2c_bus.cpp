@@ -289,28 +289,26 @@ IoResult LinuxI2cBus::Write(std::span<const std::uint8_t> bytes) {
   return IoResult::Moved(whole);
 }
 
-std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int> candidates,
-                                    std::string& error) {
-  std::vector<int> found;
+IoResult LinuxI2cBus::Probe(const std::string& path, std::span<const int> candidates,
+                            std::vector<int>& found) {
+  found.clear();
   const std::string native = Cp1252ToUtf8(path);
   if (IsSocket(native)) {
-    const int fd = ConnectVirtual(native, error);
-    if (fd < 0) return found;
+    std::string why;
+    const int fd = ConnectVirtual(native, why);
+    if (fd < 0) return IoResult::Failed(std::move(why));
     for (int address : candidates) {
       // A user's search, not the tick: it may wait for each answer.
-      const std::string why =
+      const std::string answer =
           Exchange(fd, i2c_wire::Encode(i2c_wire::kProbe, address, {}), NowMs() + kVirtualReplyMs);
-      if (why.empty()) found.push_back(address);
-      if (why == kModuleGone) break;
+      if (answer.empty()) found.push_back(address);
+      if (answer == kModuleGone) break;
     }
     ::close(fd);
-    return found;
+    return IoResult::Moved();
   }
   const int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = Why(errno, native);
-    return found;
-  }
+  if (fd < 0) return IoResult::Failed(Why(errno, native));
   for (int address : candidates) {
     // An address a kernel driver holds is skipped: whatever is there is not a free backpack.
     if (::ioctl(fd, I2C_SLAVE, static_cast<unsigned long>(address & 0x7F)) != 0) continue;
@@ -319,7 +317,7 @@ std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int
     if (::read(fd, &b, 1) == 1) found.push_back(address);
   }
   ::close(fd);
-  return found;
+  return IoResult::Moved();
 }
 
 }  // namespace pixelune

@@ -27,8 +27,8 @@ class LinuxI2cBus : public I2cBus {
   // a module that failed to answer is told at the next write.
   IoResult Write(std::span<const std::uint8_t> bytes) override;
   bool Acknowledged() const override;
-  std::vector<int> Probe(const std::string& path, std::span<const int> candidates,
-                         std::string& error) override;
+  IoResult Probe(const std::string& path, std::span<const int> candidates,
+                 std::vector<int>& found) override;
 
  private:
   class VirtualLink;

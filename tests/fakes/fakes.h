@@ -343,14 +343,13 @@ class FakeI2cBus : public I2cBus {
     transfers.emplace_back(bytes.begin(), bytes.end());
     return IoResult::Moved(bytes.size());
   }
-  std::vector<int> Probe(const std::string&, std::span<const int> candidates,
-                         std::string& error) override {
-    error = probeError;
-    std::vector<int> found;
-    if (!error.empty()) return found;
+  IoResult Probe(const std::string&, std::span<const int> candidates,
+                 std::vector<int>& found) override {
+    found.clear();
+    if (!probeError.empty()) return IoResult::Failed(probeError);
     for (int a : candidates)
       if (std::find(present.begin(), present.end(), a) != present.end()) found.push_back(a);
-    return found;
+    return IoResult::Moved();
   }
   // Every byte sent so far, as the expander saw them.
   std::string Bytes() const {

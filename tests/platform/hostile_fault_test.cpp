@@ -443,9 +443,9 @@ TEST(HostileSockets, AnotherUsersSocketNamedAsTheI2cBusGetsNothing) {
   EXPECT_EQ(bus.Open(path, 0x27), IoResult::Failed(refused));
   const std::uint8_t byte = 0x08;
   EXPECT_TRUE(bus.Write({&byte, 1}).Lost());
-  std::string error;
-  EXPECT_EQ(bus.Probe(path, kPcf8574Addresses, error), std::vector<int>{});
-  EXPECT_EQ(error, refused);
+  std::vector<int> found;
+  EXPECT_EQ(bus.Probe(path, kPcf8574Addresses, found), IoResult::Failed(refused));
+  EXPECT_EQ(found, std::vector<int>{});
   // Through the driver too: one message, and no byte reached the socket.
   LcdSettings s{.TypeLCD = kHd44780I2c, .C = 16, .L = 2};
   s.i2c_bus = path;
