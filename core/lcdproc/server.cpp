@@ -739,8 +739,8 @@ std::string Server::Apply(TcpListener& listener, bool on, const std::string& add
   }
   if (listener_ == &listener && address == address_ && port == port_) return {};
   StopListening();
-  std::string error = listener.Listen(address, port);
-  if (!error.empty()) return error;
+  if (IoResult listening = listener.Listen(address, port); !listening.Ok())
+    return std::move(listening.reason);
   listener_ = &listener;
   address_ = address;
   port_ = port;
@@ -771,14 +771,14 @@ void Server::Waits(std::vector<Wait>& out) const {
 
 void Server::Flush(Client& c) {
   while (c.outStart < c.out.size()) {
-    const long n =
+    const IoResult sent =
         listener_->Write(c.connection, c.out.data() + c.outStart, c.out.size() - c.outStart);
-    if (n == TcpListener::kFailed) {
+    if (sent.Lost()) {
       c.finished = true;
       break;
     }
-    if (n <= 0) break;
-    Sent(c.id, static_cast<std::size_t>(n));
+    if (sent.bytes == 0) break;
+    Sent(c.id, sent.bytes);
   }
 }
 
@@ -793,16 +793,16 @@ void Server::Serve(Client& c) {
   std::size_t taken = 0;
   while (!c.finished && taken < limits_.readPerPump) {
     const std::size_t want = std::min(buffer.size(), limits_.readPerPump - taken);
-    const long n = listener_->Read(c.connection, buffer.data(), want);
-    if (n == TcpListener::kWouldBlock) break;
-    if (n <= 0) {
+    const IoResult read = listener_->Read(c.connection, buffer.data(), want);
+    if (read.Blocked()) break;
+    if (read.Lost() || read.bytes == 0) {
       c.finished = true;
       c.out.clear();
       c.outStart = 0;
       return;
     }
-    taken += static_cast<std::size_t>(n);
-    c.lines.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    taken += read.bytes;
+    c.lines.Feed(std::string_view(buffer.data(), read.bytes));
   }
   RunLines(c);
   Flush(c);

@@ -257,8 +257,7 @@ void PageTurns::Load() {
     std::string why = fs_.ReadFailure(path, kMaxPagesFileBytes);
     if (why.empty()) why = "il d\xE9passe " + std::to_string(kMaxPagesFileBytes / 1024) + " Ko";
     prompts_.Tell(kPagesTitle,
-                  "Impossible de lire le fichier des pages " + Utf8ToCp1252(path) + " : " +
-                      Utf8ToCp1252(why) +
+                  "Impossible de lire le fichier des pages " + Utf8ToCp1252(path) + " : " + why +
                       ".\n\rLes lignes en cours restent affich\xE9"
                       "es.",
                   PromptIcon::Critical);
@@ -277,7 +276,7 @@ void PageTurns::Load() {
 }
 
 std::string PageTurns::Save() const {
-  return fs_.WriteFileAtomic(FilePath(), PageFileText(pages_));
+  return fs_.WriteFileAtomic(FilePath(), PageFileText(pages_)).reason;
 }
 
 bool PageTurns::SaveOrSay() const {
@@ -285,7 +284,7 @@ bool PageTurns::SaveOrSay() const {
   if (error.empty()) return true;
   prompts_.Message(kPagesTitle,
                    "Impossible d'enregistrer les pages dans " + Utf8ToCp1252(FilePath()) + " : " +
-                       Utf8ToCp1252(error) +
+                       error +
                        ".\n\rElles tournent telles quelles jusqu'\xE0 la fin de la session.",
                    PromptIcon::Critical, PromptButtons::Ok);
   return false;

@@ -449,7 +449,7 @@ bool UserVariables::Load() {
 std::string UserVariables::Save(const std::vector<UserVariable>& variables) {
   if (!services_.fs) return "aucun dossier de param\xE8tres";
   const std::string path = FilePath();
-  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables));
+  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables)).reason;
   if (!why.empty())
     prompts_.Message(kUserVariablesTitle,
                      "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + why + ".",

@@ -318,7 +318,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
     const auto& m = r.prompts.messages.back();
     EXPECT_EQ(m.title, "Port s\xE9rie");
     EXPECT_NE(m.text.find("COM1"), std::string::npos);
-    EXPECT_NE(m.text.find(Utf8ToCp1252(kSessionTerminalRefused)), std::string::npos);
+    EXPECT_NE(m.text.find(kSessionTerminalRefused), std::string::npos);
     EXPECT_EQ(r.channel.State(), SerialChannel::Link::kLost);
     r.port.reopenError.clear();
     r.Wait(1000 * kMs);
