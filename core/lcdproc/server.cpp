@@ -735,6 +735,14 @@ void Server::Waits(std::vector<Wait>& out) const {
       out.push_back({c->connection, c->outStart < c->out.size(), !Backlogged(*c)});
 }
 
+void Server::Waits(std::vector<DescriptorWait>& out) const {
+  if (!listener_) return;
+  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), true, false});
+  for (const auto& c : clients_)
+    if (c->connection >= 0)
+      out.push_back({c->connection, !Backlogged(*c), c->outStart < c->out.size()});
+}
+
 void Server::Flush(Client& c) {
   while (c.outStart < c.out.size()) {
     const long n =

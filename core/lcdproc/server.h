@@ -13,6 +13,7 @@
 
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
+#include "common/waitable.h"
 #include "lcdproc/screens.h"
 #include "output/display_driver.h"
 #include "platform/clock.h"
@@ -37,7 +38,7 @@ struct Limits {
   std::size_t clientsPerPump = 4;
 };
 
-class Server {
+class Server : public Waitable {
  public:
   Server(Clock& clock, const LcdSettings& settings, Limits limits = {});
   ~Server();
@@ -100,14 +101,19 @@ class Server {
   };
   // What the loop waits on: the listener and every connection.
   void Waits(std::vector<Wait>& out) const;
+  // The listener, read; every connection, written while answers wait to go out and read
+  // unless its client has answers to take first.
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // Accepts, reads, runs and writes what is ready, without blocking.
-  void Pump();
+  void Pump() override;
   // Told when the number of clients changes.
   void OnClientsChanged(std::function<void(std::size_t)> callback) {
     clientsChanged_ = std::move(callback);
   }
   // Told when Waits() may have changed: a connection came or went, answers wait to go out.
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  void OnWaitChanged(std::function<void()> callback) override {
+    waitChanged_ = std::move(callback);
+  }
 
  private:
   struct Client;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/waitable.h"
 #include "platform/clock.h"
 
 namespace pixelune {
@@ -32,7 +33,7 @@ inline constexpr std::int64_t kFullRefreshNs = 2'000'000'000;
 // A link whose loss shows only when a frame looks at it is looked at this often at least.
 inline constexpr std::int64_t kLinkCheckNs = 1'000'000'000;
 
-class DisplayDriver {
+class DisplayDriver : public Waitable {
  public:
   enum class OpenKind {
     kStart,     // the program's start: a module that needs initialising gets it
@@ -80,8 +81,9 @@ class DisplayDriver {
   // watch, the work once it is ready, and a call after every change of NextWait(). The others
   // go through the refresh alone and watch nothing.
   virtual Wait NextWait() const { return {}; }
-  virtual void Pump() {}
-  virtual void OnWaitChanged(std::function<void()> /*observer*/) {}
+  void Waits(std::vector<DescriptorWait>& /*out*/) const override {}
+  void Pump() override {}
+  void OnWaitChanged(std::function<void()> /*observer*/) override {}
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

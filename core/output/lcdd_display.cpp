@@ -603,6 +603,42 @@ LcddDisplay::Wait LcddDisplay::NextWait() const {
   return w;
 }
 
+void LcddDisplay::Waits(std::vector<DescriptorWait>& out) const {
+  switch (link_) {
+    case Link::kClosed:
+    case Link::kLost:
+      break;
+    case Link::kConnecting:
+      out.push_back({.descriptor = socket_.Descriptor(), .write = true});
+      break;
+    case Link::kGreeting:
+    case Link::kReady: {
+      // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
+      // for each "success" would double the ticks' cost. While bytes wait to leave, both
+      // ways are watched, so that neither end stalls writing to the other.
+      const bool write = Pending() > 0;
+      const bool read = link_ == Link::kGreeting || write;
+      if (read || write) out.push_back({socket_.Descriptor(), read, write});
+      break;
+    }
+  }
+}
+
+std::int64_t LcddDisplay::DeadlineNs() const {
+  switch (link_) {
+    case Link::kClosed:
+      return kNeverNs;
+    case Link::kLost:
+      return retryNs_;
+    case Link::kConnecting:
+      return deadlineNs_;
+    case Link::kGreeting:
+    case Link::kReady:
+      return link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0 ? deadlineNs_ : kNeverNs;
+  }
+  return kNeverNs;
+}
+
 std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverInputs& p) {
   return std::make_unique<LcddDisplay>(p.tcp, p.settings, p.prompts, p.clock);
 }

@@ -97,6 +97,8 @@ class LcddDisplay : public DisplayDriver {
 
   void Pump() override;
   Wait NextWait() const override;
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  std::int64_t DeadlineNs() const override;
   void OnWaitChanged(std::function<void()> observer) override { observer_ = std::move(observer); }
 
   Link State() const { return link_; }

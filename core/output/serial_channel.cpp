@@ -36,7 +36,7 @@ void SerialChannel::Open(const LcdSettings& s) {
   if (error.empty()) {
     link_ = Link::kOpen;
     ++opens_;
-    Pump();  // commands kept while the device was lost
+    Flush();  // commands kept while the device was lost
     return;
   }
   link_ = Link::kClosed;
@@ -75,7 +75,7 @@ void SerialChannel::Send(const std::uint8_t* data, std::size_t size) {
   queue_.push_back({std::vector<std::uint8_t>(data, data + size), false});
   commandBytes_ += size;
   LimitCommands();
-  Pump();
+  Flush();
 }
 
 void SerialChannel::BeginFrame() {
@@ -88,7 +88,7 @@ void SerialChannel::EndFrame() {
   if (link_ != Link::kOpen || frame_.empty()) {
     frame_.clear();
     // A lost device is tried again on the frame too, however the event loop is doing.
-    if (link_ == Link::kLost) Pump();
+    if (link_ == Link::kLost) Flush();
     return;
   }
   DropUnsentFrames();
@@ -111,10 +111,17 @@ void SerialChannel::EndFrame() {
   queue_.push_back({std::move(frame_), true});
   frame_ = {};
   frame_.reserve(256);
-  Pump();
+  Flush();
 }
 
 void SerialChannel::Pump() {
+  if (link_ == Link::kOpen && queue_.empty())
+    CheckLink();  // only its hangup was watched
+  else
+    Flush();
+}
+
+void SerialChannel::Flush() {
   Drain();
   Changed();
 }
@@ -152,6 +159,19 @@ SerialChannel::Wait SerialChannel::NextWait() const {
       w.afterNs = kNoDescriptorRetryNs;
   }
   return w;
+}
+
+void SerialChannel::Waits(std::vector<DescriptorWait>& out) const {
+  if (const Wait w = NextWait(); w.descriptor >= 0)
+    out.push_back({.descriptor = w.descriptor, .write = true});
+  else if (const int hangup = HangupDescriptor(); hangup >= 0)
+    out.push_back({.descriptor = hangup});
+}
+
+std::int64_t SerialChannel::DeadlineNs() const {
+  if (link_ == Link::kLost) return nextRetryNs_;
+  const Wait w = NextWait();
+  return w.afterNs >= 0 ? clock_.MonotonicNs() + w.afterNs : kNeverNs;
 }
 
 void SerialChannel::Drain() {

@@ -24,6 +24,7 @@
 
 #include "common/host_system.h"
 #include "common/lcd_settings.h"
+#include "common/waitable.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
@@ -35,7 +36,7 @@ namespace pixelune {
 // is one, otherwise /dev/ttyS<n-1>; on Windows \\.\COM<n>, which reaches COM10 and above too.
 std::string SerialDevicePath(FileSystem& fs, int com, HostSystem system = kThisSystem);
 
-class SerialChannel {
+class SerialChannel : public Waitable {
  public:
   enum class Link {
     kClosed,  // never opened, closed on purpose, or could not be opened
@@ -79,14 +80,17 @@ class SerialChannel {
   void BeginFrame();
   void EndFrame();
 
-  // Hands queued bytes to the port as far as it takes them, and retries a lost device.
-  // Called by the event loop as NextWait() says.
-  void Pump();
+  // Hands queued bytes to the port as far as it takes them, and retries a lost device; with
+  // nothing to write, looks at the link as CheckLink() does.
+  void Pump() override;
   Wait NextWait() const;
+  // The port's descriptor while bytes wait for its room, or while idle for its hangup alone.
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  std::int64_t DeadlineNs() const override;
   // With nothing to write: finds a device that went away as a write would.
   void CheckLink();
   // Called after every change that may change NextWait().
-  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+  void OnWaitChanged(std::function<void()> observer) override { observer_ = std::move(observer); }
   bool HasPending() const { return !queue_.empty(); }
   std::size_t PendingBytes() const;
 
@@ -106,6 +110,7 @@ class SerialChannel {
 
   void Lose();
   void Retry();
+  void Flush();
   void Drain();
   void Changed() const {
     if (observer_) observer_();

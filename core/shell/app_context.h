@@ -94,7 +94,7 @@ struct Services {
 
 // One driver per controller row, each made by its row over the channels the run holds. The
 // only place that reaches the display by its type: everything else asks Current().
-class DisplayDrivers {
+class DisplayDrivers : public Waitable {
  public:
   explicit DisplayDrivers(const DriverInputs& inputs) : settings_(inputs.settings) {
     for (std::size_t i = 0; i < kControllerRows.size(); ++i)
@@ -128,10 +128,17 @@ class DisplayDrivers {
     const DisplayDriver* d = Of(settings_.TypeLCD);
     return d ? d->NextWait() : DisplayDriver::Wait{};
   }
-  void Pump() {
+  void Waits(std::vector<DescriptorWait>& out) const override {
+    if (const DisplayDriver* d = Of(settings_.TypeLCD)) d->Waits(out);
+  }
+  std::int64_t DeadlineNs() const override {
+    const DisplayDriver* d = Of(settings_.TypeLCD);
+    return d ? d->DeadlineNs() : kNeverNs;
+  }
+  void Pump() override {
     if (DisplayDriver* d = Of(settings_.TypeLCD)) d->Pump();
   }
-  void OnWaitChanged(const std::function<void()>& observer) {
+  void OnWaitChanged(std::function<void()> observer) override {
     for (auto& d : drivers_) d->OnWaitChanged(observer);
   }
 
@@ -263,7 +270,7 @@ struct AppContext {
                      .serial = serial,
                      .fs = services.fs,
                      .prompts = services.prompts}};
-  SleepCycle sleep{services.sleepWatch, farewell};
+  SleepCycle sleep{services.sleepWatch, farewell, services.clock};
 };
 
 }  // namespace pixelune

@@ -90,7 +90,20 @@ void Farewell::Resume() {
 bool SleepCycle::Start(Farewell::Blank withoutPage) {
   blank_ = withoutPage;
   started_ = watch_ != nullptr && watch_->Start();
+  if (observer_) observer_();
   return started_;
+}
+
+void SleepCycle::Waits(std::vector<DescriptorWait>& out) const {
+  if (!started_) return;
+  const SleepWatch::Wait w = watch_->NextWait();
+  if (w.descriptor >= 0 && (w.readable || w.writable))
+    out.push_back({w.descriptor, w.readable, w.writable});
+}
+
+std::int64_t SleepCycle::DeadlineNs() const {
+  const std::int64_t afterNs = NextWait().afterNs;
+  return afterNs >= 0 ? clock_.MonotonicNs() + afterNs : kNeverNs;
 }
 
 SleepWatch::Wait SleepCycle::NextWait() const {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/waitable.h"
 #include "engine/source_registry.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -114,7 +115,7 @@ class UserVariableFetcher {
   // past its timeout. Never blocks. True when Latest() changed.
   virtual bool Pump(std::int64_t nowNs) = 0;
   // The descriptors to wait on until the next Pump.
-  virtual void Waits(std::vector<UserVariableWait>& out) const { (void)out; }
+  virtual void Waits(std::vector<DescriptorWait>& out) const { (void)out; }
   // The next moment Pump has something to do that no descriptor announces; kNeverNs: none.
   virtual std::int64_t NextDueNs() const = 0;
   virtual const FetchOutcome& Latest() const = 0;
@@ -185,7 +186,7 @@ std::string ShownText(const UserVariable& v, const FetchOutcome& outcome,
                       const RegionalSettings& regional);
 
 // The variables of a run: the source of their tokens, and what the loops pump.
-class UserVariables : public Source {
+class UserVariables : public Source, public Waitable {
  public:
   UserVariables(UserVariableServices services, Prompts& prompts, const RegionalSettings& regional);
   ~UserVariables() override;
@@ -208,12 +209,16 @@ class UserVariables : public Source {
 
   // --- The loop ---
   void Waits(std::vector<UserVariableWait>& out) const;
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // The next moment Pump has work that no descriptor announces; kNeverNs: none.
   std::int64_t NextDueNs() const;
+  std::int64_t DeadlineNs() const override { return NextDueNs(); }
   // Runs every fetcher: fetches due, what came, timeouts. Never blocks.
-  void Pump();
+  void Pump() override;
   // Told when Waits() or NextDueNs() may have changed outside a Pump (new definitions).
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  void OnWaitChanged(std::function<void()> callback) override {
+    waitChanged_ = std::move(callback);
+  }
 
   // --- Source ---
   std::span<const TokenRule> Tokens() const override { return rules_; }

@@ -193,7 +193,7 @@ TEST(SleepCycle, TheLockGoesOnlyOnceThePageIsOutAndComesBackOnWaking) {
   rig.settings.page_au_revoir = "au_revoir.txt";
   rig.fs.files["/opt/pixelune/au_revoir.txt"] = kPageFile;
   FakeSleepWatch watch;
-  SleepCycle cycle(&watch, rig.farewell);
+  SleepCycle cycle(&watch, rig.farewell, rig.clock);
   ASSERT_TRUE(cycle.Start(Farewell::Blank::kKeep));
   EXPECT_TRUE(watch.lock);
 
@@ -228,7 +228,7 @@ TEST(SleepCycle, WithoutAServiceNothingIsWatchedAndNothingHappens) {
   FakeSleepWatch watch;
   watch.available = false;
   for (SleepWatch* w : {static_cast<SleepWatch*>(nullptr), static_cast<SleepWatch*>(&watch)}) {
-    SleepCycle cycle(w, rig.farewell);
+    SleepCycle cycle(w, rig.farewell, rig.clock);
     EXPECT_FALSE(cycle.Start(Farewell::Blank::kClear));
     EXPECT_EQ(cycle.NextWait().descriptor, -1);
     watch.next = {SleepWatch::Change::kSuspending};
