@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "common/controllers.h"
 #include "common/tcp_port.h"
@@ -212,11 +213,16 @@ struct AppContext {
 
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
   // anything the last one did not: the loops sleep until the first tick at or after it. The
-  // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
+  // user's variables wake the loop by their own waits, as every part of Waitables() does.
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
     return std::min(
         {engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs), pages.NextChangeNs(nowNs)});
+  }
+  // What a loop waits on besides the tick, in the order it pumps them: the serial port, the
+  // chosen driver's own link, the system's sleep, the LCDproc clients, the user's variables.
+  std::vector<Waitable*> Waitables() {
+    return {&serial, &drivers, &sleep, &lcdproc, &userVariables};
   }
 
   // Opens the driver of the type now set (at start, after the settings changed).
