@@ -727,14 +727,6 @@ void Server::StopListening() {
   WaitChanged();
 }
 
-void Server::Waits(std::vector<Wait>& out) const {
-  if (!listener_) return;
-  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), false});
-  for (const auto& c : clients_)
-    if (c->connection >= 0)
-      out.push_back({c->connection, c->outStart < c->out.size(), !Backlogged(*c)});
-}
-
 void Server::Waits(std::vector<DescriptorWait>& out) const {
   if (!listener_) return;
   if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), true, false});

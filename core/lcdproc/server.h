@@ -94,15 +94,8 @@ class Server : public Waitable {
   // the reason it could not listen, or an empty text.
   std::string Apply(TcpListener& listener, bool on, const std::string& address, std::uint16_t port);
   bool Listening() const { return listener_ != nullptr; }
-  struct Wait {
-    int descriptor;
-    bool write;        // also wait for room to write
-    bool read = true;  // false while its client has answers to take before it is read again
-  };
-  // What the loop waits on: the listener and every connection.
-  void Waits(std::vector<Wait>& out) const;
-  // The listener, read; every connection, written while answers wait to go out and read
-  // unless its client has answers to take first.
+  // What the loop waits on: the listener, read; every connection, written while answers wait
+  // to go out, and read unless its client has answers to take before it is read again.
   void Waits(std::vector<DescriptorWait>& out) const override;
   // Accepts, reads, runs and writes what is ready, without blocking.
   void Pump() override;

@@ -42,15 +42,6 @@ class DisplayDriver : public Waitable {
                 // lead to another program's terminal by now
   };
 
-  // What a driver with a connection of its own wants the event loop to watch.
-  struct Wait {
-    int descriptor = -1;
-    bool readable = false;
-    bool writable = false;
-    std::int64_t afterNs = -1;  // call Pump() after this delay
-    bool operator==(const Wait&) const = default;
-  };
-
   virtual ~DisplayDriver() = default;
   // Opens the way to the display (reporting a failure once); the next frame goes out whole.
   virtual void Open(OpenKind kind) = 0;
@@ -78,9 +69,8 @@ class DisplayDriver : public Waitable {
   // go out (a whole rewrite, a link to check or to make again); nowNs asks for every tick.
   virtual std::int64_t NextFrameDueNs(std::int64_t nowNs) const { return nowNs; }
   // A driver whose link moves between frames (answers to read, deadlines, next tries): what to
-  // watch, the work once it is ready, and a call after every change of NextWait(). The others
-  // go through the refresh alone and watch nothing.
-  virtual Wait NextWait() const { return {}; }
+  // watch and when, the work once it is ready, and a call after every change of those. The
+  // others go through the refresh alone and watch nothing.
   void Waits(std::vector<DescriptorWait>& /*out*/) const override {}
   void Pump() override {}
   void OnWaitChanged(std::function<void()> /*observer*/) override {}

@@ -574,35 +574,6 @@ void LcddDisplay::Pump() {
   Changed();
 }
 
-LcddDisplay::Wait LcddDisplay::NextWait() const {
-  Wait w;
-  const std::int64_t now = clock_.MonotonicNs();
-  switch (link_) {
-    case Link::kClosed:
-      break;
-    case Link::kLost:
-      w.afterNs = std::max<std::int64_t>(0, retryNs_ - now);
-      break;
-    case Link::kConnecting:
-      w.descriptor = socket_.Descriptor();
-      w.writable = true;
-      w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
-      break;
-    case Link::kGreeting:
-    case Link::kReady:
-      // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
-      // for each "success" would double the ticks' cost. While bytes wait to leave, both
-      // ways are watched, so that neither end stalls writing to the other.
-      w.writable = Pending() > 0;
-      w.readable = link_ == Link::kGreeting || w.writable;
-      w.descriptor = socket_.Descriptor();
-      if (link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0)
-        w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
-      break;
-  }
-  return w;
-}
-
 void LcddDisplay::Waits(std::vector<DescriptorWait>& out) const {
   switch (link_) {
     case Link::kClosed:

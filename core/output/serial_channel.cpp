@@ -148,30 +148,21 @@ void SerialChannel::CheckLink() {
   Changed();
 }
 
-SerialChannel::Wait SerialChannel::NextWait() const {
-  Wait w;
-  if (link_ == Link::kLost) {
-    w.afterNs = std::max<std::int64_t>(0, nextRetryNs_ - clock_.MonotonicNs());
-  } else if (link_ == Link::kOpen && !queue_.empty()) {
-    if (const std::int64_t hold = port_.HoldNs(); hold > 0)
-      w.afterNs = hold;
-    else if ((w.descriptor = port_.WriteDescriptor()) < 0)
-      w.afterNs = kNoDescriptorRetryNs;
-  }
-  return w;
-}
-
 void SerialChannel::Waits(std::vector<DescriptorWait>& out) const {
-  if (const Wait w = NextWait(); w.descriptor >= 0)
-    out.push_back({.descriptor = w.descriptor, .write = true});
-  else if (const int hangup = HangupDescriptor(); hangup >= 0)
-    out.push_back({.descriptor = hangup});
+  if (link_ != Link::kOpen) return;
+  const int fd = port_.WriteDescriptor();
+  if (fd < 0) return;
+  if (queue_.empty())
+    out.push_back({.descriptor = fd});
+  else if (port_.HoldNs() <= 0)
+    out.push_back({.descriptor = fd, .write = true});
 }
 
 std::int64_t SerialChannel::DeadlineNs() const {
   if (link_ == Link::kLost) return nextRetryNs_;
-  const Wait w = NextWait();
-  return w.afterNs >= 0 ? clock_.MonotonicNs() + w.afterNs : kNeverNs;
+  if (link_ != Link::kOpen || queue_.empty()) return kNeverNs;
+  if (const std::int64_t hold = port_.HoldNs(); hold > 0) return clock_.MonotonicNs() + hold;
+  return port_.WriteDescriptor() < 0 ? clock_.MonotonicNs() + kNoDescriptorRetryNs : kNeverNs;
 }
 
 void SerialChannel::Drain() {

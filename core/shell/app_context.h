@@ -125,10 +125,6 @@ class DisplayDrivers : public Waitable {
   }
 
   // The waits of the driver chosen: a driver not chosen has let go and watches nothing.
-  DisplayDriver::Wait NextWait() const {
-    const DisplayDriver* d = Of(settings_.TypeLCD);
-    return d ? d->NextWait() : DisplayDriver::Wait{};
-  }
   void Waits(std::vector<DescriptorWait>& out) const override {
     if (const DisplayDriver* d = Of(settings_.TypeLCD)) d->Waits(out);
   }

@@ -77,8 +77,6 @@ class SleepCycle : public Waitable {
 
   // False when there is nothing to watch; the front end then has nothing to add to its loop.
   bool Start(Farewell::Blank withoutPage);
-  // What the loop watches; afterNs short while the page is leaving.
-  SleepWatch::Wait NextWait() const;
   // The system bus; the deadline comes soon while the page is leaving.
   void Waits(std::vector<DescriptorWait>& out) const override;
   std::int64_t DeadlineNs() const override;

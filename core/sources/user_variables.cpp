@@ -497,12 +497,6 @@ std::optional<std::string> UserVariables::Shown(std::string_view name) const {
   return std::nullopt;
 }
 
-void UserVariables::Waits(std::vector<UserVariableWait>& out) const {
-  std::vector<DescriptorWait> waits;
-  Waits(waits);
-  for (const auto& w : waits) out.push_back({w.descriptor, w.read, w.write});
-}
-
 void UserVariables::Waits(std::vector<DescriptorWait>& out) const {
   for (const auto& r : running_) r->fetcher->Waits(out);
 }

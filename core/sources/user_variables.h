@@ -100,13 +100,6 @@ struct FetchOutcome {
   bool operator==(const FetchOutcome&) const = default;
 };
 
-// A descriptor the loop waits on for a fetcher.
-struct UserVariableWait {
-  int descriptor = -1;
-  bool read = true;
-  bool write = false;
-};
-
 // One variable's fetching, made by its kind's factory.
 class UserVariableFetcher {
  public:
@@ -208,7 +201,6 @@ class UserVariables : public Source, public Waitable {
   std::optional<std::string> Shown(std::string_view name) const;
 
   // --- The loop ---
-  void Waits(std::vector<UserVariableWait>& out) const;
   void Waits(std::vector<DescriptorWait>& out) const override;
   // The next moment Pump has work that no descriptor announces; kNeverNs: none.
   std::int64_t NextDueNs() const;
