@@ -4,7 +4,7 @@
 # writing to a pseudo-terminal that counts the bytes on the wire:
 #   - pixelune-headless serving the lcdproc client's screens (key served), against LCDd;
 #   - the Pixelune window under Xvfb, shown, then minimised, and at 10 Hz with the
-#     accessibility bus on and a screen reader's listener (bench/a11y_listener.py);
+#     accessibility bus on, a marquee and a screen reader's listener (bench/a11y_listener.py);
 #   - pixelune-headless (param.ini and a profile file beside its own copy);
 #   - LCDd (CFontz driver) with the lcdproc client;
 #   - lcd4linux (Crystalfontz 634 driver).
@@ -132,11 +132,13 @@ run_window() {  # hz [extra driver options]
 }
 
 # The window with the accessibility bus on and a listener that, like a screen reader, hears
-# the events and asks their source for its name.
-run_window_a11y() {  # hz
+# the events and asks their source for its name; with "marquee", the first line scrolls, so the
+# preview's accessible text changes on every tick.
+run_window_a11y() {  # hz [marquee]
   rig_a11y_bus
-  local ok=0
-  run_window "$@" || ok=1
+  local ok=0 extra=()
+  [[ ${2:-} == marquee ]] && extra=(--line 0 "$marquee_first" --mode 0 2)
+  run_window "$1" "${extra[@]}" || ok=1
   rig_a11y_stop
   echo "  accessibility events heard: $A11Y_HEARD" >&2
   return $ok
@@ -937,7 +939,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) CPUs)"
 peer shown "8 Hz  Pixelune window, shown" run_window 8
 peer hidden "8 Hz  Pixelune window, minimised" run_window 8 --minimised
 peer shown10 "10 Hz Pixelune window, shown" run_window 10
-peer a11y10 "10 Hz Pixelune window, a11y bus on" run_window_a11y 10
+peer a11y10 "10 Hz Pixelune window, marquee, a11y bus on" run_window_a11y 10 marquee
 peer headless "8 Hz  pixelune-headless" run_headless 8
 peer lcdproc "8 Hz  LCDd + lcdproc (CFontz)" run_lcdproc 8
 peer lcd4linux "8 Hz  lcd4linux (Crystalfontz)" run_lcd4linux 8
@@ -1011,7 +1013,7 @@ ratio() {  # label a b goal
 }
 ratio "8 Hz  window shown / LCDd+lcdproc" shown lcdproc 0.5
 ratio "8 Hz  window minimised / LCDd+lcdproc" hidden lcdproc 0.3
-ratio "10 Hz window, a11y bus on / LCDd+lcdproc" a11y10 lcdproc10 1.0
+ratio "10 Hz window, marquee, a11y bus on / LCDd+lcdproc" a11y10 lcdproc10 1.0
 if [[ -n ${wake[a11y10]:-} ]]; then
   awk -v w="${wake[a11y10]}" 'BEGIN {printf "%-44s %5d /s (goal <= 20): %s\n", \
     "10 Hz window, a11y bus on: wake-ups", w, (w <= 20 ? "met" : "missed")}'

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the normal build, then the sanitizer build.
+# Installs what is missing, then builds and runs every test: the normal build (everything, the
+# window included), then the sanitizer build (all but the window, whose logic lives in the core),
+# the Windows build under wine, and a short turn of every fuzz target.
 set -euo pipefail
 start=$SECONDS
 trap 'echo "=== test run took $((SECONDS - start)) s ==="' EXIT
