@@ -43,15 +43,21 @@ void WaitPump::Sync() {
   if (pumping_) return;
   waits_.clear();
   part_.Waits(waits_);
-  std::map<int, std::pair<bool, bool>> wanted;  // read, write
-  for (const DescriptorWait& w : waits_) {
-    if (w.descriptor < 0) continue;
-    auto& ways = wanted[w.descriptor];
-    ways.first = ways.first || w.read;
-    ways.second = ways.second || w.write;
-  }
+  // The sets are small (a client each at most): looked through rather than indexed, so a
+  // sync at every frame allocates nothing.
+  const auto wanted = [this](int fd) {
+    std::pair<bool, bool> ways;  // read, write
+    bool in = false;
+    for (const DescriptorWait& w : waits_) {
+      if (w.descriptor != fd) continue;
+      in = true;
+      ways.first = ways.first || w.read;
+      ways.second = ways.second || w.write;
+    }
+    return std::pair{in, ways};
+  };
   for (auto it = watched_.begin(); it != watched_.end();) {
-    if (wanted.count(it->first) != 0) {
+    if (wanted(it->first).first) {
       ++it;
       continue;
     }
@@ -65,10 +71,12 @@ void WaitPump::Sync() {
   }
   // A descriptor wanted for neither way stays in the set for its hangup alone, which a
   // notifier cannot watch: its notifiers wait, disabled, for the next time it is wanted.
-  for (const auto& [fd, ways] : wanted) {
-    Ways& n = watched_[fd];
-    Arm(n.read, fd, QSocketNotifier::Read, ways.first);
-    Arm(n.write, fd, QSocketNotifier::Write, ways.second);
+  for (const DescriptorWait& w : waits_) {
+    if (w.descriptor < 0) continue;
+    const auto ways = wanted(w.descriptor).second;
+    Ways& n = watched_[w.descriptor];
+    Arm(n.read, w.descriptor, QSocketNotifier::Read, ways.first);
+    Arm(n.write, w.descriptor, QSocketNotifier::Write, ways.second);
   }
   const std::int64_t due = part_.DeadlineNs();
   if (due == kNeverNs) {
