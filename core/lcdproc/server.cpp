@@ -761,12 +761,13 @@ void Server::StopListening() {
   WaitChanged();
 }
 
-void Server::Waits(std::vector<Wait>& out) const {
+void Server::Waits(std::vector<DescriptorWait>& out) const {
   if (!listener_) return;
-  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), false});
-  for (const auto& c : clients_)
-    if (c->connection >= 0)
-      out.push_back({c->connection, c->outStart < c->out.size(), !Backlogged(*c)});
+  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), true, false});
+  for (const auto& c : clients_) {
+    const bool read = !Backlogged(*c), write = c->outStart < c->out.size();
+    if (c->connection >= 0 && (read || write)) out.push_back({c->connection, read, write});
+  }
 }
 
 void Server::Flush(Client& c) {

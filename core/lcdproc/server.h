@@ -14,6 +14,7 @@
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
 #include "common/subscription.h"
+#include "common/waitable.h"
 #include "lcdproc/screens.h"
 #include "output/display_driver.h"
 #include "platform/clock.h"
@@ -38,7 +39,7 @@ struct Limits {
   std::size_t clientsPerPump = 4;
 };
 
-class Server {
+class Server : public Waitable {
  public:
   Server(Clock& clock, const LcdSettings& settings, Limits limits = {});
   ~Server();
@@ -97,21 +98,17 @@ class Server {
   // the reason it could not listen, or an empty text.
   std::string Apply(TcpListener& listener, bool on, const std::string& address, std::uint16_t port);
   bool Listening() const { return listener_ != nullptr; }
-  struct Wait {
-    int descriptor;
-    bool write;        // also wait for room to write
-    bool read = true;  // false while its client has answers to take before it is read again
-  };
-  // What the loop waits on: the listener and every connection.
-  void Waits(std::vector<Wait>& out) const;
+  // What the loop waits on: the listener, read; every connection, written while answers wait
+  // to go out, and read unless its client has answers to take before it is read again.
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // Accepts, reads, runs and writes what is ready, without blocking.
-  void Pump();
+  void Pump() override;
   // Told when the number of clients changes.
   Subscription OnClientsChanged(std::function<void(std::size_t)> callback) {
     return clientsChanged_.Set(std::move(callback));
   }
   // Told when Waits() may have changed: a connection came or went, answers wait to go out.
-  Subscription OnWaitChanged(std::function<void()> callback) {
+  Subscription OnWaitChanged(std::function<void()> callback) override {
     return waitChanged_.Set(std::move(callback));
   }
 

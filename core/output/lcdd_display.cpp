@@ -566,33 +566,40 @@ void LcddDisplay::Pump() {
   Changed();
 }
 
-LcddDisplay::Wait LcddDisplay::NextWait() const {
-  Wait w;
-  const std::int64_t now = clock_.MonotonicNs();
+void LcddDisplay::Waits(std::vector<DescriptorWait>& out) const {
   switch (link_) {
     case Link::kClosed:
-      break;
     case Link::kLost:
-      w.afterNs = std::max<std::int64_t>(0, retryNs_ - now);
       break;
     case Link::kConnecting:
-      w.descriptor = socket_.Descriptor();
-      w.writable = true;
-      w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      out.push_back({.descriptor = socket_.Descriptor(), .write = true});
       break;
     case Link::kGreeting:
-    case Link::kReady:
+    case Link::kReady: {
       // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
       // for each "success" would double the ticks' cost. While bytes wait to leave, both
       // ways are watched, so that neither end stalls writing to the other.
-      w.writable = Pending() > 0;
-      w.readable = link_ == Link::kGreeting || w.writable;
-      w.descriptor = socket_.Descriptor();
-      if (link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0)
-        w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      const bool write = Pending() > 0;
+      const bool read = link_ == Link::kGreeting || write;
+      if (read || write) out.push_back({socket_.Descriptor(), read, write});
       break;
+    }
   }
-  return w;
+}
+
+std::int64_t LcddDisplay::DeadlineNs() const {
+  switch (link_) {
+    case Link::kClosed:
+      return kNeverNs;
+    case Link::kLost:
+      return retryNs_;
+    case Link::kConnecting:
+      return deadlineNs_;
+    case Link::kGreeting:
+    case Link::kReady:
+      return link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0 ? deadlineNs_ : kNeverNs;
+  }
+  return kNeverNs;
 }
 
 std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverInputs& p) {

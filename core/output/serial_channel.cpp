@@ -36,7 +36,7 @@ void SerialChannel::Open(const LcdSettings& s) {
   if (opened.Ok()) {
     link_ = Link::kOpen;
     ++opens_;
-    Pump();  // commands kept while the device was lost
+    Flush();  // commands kept while the device was lost
     return;
   }
   link_ = Link::kClosed;
@@ -75,7 +75,7 @@ void SerialChannel::Send(const std::uint8_t* data, std::size_t size) {
   queue_.push_back({std::vector<std::uint8_t>(data, data + size), false});
   commandBytes_ += size;
   LimitCommands();
-  Pump();
+  Flush();
 }
 
 void SerialChannel::BeginFrame() {
@@ -88,7 +88,7 @@ void SerialChannel::EndFrame() {
   if (link_ != Link::kOpen || frame_.empty()) {
     frame_.clear();
     // A lost device is tried again on the frame too, however the event loop is doing.
-    if (link_ == Link::kLost) Pump();
+    if (link_ == Link::kLost) Flush();
     return;
   }
   DropUnsentFrames();
@@ -111,10 +111,17 @@ void SerialChannel::EndFrame() {
   queue_.push_back({std::move(frame_), true});
   frame_ = {};
   frame_.reserve(256);
-  Pump();
+  Flush();
 }
 
 void SerialChannel::Pump() {
+  if (link_ == Link::kOpen && queue_.empty())
+    CheckLink();  // only its hangup was watched
+  else
+    Flush();
+}
+
+void SerialChannel::Flush() {
   Drain();
   Changed();
 }
@@ -141,17 +148,21 @@ void SerialChannel::CheckLink() {
   Changed();
 }
 
-SerialChannel::Wait SerialChannel::NextWait() const {
-  Wait w;
-  if (link_ == Link::kLost) {
-    w.afterNs = std::max<std::int64_t>(0, nextRetryNs_ - clock_.MonotonicNs());
-  } else if (link_ == Link::kOpen && !queue_.empty()) {
-    if (const std::int64_t hold = port_.HoldNs(); hold > 0)
-      w.afterNs = hold;
-    else if ((w.descriptor = port_.WriteDescriptor()) < 0)
-      w.afterNs = kNoDescriptorRetryNs;
-  }
-  return w;
+void SerialChannel::Waits(std::vector<DescriptorWait>& out) const {
+  if (link_ != Link::kOpen) return;
+  const int fd = port_.WriteDescriptor();
+  if (fd < 0) return;
+  if (queue_.empty())
+    out.push_back({.descriptor = fd});
+  else if (port_.HoldNs() <= 0)
+    out.push_back({.descriptor = fd, .write = true});
+}
+
+std::int64_t SerialChannel::DeadlineNs() const {
+  if (link_ == Link::kLost) return nextRetryNs_;
+  if (link_ != Link::kOpen || queue_.empty()) return kNeverNs;
+  if (const std::int64_t hold = port_.HoldNs(); hold > 0) return clock_.MonotonicNs() + hold;
+  return port_.WriteDescriptor() < 0 ? clock_.MonotonicNs() + kNoDescriptorRetryNs : kNeverNs;
 }
 
 void SerialChannel::Drain() {

@@ -497,7 +497,7 @@ std::optional<std::string> UserVariables::Shown(std::string_view name) const {
   return std::nullopt;
 }
 
-void UserVariables::Waits(std::vector<UserVariableWait>& out) const {
+void UserVariables::Waits(std::vector<DescriptorWait>& out) const {
   for (const auto& r : running_) r->fetcher->Waits(out);
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/subscription.h"
+#include "common/waitable.h"
 #include "engine/source_registry.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -100,13 +101,6 @@ struct FetchOutcome {
   bool operator==(const FetchOutcome&) const = default;
 };
 
-// A descriptor the loop waits on for a fetcher.
-struct UserVariableWait {
-  int descriptor = -1;
-  bool read = true;
-  bool write = false;
-};
-
 // One variable's fetching, made by its kind's factory.
 class UserVariableFetcher {
  public:
@@ -115,7 +109,7 @@ class UserVariableFetcher {
   // past its timeout. Never blocks. True when Latest() changed.
   virtual bool Pump(std::int64_t nowNs) = 0;
   // The descriptors to wait on until the next Pump.
-  virtual void Waits(std::vector<UserVariableWait>& out) const { (void)out; }
+  virtual void Waits(std::vector<DescriptorWait>& out) const { (void)out; }
   // The next moment Pump has something to do that no descriptor announces; kNeverNs: none.
   virtual std::int64_t NextDueNs() const = 0;
   virtual const FetchOutcome& Latest() const = 0;
@@ -186,7 +180,7 @@ std::string ShownText(const UserVariable& v, const FetchOutcome& outcome,
                       const RegionalSettings& regional);
 
 // The variables of a run: the source of their tokens, and what the loops pump.
-class UserVariables : public Source {
+class UserVariables : public Source, public Waitable {
  public:
   UserVariables(UserVariableServices services, Prompts& prompts, const RegionalSettings& regional);
   ~UserVariables() override;
@@ -208,13 +202,14 @@ class UserVariables : public Source {
   std::optional<std::string> Shown(std::string_view name) const;
 
   // --- The loop ---
-  void Waits(std::vector<UserVariableWait>& out) const;
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // The next moment Pump has work that no descriptor announces; kNeverNs: none.
   std::int64_t NextDueNs() const;
+  std::int64_t DeadlineNs() const override { return NextDueNs(); }
   // Runs every fetcher: fetches due, what came, timeouts. Never blocks.
-  void Pump();
+  void Pump() override;
   // Told when Waits() or NextDueNs() may have changed outside a Pump (new definitions).
-  Subscription OnWaitChanged(std::function<void()> callback) {
+  Subscription OnWaitChanged(std::function<void()> callback) override {
     return waitChanged_.Set(std::move(callback));
   }
 

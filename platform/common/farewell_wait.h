@@ -5,23 +5,18 @@
 // called only once the front end's loop is over. The loop is shared; each layer's
 // farewell_wait.cpp gives the one wait it makes a step.
 #include <cstdint>
+#include <vector>
 
+#include "common/waitable.h"
 #include "shell/app_context.h"
 
 namespace pixelune {
 
 void SeeFarewellOut(AppContext& ctx);
 
-// What one step's wait saw: which descriptor turned ready, or that the time ran out.
-struct FarewellReady {
-  bool serial = false;
-  bool driver = false;
-  bool timedOut = false;
-};
-
-// Each system's wait, up to waitNs (>= 0), for the serial channel's descriptor to turn
-// writable or the driver's for what it waits for.
-FarewellReady WaitFarewellStep(const SerialChannel::Wait& serial, const DisplayDriver::Wait& driver,
-                               std::int64_t waitNs);
+// Each system's wait, up to waitNs (>= 0), for any of waits: fired[i] (sized as waits) set for
+// each that turned ready. True when the time ran out with nothing ready.
+bool WaitFarewellStep(const std::vector<DescriptorWait>& waits, std::int64_t waitNs,
+                      std::vector<char>& fired);
 
 }  // namespace pixelune

@@ -2,19 +2,19 @@
 
 #include <poll.h>
 
-#include <array>
-
 namespace pixelune {
 
-FarewellReady WaitFarewellStep(const SerialChannel::Wait& serial, const DisplayDriver::Wait& driver,
-                               std::int64_t waitNs) {
-  const short driverEvents =
-      static_cast<short>((driver.readable ? POLLIN : 0) | (driver.writable ? POLLOUT : 0));
-  std::array<pollfd, 2> fds{{{serial.descriptor, POLLOUT, 0},
-                             {driverEvents != 0 ? driver.descriptor : -1, driverEvents, 0}}};
+bool WaitFarewellStep(const std::vector<DescriptorWait>& waits, std::int64_t waitNs,
+                      std::vector<char>& fired) {
+  std::vector<pollfd> fds;
+  fds.reserve(waits.size());
+  for (const DescriptorWait& w : waits)
+    fds.push_back(
+        {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
   const timespec timeout{waitNs / 1'000'000'000, static_cast<long>(waitNs % 1'000'000'000)};
   const int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
-  return {.serial = fds[0].revents != 0, .driver = fds[1].revents != 0, .timedOut = ready == 0};
+  for (std::size_t i = 0; i < fds.size(); ++i) fired[i] = fds[i].revents != 0;
+  return ready == 0;
 }
 
 }  // namespace pixelune
