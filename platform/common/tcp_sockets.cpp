@@ -9,24 +9,33 @@
 #include <sys/socket.h>
 #endif
 
+#include <optional>
+
 #include "common/text_lines.h"
 
 namespace pixelune::tcp {
+namespace {
+
+// What a failed call's code says; nothing for an interrupted call, which is made again.
+std::optional<IoResult> FailureOf(int code) {
+  switch (KindOf(code)) {
+    case ErrorKind::kInterrupted:
+      return std::nullopt;
+    case ErrorKind::kWouldBlock:
+      return IoResult::WouldBlock();
+    default:
+      return IoResult::Failed(Reason(code));
+  }
+}
+
+}  // namespace
 
 IoResult Read(int socket, void* data, std::size_t size) {
   for (;;) {
     const long n = Receive(socket, data, size);
     if (n > 0) return IoResult::Moved(static_cast<std::size_t>(n));
     if (n == 0) return size == 0 ? IoResult::Moved() : IoResult::Closed();
-    const int code = LastError();
-    switch (KindOf(code)) {
-      case ErrorKind::kInterrupted:
-        continue;
-      case ErrorKind::kWouldBlock:
-        return IoResult::WouldBlock();
-      default:
-        return IoResult::Failed(Reason(code));
-    }
+    if (auto failed = FailureOf(LastError())) return *failed;
   }
 }
 
@@ -34,15 +43,7 @@ IoResult Write(int socket, const void* data, std::size_t size) {
   for (;;) {
     const long n = Send(socket, data, size);
     if (n >= 0) return IoResult::Moved(static_cast<std::size_t>(n));
-    const int code = LastError();
-    switch (KindOf(code)) {
-      case ErrorKind::kInterrupted:
-        continue;
-      case ErrorKind::kWouldBlock:
-        return IoResult::WouldBlock();
-      default:
-        return IoResult::Failed(Reason(code));
-    }
+    if (auto failed = FailureOf(LastError())) return *failed;
   }
 }
 

@@ -80,17 +80,23 @@ TEST(TcpResults, ClientReadsTellQuietDataEndAndResetApart) {
   }
 }
 
+// The listener on a free loopback port with one client accepted.
+void AcceptOne(LinuxTcpListener& server, int& client, int& connection) {
+  const int port = FreePort();
+  ASSERT_EQ(server.Listen("127.0.0.1", static_cast<std::uint16_t>(port)), IoResult::Moved());
+  client = ConnectLoopback(port);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(Stirs(server.Descriptor()));
+  connection = server.Accept();
+  ASSERT_GE(connection, 0);
+}
+
 TEST(TcpResults, ListenerReadsTellQuietDataEndAndResetApart) {
   for (const Case& c : kReads) {
     SCOPED_TRACE(c.name);
     LinuxTcpListener server;
-    const int port = FreePort();
-    ASSERT_EQ(server.Listen("127.0.0.1", static_cast<std::uint16_t>(port)), IoResult::Moved());
-    const int client = ConnectLoopback(port);
-    ASSERT_GE(client, 0);
-    ASSERT_TRUE(Stirs(server.Descriptor()));
-    const int connection = server.Accept();
-    ASSERT_GE(connection, 0);
+    int client = -1, connection = -1;
+    ASSERT_NO_FATAL_FAILURE(AcceptOne(server, client, connection));
     c.act(client);
     if (!c.read.Blocked()) {
       ASSERT_TRUE(Stirs(connection));
@@ -104,13 +110,8 @@ TEST(TcpResults, ListenerReadsTellQuietDataEndAndResetApart) {
 
 TEST(TcpResults, AWriteToAResetPeerFailsWithItsReason) {
   LinuxTcpListener server;
-  const int port = FreePort();
-  ASSERT_EQ(server.Listen("127.0.0.1", static_cast<std::uint16_t>(port)), IoResult::Moved());
-  const int client = ConnectLoopback(port);
-  ASSERT_GE(client, 0);
-  ASSERT_TRUE(Stirs(server.Descriptor()));
-  const int connection = server.Accept();
-  ASSERT_GE(connection, 0);
+  int client = -1, connection = -1;
+  ASSERT_NO_FATAL_FAILURE(AcceptOne(server, client, connection));
   Reset(client);
   ASSERT_TRUE(Stirs(connection));
   // No SIGPIPE either: the run goes on to look at the answer.
