@@ -1,6 +1,7 @@
 #pragma once
-// Topics on MQTT brokers, never waited on: each subscription keeps its connection open off the
-// event loop, comes back by itself when the broker drops it, and holds only the latest message.
+// Topics on MQTT brokers, never waited on: each subscription keeps its connection open through
+// non-blocking calls the loop makes, comes back by itself when the broker drops it, and holds
+// only the latest message.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,10 +40,12 @@ class MqttClient {
   virtual Id Subscribe(const MqttBroker& broker, const std::string& topic) = 0;
   // Ends that subscription and its connection.
   virtual void Unsubscribe(Id id) = 0;
-  // Where the subscription stands; an unknown id reads as never connected.
+  // Does what the connection has ready (what came, what is due), without waiting, then tells
+  // where the subscription stands; an unknown id reads as never connected.
   virtual MqttReading Read(Id id) = 0;
-  // Readable while the subscription's reading has changed since it was last read: what the
-  // loop waits on. -1 for an unknown id.
+  // Readable while the connection has something for a Read to do: what the loop waits on.
+  // What comes while nobody waits on it waits in the connection, and one Read takes it all.
+  // -1 for an unknown id.
   virtual int Descriptor(Id id) const = 0;
 };
 

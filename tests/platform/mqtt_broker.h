@@ -3,6 +3,7 @@
 // configuration written for the test, and a publisher that talks to it through libmosquitto.
 #include <mosquitto.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +67,9 @@ class MqttBrokerPeer {
     started_ = passwordsMade_ && WaitFor([this] { return Accepts(port_); }, 10'000);
   }
   void Kill() { process_->Kill(); }
+  // Stopped and let go on again: its connections stay open, it answers nothing meanwhile.
+  void Freeze() { process_->Stop(); }
+  void Thaw() { process_->Signal(SIGCONT); }
 
   bool Started() const { return started_; }
   int Port() const { return port_; }
