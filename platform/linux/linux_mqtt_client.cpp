@@ -179,25 +179,29 @@ struct LinuxMqttClient::Connection {
     reading.error = std::move(text);
   }
 
+  // Nothing more will come: one wake-up for the loop to read why.
+  void Over(std::string why) {
+    SetError(std::move(why));
+    phase = Phase::kOver;
+    Arm(std::chrono::nanoseconds(0));
+  }
+
   // A new client and its connector thread, which resolves the name, connects and waits for
   // the broker's answer: the name's look-up and a TLS handshake would hold the loop.
   void Begin() {
     if (!m) {
       if (mosquitto_sub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS) {
-        SetError("sujet MQTT « " + topic + " » mal formé");
-        phase = Phase::kOver;
+        Over("sujet MQTT « " + topic + " » mal formé");
         return;
       }
       // A client name the broker makes up, and no session kept between connections.
       m = mosquitto_new(nullptr, true, this);
       if (!m) {
-        SetError(MqttErrorText(MOSQ_ERR_NOMEM, 0));
-        phase = Phase::kOver;
+        Over(MqttErrorText(MOSQ_ERR_NOMEM, 0));
         return;
       }
       if (std::string why = Prepare(); !why.empty()) {
-        SetError(std::move(why));
-        phase = Phase::kOver;
+        Over(std::move(why));
         return;
       }
     }

@@ -91,6 +91,29 @@ TEST_F(MqttClientTest, DrivenByItsDescriptorAlone) {
   EXPECT_EQ(client_.Descriptor(id + 100), -1);
 }
 
+// A subscription that cannot even be tried wakes the loop once to say why.
+TEST(MqttClientRefusal, WhatCannotBeTriedIsToldThroughTheDescriptor) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  MqttBroker unreadable = At(testing::FreePort());
+  unreadable.tls = true;
+  unreadable.caFile = (dir / "none.pem").string();
+  const struct {
+    MqttBroker broker;
+    std::string topic, error;
+  } cases[] = {
+      {At(testing::FreePort()), "a/#/b", "sujet MQTT \xC2\xAB a/#/b \xC2\xBB mal form\xC3\xA9"},
+      {unreadable, "t", "certificats illisibles"},
+  };
+  LinuxMqttClient client;
+  for (const auto& c : cases) {
+    const auto id = client.Subscribe(c.broker, c.topic);
+    ASSERT_TRUE(Readable(client.Descriptor(id), 15'000)) << c.topic;
+    EXPECT_EQ(client.Read(id).error, c.error);
+    EXPECT_FALSE(Readable(client.Descriptor(id), 0)) << c.topic;
+  }
+}
+
 TEST_F(MqttClientTest, WildcardFollowsAnyMatchingTopic) {
   const auto id = client_.Subscribe(At(broker_->Port()), "maison/+/porte");
   ASSERT_TRUE(WaitFor([&] { return client_.Read(id).connected; }));
