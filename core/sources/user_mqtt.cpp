@@ -67,6 +67,10 @@ class MqttFetcher : public UserVariableFetcher {
       return;
     }
     broker.port = static_cast<std::uint16_t>(port);
+    // As a password file: in the settings folder unless the path says otherwise.
+    if (def_.tls && !def_.caFile.empty())
+      broker.caFile = (def_.caFile.starts_with('/') || !fs_ ? std::string() : fs_->SettingsDir()) +
+                      Cp1252ToUtf8(def_.caFile);
     if (!def_.user.empty()) {
       broker.user = Cp1252ToUtf8(def_.user);
       if (!def_.passwordFile.empty()) {

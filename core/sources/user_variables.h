@@ -57,6 +57,7 @@ struct UserVariable {
   std::string user;               // web, mqtt
   std::string passwordFile;       // web, mqtt: the password is read from there, never kept here
   bool tls = false;               // mqtt
+  std::string caFile;             // mqtt with tls: the authorities trusted instead of the system's
   std::string topic;              // mqtt
   std::string field;              // web, mqtt: a JSON path such as "current.temperature_2m"
   int intervalS = 0;              // 0: the kind's default
@@ -81,6 +82,7 @@ struct UserVariableKeys {
   static constexpr const char* kUser = "utilisateur";
   static constexpr const char* kPasswordFile = "fichier_mot_de_passe";
   static constexpr const char* kTls = "tls";
+  static constexpr const char* kCaFile = "fichier_ca";
   static constexpr const char* kTopic = "sujet";
   static constexpr const char* kField = "champ";
   static constexpr const char* kInterval = "intervalle";

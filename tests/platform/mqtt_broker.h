@@ -87,10 +87,15 @@ class MqttBrokerPeer {
 // A client that publishes, its network loop on libmosquitto's own thread.
 class MqttPublisher {
  public:
-  explicit MqttPublisher(int port, const std::string& user = {}, const std::string& password = {}) {
+  // With `ca`, over TLS, trusting that authority.
+  explicit MqttPublisher(int port, const std::string& user = {}, const std::string& password = {},
+                         const std::string& ca = {}) {
     mosquitto_lib_init();
     m_ = mosquitto_new(nullptr, true, this);
     if (!m_) return;
+    if (!ca.empty() &&
+        mosquitto_tls_set(m_, ca.c_str(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS)
+      return;
     mosquitto_publish_callback_set(m_, [](mosquitto*, void* self, int mid) {
       static_cast<MqttPublisher*>(self)->acked_ = mid;
     });

@@ -12,6 +12,7 @@
 #include "linux_mqtt_client.h"
 #include "platform/mqtt_broker.h"
 #include "platform/peer_program.h"
+#include "platform/test_certificates.h"
 #include "platform/web_peer.h"
 #include "sources/user_variables.h"
 
@@ -257,6 +258,41 @@ TEST(UserMqtt, WhatEachDefinitionShows) {
     r.vars.Set({v});
     EXPECT_EQ(r.First("m"), c.want) << c.topic << " " << c.field;
     EXPECT_EQ(r.prompts.messages.size(), c.want == "?" ? 1u : 0u) << c.topic << " " << c.field;
+  }
+}
+
+// A broker with a certificate of its own authority: trusted through the variable's
+// authorities file (in the settings folder unless the path starts with "/"), refused against
+// the system's.
+TEST(UserMqtt, TlsWithTheUsersOwnAuthorities) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  const auto certs = testing::MakeTestCertificates(dir.path);
+  if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
+  MqttBrokerPeer secure(dir / "secure", {}, certs.cert, certs.key);
+  ASSERT_TRUE(secure.Started()) << secure.Err();
+  {
+    MqttPublisher pub(secure.Port(), {}, {}, certs.ca);
+    ASSERT_TRUE(pub.Connected());
+    ASSERT_TRUE(pub.Publish("maison/temperature", "19.5", true, true));
+  }
+  const struct {
+    std::string caFile, want;
+  } cases[] = {
+      {"ca.pem", "19.5"},  // beside the settings
+      {certs.ca, "19.5"},
+      {"", "?"},  // the system's authorities know nothing of it
+      {"absent.pem", "?"},
+  };
+  for (const auto& c : cases) {
+    Rig r(dir);
+    UserVariable v = Mqtt(secure.Port(), "maison/temperature");
+    v.tls = true;
+    v.caFile = c.caFile;
+    r.vars.Set({v});
+    EXPECT_EQ(r.First("m"), c.want) << c.caFile;
+    EXPECT_EQ(r.prompts.messages.size(), c.want == "?" ? 1u : 0u) << c.caFile;
   }
 }
 
