@@ -31,11 +31,8 @@ HANDLE ClaimPort(const std::string& devicePath) {
 
 }  // namespace
 
-WindowsSerialPort::WindowsSerialPort() : written_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-
 WindowsSerialPort::~WindowsSerialPort() {
   Close();
-  if (written_) ::CloseHandle(written_);
 }
 
 std::string WindowsSerialPort::Open(const std::string& devicePath) {
@@ -93,6 +90,7 @@ std::string WindowsSerialPort::Open(const std::string& devicePath) {
   ::PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);  // nothing left over from an earlier writer
   handle_ = h;
   capture_ = false;
+  room_ = kMaxInFlight;  // until the driver shows it takes more
   return {};
 }
 
@@ -153,15 +151,16 @@ long WindowsSerialPort::Write(const std::uint8_t* data, std::size_t size) {
     default:
       break;
   }
-  const auto n = static_cast<DWORD>(std::min(size, buffer_.size()));
+  const auto n = static_cast<DWORD>(std::min(size, room_));
   std::memcpy(buffer_.data(), data, n);
   overlapped_ = OVERLAPPED{};
-  ::ResetEvent(written_);
-  overlapped_.hEvent = written_;
   if (!::WriteFile(handle_, buffer_.data(), n, nullptr, &overlapped_)) {
     if (::GetLastError() != ERROR_IO_PENDING) return -1;
     inFlight_ = true;
   }
+  // A write left waiting means a wire behind the driver: short writes again, so a newer frame
+  // is never long behind.
+  room_ = inFlight_ ? kMaxInFlight : kMaxTaken;
   // Done at once or not, the bytes are the driver's now; the next call says when it has room.
   inFlightBytes_ = n;
   return static_cast<long>(n);

@@ -378,6 +378,29 @@ TEST(WindowsNetworkAdapters, FirstUsableAddressOfEachAdapterUpInIndexOrder) {
   for (const std::string& ip : *real) EXPECT_NE(ip, "0.0.0.0");
 }
 
+TEST(WindowsNetworkAdapters, AWatchingLoopAloneSaysWhenToReadAgain) {
+  WindowsNetworkAdapters adapters;
+  const HANDLE changed = adapters.ChangeEvent();
+  if (!changed) GTEST_SKIP() << "the system announces no change of addresses";
+  ASSERT_TRUE(adapters.FirstIpv4PerAdapter().has_value());
+  EXPECT_TRUE(adapters.Unchanged());
+  // The system's announcement: the loop takes it, queries do not look on their own.
+  ASSERT_TRUE(::SetEvent(changed));
+  EXPECT_TRUE(adapters.Unchanged());
+  adapters.FirstIpv4PerAdapter();
+  EXPECT_EQ(adapters.ListReads(), 1);
+  adapters.TakeChanges();
+  EXPECT_FALSE(adapters.Unchanged());
+  adapters.FirstIpv4PerAdapter();
+  adapters.FirstIpv4PerAdapter();
+  EXPECT_EQ(adapters.ListReads(), 2);
+  // Watched again, with the event clear for the next announcement.
+  const HANDLE again = adapters.ChangeEvent();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(again, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(adapters.Unchanged());
+}
+
 TEST(WindowsRegionalSettings, GroupingAndFourDigitYears) {
   const struct {
     std::string locale;

@@ -2,6 +2,7 @@
 // stop request, a named event (pixelune-headless --recharger) as the reload request, and one
 // wait for the sockets (WSAPoll, then their events) and those handles together.
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "common/cp1252.h"
@@ -12,10 +13,14 @@
 namespace pixelune {
 namespace {
 
-HANDLE gStop = nullptr;     // set by the console's handler
+HANDLE gStop = nullptr;  // set by the console's handler
+// The same request as a flag, so that a pass that finds nothing to wait for does not ask the
+// system about the event.
+std::atomic<bool> gStopAsked{false};
 HANDLE gStopped = nullptr;  // set once the display is cleared, so a closing console waits
 
 BOOL WINAPI OnConsole(DWORD event) {
+  gStopAsked = true;
   ::SetEvent(gStop);
   // Closing the console, logging off or shutting down ends the process when this returns:
   // the cleared frame gets its time to leave first.
@@ -88,8 +93,8 @@ bool HeadlessRun::Loop() {
   for (;;) {
     // What the last pass found wrong, as stderr lines once its work is done.
     prompts_.ShowTold();
-    if (::WaitForSingleObject(gStop, 0) == WAIT_OBJECT_0) return true;
-    if (::WaitForSingleObject(sys.reload, 0) == WAIT_OBJECT_0) sys.reloadAsked = true;
+    // The reload event is taken by the wait below, which every pass that waits makes.
+    if (gStopAsked) return true;
     std::int64_t now = 0;
     std::int64_t waitNs = TickAndWaitNs(reload, now);
     // The serial port has no handle to watch here: the channel says when to come back.
@@ -136,7 +141,7 @@ bool HeadlessRun::Loop() {
       const DWORD count = handles[3] ? 4 : 3;
       const DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, Milliseconds(waitNs));
       for (const WSAPOLLFD& fd : sys.fds) ::WSAEventSelect(fd.fd, nullptr, 0);
-      ::WSAResetEvent(sys.sockets);
+      if (!sys.fds.empty()) ::WSAResetEvent(sys.sockets);
       if (woke == WAIT_FAILED) {
         prompts_.Line(LastErrorLine("WaitForMultipleObjects"));
         return false;
