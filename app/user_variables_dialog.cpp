@@ -313,6 +313,9 @@ void UserVariablesDialog::PumpTest() {
     return EndTest(QStringLiteral("Valeur : ") + FromCp1252(ShownText(trialDef_, out, regional_)));
   if (out.state == FetchOutcome::State::kError)
     return EndTest(QStringLiteral("Erreur : ") + FromCp1252(out.text) + QStringLiteral("."));
+  if (const std::string awaiting = trial_->Awaiting(); !awaiting.empty())
+    return EndTest(QStringLiteral("Pas encore de valeur : ") + FromCp1252(awaiting) +
+                   QStringLiteral("."));
   if (trialClock_.elapsed() > trialLimitMs_) EndTest(QStringLiteral("Erreur : pas de réponse."));
 }
 

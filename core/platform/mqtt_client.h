@@ -25,6 +25,8 @@ struct MqttReading {
   // Messages received so far: a change means a newer payload.
   std::uint64_t count = 0;
   bool connected = false;
+  // The broker took the subscription on this connection: a retained message comes with that.
+  bool subscribed = false;
   // Why no message can come (the connection is down, the topic refused), in French (UTF-8);
   // empty while it is up or being made.
   std::string error;

@@ -15,6 +15,9 @@ constexpr std::int64_t kMinGapNs = 250 * kMsNs;
 // A password file refused is looked at again this often, so that putting it right is enough.
 constexpr std::int64_t kRetryNs = 10'000 * kMsNs;
 constexpr int kPort = 1883, kTlsPort = 8883;
+// A retained message comes right behind the broker's taking of the subscription; none within
+// this after it, there is none.
+constexpr std::int64_t kRetainedGraceNs = 500 * kMsNs;
 
 class MqttFetcher : public UserVariableFetcher {
  public:
@@ -34,6 +37,9 @@ class MqttFetcher : public UserVariableFetcher {
     if (nowNs < holdNs_) return false;
     holding_ = false;
     const MqttReading r = mqtt_.Read(id_);
+    if (!r.subscribed) subscribedNs_ = 0;
+    if (r.subscribed && subscribedNs_ == 0) subscribedNs_ = nowNs;
+    noRetained_ = r.subscribed && !r.payload && nowNs - subscribedNs_ >= kRetainedGraceNs;
     if (r.count != seen_ && r.payload) {
       seen_ = r.count;
       value_ = Evaluate(*r.payload);
@@ -56,6 +62,11 @@ class MqttFetcher : public UserVariableFetcher {
     return holding_ ? holdNs_ : kNeverNs;
   }
   const FetchOutcome& Latest() const override { return outcome_; }
+  std::string Awaiting() const override {
+    if (!noRetained_ || outcome_.state != FetchOutcome::State::kNone) return {};
+    return "connect\xE9, mais le serveur n'a aucun message retenu sur ce sujet : la valeur "
+           "viendra avec le prochain qui y sera publi\xE9";
+  }
 
  private:
   void Subscribe(std::int64_t nowNs) {
@@ -109,6 +120,8 @@ class MqttFetcher : public UserVariableFetcher {
   std::uint64_t seen_ = 0;    // the client's count of messages last read
   std::int64_t holdNs_ = 0;
   bool holding_ = false;
+  std::int64_t subscribedNs_ = 0;  // when the broker was first seen to take the subscription
+  bool noRetained_ = false;
   FetchOutcome value_;  // from the last message
   FetchOutcome outcome_;
 };

@@ -120,6 +120,10 @@ class UserVariableFetcher {
   // The next moment Pump has something to do that no descriptor announces; kNeverNs: none.
   virtual std::int64_t NextDueNs() const = 0;
   virtual const FetchOutcome& Latest() const = 0;
+  // While nothing has come: why the first value may be long in coming, once that is known
+  // (a topic with no retained message), in French; empty otherwise. What "Tester" tells
+  // instead of waiting out the timeout.
+  virtual std::string Awaiting() const { return {}; }
 };
 
 // What the kinds fetch through. Null members: that kind then always fails, saying so.

@@ -175,7 +175,7 @@ struct LinuxMqttClient::Connection {
 
   void SetError(std::string text) {
     std::lock_guard lock(mutex);
-    reading.connected = false;
+    reading.connected = reading.subscribed = false;
     reading.error = std::move(text);
   }
 
@@ -235,10 +235,11 @@ struct LinuxMqttClient::Connection {
   }
   void OnSubscribe(int count, const int* granted) {
     // 0x80: the broker refused this topic to this client.
-    if (count > 0 && granted[0] == 0x80) {
-      std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex);
+    if (count > 0 && granted[0] == 0x80)
       reading.error = "abonnement à « " + topic + " » refusé par le serveur";
-    }
+    else
+      reading.subscribed = true;
   }
   void OnMessage(const mosquitto_message* msg) {
     std::lock_guard lock(mutex);

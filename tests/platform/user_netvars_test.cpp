@@ -296,6 +296,43 @@ TEST(UserMqtt, TlsWithTheUsersOwnAuthorities) {
   }
 }
 
+// What "Tester" asks, as it does: a topic with nothing retained is told as such soon after
+// the broker takes the subscription, rather than left to its timeout; one with a retained
+// message gives it.
+TEST(UserMqtt, TesterTellsWhenNothingIsRetained) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  MqttBrokerPeer broker(dir / "broker");
+  ASSERT_TRUE(broker.Started()) << broker.Err();
+  {
+    MqttPublisher pub(broker.Port());
+    ASSERT_TRUE(pub.Publish("garde", "12", true, true));
+  }
+  LinuxClock clock;
+  LinuxMqttClient mqtt;
+  const struct {
+    std::string topic;
+    bool retained;
+  } cases[] = {{"garde", true}, {"vide", false}, {"vide/#", false}};
+  for (const auto& c : cases) {
+    const auto fetcher =
+        MakeUserVariableFetcher(Mqtt(broker.Port(), c.topic), {.clock = &clock, .mqtt = &mqtt});
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+          fetcher->Pump(clock.MonotonicNs());
+          return fetcher->Latest().state != FetchOutcome::State::kNone ||
+                 !fetcher->Awaiting().empty();
+        },
+        15'000))
+        << c.topic;
+    EXPECT_EQ(fetcher->Latest().state,
+              c.retained ? FetchOutcome::State::kValue : FetchOutcome::State::kNone)
+        << c.topic;
+    EXPECT_EQ(fetcher->Awaiting().empty(), c.retained) << c.topic;
+  }
+}
+
 // A broker that goes away: the mark and one message, the value again by itself once it is
 // back, one notice.
 TEST(UserMqtt, BrokerDownThenBack) {
