@@ -9,9 +9,10 @@ namespace pixelune {
 namespace {
 
 constexpr std::int64_t kMsNs = 1'000'000;
-// A topic that changes faster than anyone reads is looked at no more often than this, so the
-// loop is not woken, nor the line redrawn, for each message.
-constexpr std::int64_t kMinGapNs = 250 * kMsNs;
+// A busy topic is looked at no more often than this: what comes meanwhile waits in the
+// connection and only the latest is taken, so the loop is woken, and the line redrawn, twice
+// a second at most whatever the rate (which costs more than a display can show).
+constexpr std::int64_t kMinGapNs = 500 * kMsNs;
 // A password file refused is looked at again this often, so that putting it right is enough.
 constexpr std::int64_t kRetryNs = 10'000 * kMsNs;
 constexpr int kPort = 1883, kTlsPort = 8883;

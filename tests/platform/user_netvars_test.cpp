@@ -388,8 +388,8 @@ TEST(UserMqtt, FloodWakesTheLoopBoundedly) {
   const std::int64_t elapsedMs = (r.clock.MonotonicNs() - start) / 1'000'000;
   stop = true;
   flood.join();
-  // A look at the topic every 250 ms, and a pass for each wait that ends early.
-  EXPECT_LE(passes, elapsedMs / 250 * 2 + 4) << "over " << elapsedMs << " ms";
+  // A look at the topic every 500 ms, and a pass for each wait that ends early.
+  EXPECT_LE(passes, elapsedMs / 500 * 2 + 4) << "over " << elapsedMs << " ms";
   // A broker may drop what a subscriber has not taken yet: the last one is sent until shown.
   int polls = 0;
   r.RunUntil([&] {
