@@ -12,12 +12,8 @@ LcddPump::LcddPump(DisplayDrivers& drivers, QObject* parent)
   timer_->setObjectName(QStringLiteral("LcddPumpTimer"));
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &LcddPump::Run);
-  drivers_.OnWaitChanged([this] { Sync(); });
+  waitChanged_ = drivers_.OnWaitChanged([this] { Sync(); });
   Sync();
-}
-
-LcddPump::~LcddPump() {
-  drivers_.OnWaitChanged(nullptr);
 }
 
 void LcddPump::Run() {

@@ -5,6 +5,7 @@
 // tick reads LCDd's answers.
 #include <QObject>
 
+#include "common/subscription.h"
 #include "shell/app_context.h"
 
 class QSocketNotifier;
@@ -16,7 +17,6 @@ class LcddPump : public QObject {
   Q_OBJECT
  public:
   LcddPump(DisplayDrivers& drivers, QObject* parent);
-  ~LcddPump() override;
 
   QTimer* Timer() const { return timer_; }
 
@@ -28,6 +28,7 @@ class LcddPump : public QObject {
   QSocketNotifier* readable_ = nullptr;
   QSocketNotifier* writable_ = nullptr;
   QTimer* timer_ = nullptr;
+  Subscription waitChanged_;  // last: it goes first, before what Sync() uses
 };
 
 }  // namespace pixelune

@@ -14,12 +14,8 @@ LcdprocPump::LcdprocPump(lcdproc::Server& server, QObject* parent)
                       .pump = [this] { server_.Pump(); }},
                      parent),
       server_(server) {
-  server_.OnWaitChanged([this] { Sync(); });
+  waitChanged_ = server_.OnWaitChanged([this] { Sync(); });
   Sync();
-}
-
-LcdprocPump::~LcdprocPump() {
-  server_.OnWaitChanged(nullptr);
 }
 
 }  // namespace pixelune

@@ -205,7 +205,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   // Drains queued serial bytes as the port takes them and lets a lost device come back.
   pump_ = new SerialPump(ctx_.serial, this);
   lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
-  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
+  clientsChanged_ =
+      ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
   // LCDd's answers are read as they come, its deadlines and next tries kept.
   lcddPump_ = new LcddPump(ctx_.drivers, this);
   // The goodbye page before the machine sleeps, the lines again after.
@@ -218,7 +219,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     QMetaObject::invokeMethod(
         this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
   };
-  ctx_.services.prompts.OnTold(showTold);
+  told_ = ctx_.services.prompts.OnTold(showTold);
   if (ctx_.services.prompts.HasTold()) showTold();  // told while the window was being made
 
   centralWidget()->installEventFilter(this);
@@ -230,8 +231,6 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() {
-  ctx_.services.prompts.OnTold(nullptr);
-  ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
   ctx_.serial.Close();
 }

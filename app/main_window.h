@@ -7,6 +7,7 @@
 #include <array>
 
 #include "about_box.h"
+#include "common/subscription.h"
 #include "shell/app_context.h"
 #include "shell/panel_helpers.h"
 
@@ -155,6 +156,9 @@ class MainWindow : public QMainWindow {
   QTimer* noticeTimer_ = nullptr;
   QPointer<AboutBox> about_;
   PagesCaptionLabel* pagesCaption_ = nullptr;
+  // Last: they go first, so nothing is told to a window being taken apart.
+  Subscription clientsChanged_;
+  Subscription told_;
 };
 
 }  // namespace pixelune

@@ -11,12 +11,8 @@ SerialPump::SerialPump(SerialChannel& channel, QObject* parent)
   timer_->setObjectName(QStringLiteral("SerialPumpTimer"));
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &SerialPump::Run);
-  channel_.OnWaitChanged([this] { Sync(); });
+  waitChanged_ = channel_.OnWaitChanged([this] { Sync(); });
   Sync();
-}
-
-SerialPump::~SerialPump() {
-  channel_.OnWaitChanged(nullptr);
 }
 
 void SerialPump::Run() {

@@ -5,6 +5,7 @@
 // costs no wakeup at all.
 #include <QObject>
 
+#include "common/subscription.h"
 #include "output/serial_channel.h"
 
 class QSocketNotifier;
@@ -16,7 +17,6 @@ class SerialPump : public QObject {
   Q_OBJECT
  public:
   SerialPump(SerialChannel& channel, QObject* parent);
-  ~SerialPump() override;
 
   // What the loop waits on now (for tests): the notifier may be null or disabled.
   QSocketNotifier* Notifier() const { return notifier_; }
@@ -29,6 +29,7 @@ class SerialPump : public QObject {
   SerialChannel& channel_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer* timer_ = nullptr;
+  Subscription waitChanged_;  // last: it goes first, before what Sync() uses
 };
 
 }  // namespace pixelune

@@ -16,12 +16,8 @@ UserVariablesPump::UserVariablesPump(UserVariables& variables, const Clock& cloc
                       .clock = &clock},
                      parent),
       variables_(variables) {
-  variables_.OnWaitChanged([this] { Sync(); });
+  waitChanged_ = variables_.OnWaitChanged([this] { Sync(); });
   Sync();
-}
-
-UserVariablesPump::~UserVariablesPump() {
-  variables_.OnWaitChanged(nullptr);
 }
 
 }  // namespace pixelune

@@ -13,6 +13,7 @@
 
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
+#include "common/subscription.h"
 #include "lcdproc/screens.h"
 #include "output/display_driver.h"
 #include "platform/clock.h"
@@ -56,6 +57,9 @@ class Server {
   bool Finished(int client) const;
   void Disconnect(int client);
   std::size_t ClientCount() const;
+  // What the client's screens and widgets hold, texts included, as its share counts it; 0
+  // for no such client.
+  std::size_t Held(int client) const;
 
   // --- Turns ---
   // One of Pixelune's own screens in the turns: a page, or the four lines alone. An own
@@ -103,11 +107,13 @@ class Server {
   // Accepts, reads, runs and writes what is ready, without blocking.
   void Pump();
   // Told when the number of clients changes.
-  void OnClientsChanged(std::function<void(std::size_t)> callback) {
-    clientsChanged_ = std::move(callback);
+  Subscription OnClientsChanged(std::function<void(std::size_t)> callback) {
+    return clientsChanged_.Set(std::move(callback));
   }
   // Told when Waits() may have changed: a connection came or went, answers wait to go out.
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  Subscription OnWaitChanged(std::function<void()> callback) {
+    return waitChanged_.Set(std::move(callback));
+  }
 
  private:
   struct Client;
@@ -121,6 +127,8 @@ class Server {
   void Run(Client& c, const std::vector<std::string>& args);
   void Answer(Client& c, std::string_view line);
   void ScreenSet(Client& c, const std::vector<std::string>& args);
+  // One key of a screen_set; false when it is refused (its answer given).
+  bool SetScreen(Client& c, Screen& s, std::string_view key, const std::string& value);
   void WidgetAdd(Client& c, const std::vector<std::string>& args);
   void WidgetSet(Client& c, const std::vector<std::string>& args);
   void SetWidget(Client& c, Widget& w, const std::vector<std::string>& args);
@@ -163,8 +171,8 @@ class Server {
   TcpListener* listener_ = nullptr;
   std::string address_;
   std::uint16_t port_ = 0;
-  std::function<void(std::size_t)> clientsChanged_;
-  std::function<void()> waitChanged_;
+  CallbackSlot<void(std::size_t)> clientsChanged_;
+  CallbackSlot<void()> waitChanged_;
 };
 
 }  // namespace pixelune::lcdproc

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/subscription.h"
 #include "platform/clock.h"
 
 namespace pixelune {
@@ -81,7 +82,7 @@ class DisplayDriver {
   // go through the refresh alone and watch nothing.
   virtual Wait NextWait() const { return {}; }
   virtual void Pump() {}
-  virtual void OnWaitChanged(std::function<void()> /*observer*/) {}
+  virtual Subscription OnWaitChanged(std::function<void()> /*observer*/) { return {}; }
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

@@ -17,6 +17,10 @@ namespace {
 
 constexpr char kScreen[] = "pixelune";
 constexpr char kWidgets[4][3] = {"l1", "l2", "l3", "l4"};
+// Why a write found the connection gone when the system gave no reason of its own.
+constexpr char kConnectionClosed[] =
+    "connexion ferm\xE9"
+    "e";
 
 // A line made exactly as wide as LCDd's display, so that a shorter one leaves nothing behind.
 // A driver may drop bytes beyond ASCII (curses in a UTF-8 locale), shortening the line on
@@ -273,19 +277,15 @@ void LcddDisplay::Connect() {
                   PromptIcon::Critical);
     return;
   }
-  std::string error;
-  switch (socket_.Connect(host_, port_, error)) {
-    case TcpSocket::Progress::kConnected:
-      Greet();
-      break;
-    case TcpSocket::Progress::kPending:
-      link_ = Link::kConnecting;
-      deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
-      Changed();
-      break;
-    case TcpSocket::Progress::kFailed:
-      Fail(Utf8ToCp1252(error));
-      break;
+  const IoResult started = socket_.Connect(host_, port_);
+  if (started.Ok()) {
+    Greet();
+  } else if (started.Blocked()) {
+    link_ = Link::kConnecting;
+    deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+    Changed();
+  } else {
+    Fail(started.reason);
   }
 }
 
@@ -337,16 +337,15 @@ void LcddDisplay::Send(const std::string& command) {
 
 void LcddDisplay::Flush() {
   while (Pending() > 0) {
-    std::string error;
-    const long n = socket_.Write(
-        reinterpret_cast<const std::uint8_t*>(outbox_.data()) + outboxSent_, Pending(), error);
-    if (n < 0) {
-      Fail(error.empty() ? std::string("connexion ferm\xE9") + "e" : Utf8ToCp1252(error));
+    const IoResult sent = socket_.Write(
+        reinterpret_cast<const std::uint8_t*>(outbox_.data()) + outboxSent_, Pending());
+    if (sent.Lost()) {
+      Fail(sent.LostReason(kConnectionClosed));
       return;
     }
-    if (n == 0) return;
+    if (sent.bytes == 0) return;
     // Only answers move the deadline: a server that reads and never answers is dead too.
-    outboxSent_ += static_cast<std::size_t>(n);
+    outboxSent_ += sent.bytes;
   }
   outbox_.clear();
   outboxSent_ = 0;
@@ -356,16 +355,15 @@ void LcddDisplay::TakeAnswers() {
   std::uint8_t buffer[4096];
   std::size_t taken = 0;
   while (taken < kReadBudget && (link_ == Link::kGreeting || link_ == Link::kReady)) {
-    std::string error;
-    const long n = socket_.Read(buffer, sizeof buffer, error);
-    if (n < 0) {
-      Fail(error.empty() ? std::string("LCDd a ferm\xE9 la connexion") : Utf8ToCp1252(error));
+    const IoResult read = socket_.Read(buffer, sizeof buffer);
+    if (read.Lost()) {
+      Fail(read.LostReason("LCDd a ferm\xE9 la connexion"));
       return;
     }
-    if (n == 0) return;
-    taken += static_cast<std::size_t>(n);
+    if (read.bytes == 0) return;
+    taken += read.bytes;
     deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
-    answers_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), n));
+    answers_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), read.bytes));
     while (link_ == Link::kGreeting || link_ == Link::kReady) {
       std::optional<std::string> line = answers_.Next();
       if (!line) break;
@@ -551,17 +549,11 @@ void LcddDisplay::Housekeep() {
 
 void LcddDisplay::Pump() {
   if (link_ == Link::kConnecting) {
-    std::string error;
-    switch (socket_.Finish(error)) {
-      case TcpSocket::Progress::kConnected:
-        Greet();
-        break;
-      case TcpSocket::Progress::kPending:
-        break;
-      case TcpSocket::Progress::kFailed:
-        Fail(Utf8ToCp1252(error));
-        break;
-    }
+    const IoResult finished = socket_.Finish();
+    if (finished.Ok())
+      Greet();
+    else if (finished.Lost())
+      Fail(finished.reason);
   }
   if (link_ == Link::kGreeting || link_ == Link::kReady) TakeAnswers();
   if (link_ == Link::kGreeting || link_ == Link::kReady) Flush();

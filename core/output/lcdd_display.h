@@ -97,7 +97,9 @@ class LcddDisplay : public DisplayDriver {
 
   void Pump() override;
   Wait NextWait() const override;
-  void OnWaitChanged(std::function<void()> observer) override { observer_ = std::move(observer); }
+  Subscription OnWaitChanged(std::function<void()> observer) override {
+    return observer_.Set(std::move(observer));
+  }
 
   Link State() const { return link_; }
   // Commands LCDd refused ("huh?"): none is expected.
@@ -117,9 +119,7 @@ class LcddDisplay : public DisplayDriver {
   void SendPictures(const std::vector<LcddPicture>& pictures);
   void Send(const std::string& command);
   void Housekeep();
-  void Changed() const {
-    if (observer_) observer_();
-  }
+  void Changed() const { observer_(); }
 
   TcpSocket& socket_;
   const LcdSettings& settings_;
@@ -151,7 +151,7 @@ class LcddDisplay : public DisplayDriver {
   std::vector<std::pair<std::string, std::string>> pictures_;
   int backlight_ = -1;      // the level to show; -1 none asked yet
   int sentBacklight_ = -1;  // on or off as last sent; -1 none this connection
-  std::function<void()> observer_;
+  CallbackSlot<void()> observer_;
 };
 
 }  // namespace pixelune

@@ -23,7 +23,7 @@ namespace {
 std::string OpenFailureText(int com, const std::string& device, const std::string& error,
                             const Prompts& prompts) {
   return "Impossible d'ouvrir le port COM" + std::to_string(com) + " (" + Utf8ToCp1252(device) +
-         ") : " + Utf8ToCp1252(error) + ".\n\r" + GoesOnWithoutDisplay(prompts, true);
+         ") : " + error + ".\n\r" + GoesOnWithoutDisplay(prompts, true);
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ void SerialChannel::Open(const LcdSettings& s) {
   if (port_.IsOpen()) return;
   com_ = s.COM;
   device_ = SerialDevicePath(fs_, s.COM);
-  const std::string error = port_.Open(device_);
-  if (error.empty()) {
+  const IoResult opened = port_.Open(device_);
+  if (opened.Ok()) {
     link_ = Link::kOpen;
     ++opens_;
     Pump();  // commands kept while the device was lost
@@ -44,7 +44,7 @@ void SerialChannel::Open(const LcdSettings& s) {
   headSent_ = 0;
   commandBytes_ = 0;
   Changed();
-  prompts_.Tell("Port s\xE9rie", OpenFailureText(s.COM, device_, error, prompts_),
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(s.COM, device_, opened.reason, prompts_),
                 PromptIcon::Critical);
 }
 
@@ -94,14 +94,14 @@ void SerialChannel::EndFrame() {
   DropUnsentFrames();
   if (queue_.empty()) {
     // The usual case, an idle link: no copy.
-    const long n = port_.Write(frame_.data(), frame_.size());
-    if (n < 0) {
+    const IoResult sent = port_.Write(frame_.data(), frame_.size());
+    if (sent.Lost()) {
       frame_.clear();
       Lose();
       Changed();
       return;
     }
-    const auto taken = std::min(static_cast<std::size_t>(n), frame_.size());
+    const auto taken = std::min(sent.bytes, frame_.size());
     if (taken == frame_.size()) {
       frame_.clear();
       return;
@@ -121,17 +121,17 @@ void SerialChannel::Pump() {
 
 void SerialChannel::Retry() {
   if (clock_.MonotonicNs() < nextRetryNs_) return;
-  const std::string error = port_.Reopen(device_);
-  if (error.empty()) {
+  const IoResult reopened = port_.Reopen(device_);
+  if (reopened.Ok()) {
     link_ = Link::kOpen;
     ++opens_;
     sessionTerminalTold_ = false;
     return;
   }
   nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
-  if (error != kSessionTerminalRefused || sessionTerminalTold_) return;
+  if (reopened.reason != kSessionTerminalRefused || sessionTerminalTold_) return;
   sessionTerminalTold_ = true;
-  prompts_.Tell("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(com_, device_, reopened.reason, prompts_),
                 PromptIcon::Critical);
 }
 
@@ -159,13 +159,13 @@ void SerialChannel::Drain() {
   if (link_ != Link::kOpen) return;
   while (!queue_.empty()) {
     Chunk& head = queue_.front();
-    const long n = port_.Write(head.bytes.data() + headSent_, head.bytes.size() - headSent_);
-    if (n < 0) {
+    const IoResult sent = port_.Write(head.bytes.data() + headSent_, head.bytes.size() - headSent_);
+    if (sent.Lost()) {
       Lose();
       return;
     }
-    if (n == 0) return;  // the link is busy; the next Pump goes on
-    headSent_ = std::min(headSent_ + static_cast<std::size_t>(n), head.bytes.size());
+    if (sent.bytes == 0) return;  // the link is busy; the next Pump goes on
+    headSent_ = std::min(headSent_ + sent.bytes, head.bytes.size());
     if (headSent_ < head.bytes.size()) continue;
     if (!head.frame) commandBytes_ -= head.bytes.size();
     queue_.pop_front();

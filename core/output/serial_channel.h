@@ -24,6 +24,7 @@
 
 #include "common/host_system.h"
 #include "common/lcd_settings.h"
+#include "common/subscription.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
@@ -86,7 +87,9 @@ class SerialChannel {
   // With nothing to write: finds a device that went away as a write would.
   void CheckLink();
   // Called after every change that may change NextWait().
-  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+  Subscription OnWaitChanged(std::function<void()> observer) {
+    return observer_.Set(std::move(observer));
+  }
   bool HasPending() const { return !queue_.empty(); }
   std::size_t PendingBytes() const;
 
@@ -107,9 +110,7 @@ class SerialChannel {
   void Lose();
   void Retry();
   void Drain();
-  void Changed() const {
-    if (observer_) observer_();
-  }
+  void Changed() const { observer_(); }
   void DropUnsentFrames();
   void LimitCommands();
   bool HeadStarted() const { return headSent_ > 0; }
@@ -130,7 +131,7 @@ class SerialChannel {
   std::uint64_t droppedFrames_ = 0;
   std::uint64_t opens_ = 0;
   bool sessionTerminalTold_ = false;  // once per loss
-  std::function<void()> observer_;
+  CallbackSlot<void()> observer_;
 };
 
 }  // namespace pixelune

@@ -131,8 +131,10 @@ class DisplayDrivers {
   void Pump() {
     if (DisplayDriver* d = Of(settings_.TypeLCD)) d->Pump();
   }
-  void OnWaitChanged(const std::function<void()>& observer) {
-    for (auto& d : drivers_) d->OnWaitChanged(observer);
+  Subscription OnWaitChanged(const std::function<void()>& observer) {
+    std::vector<Subscription> each;
+    for (auto& d : drivers_) each.push_back(d->OnWaitChanged(observer));
+    return Subscription::All(std::move(each));
   }
 
  private:
@@ -184,7 +186,10 @@ struct AppContext {
     engine.SetExpander(&expander);
     // The goodbye frame is not turned over by the next page.
     engine.SetBeforeTick([this] {
-      if (!farewell.Holding()) pages.BeforeTick();
+      if (farewell.Holding())
+        pages.LookAfresh();
+      else
+        pages.BeforeTick(services.clock.MonotonicNs());
     });
     pages.SetPlaying([this] { return winamp.Playing(); });
     // The goodbye page keeps the display: no client's screen takes its turn over it.

@@ -455,7 +455,7 @@ bool UserVariables::Load() {
 std::string UserVariables::Save(const std::vector<UserVariable>& variables) {
   if (!services_.fs) return "aucun dossier de param\xE8tres";
   const std::string path = FilePath();
-  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables));
+  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables)).reason;
   if (!why.empty())
     prompts_.Message(kUserVariablesTitle,
                      "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + why + ".",
@@ -482,7 +482,7 @@ void UserVariables::Set(std::vector<UserVariable> variables) {
   defs_.clear();
   for (const auto& r : running_) defs_.push_back(r->def);
   Rebuild();
-  if (waitChanged_) waitChanged_();
+  waitChanged_();
 }
 
 void UserVariables::Rebuild() {

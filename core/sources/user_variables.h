@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/subscription.h"
 #include "engine/source_registry.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -219,7 +220,9 @@ class UserVariables : public Source {
   // Runs every fetcher: fetches due, what came, timeouts. Never blocks.
   void Pump();
   // Told when Waits() or NextDueNs() may have changed outside a Pump (new definitions).
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  Subscription OnWaitChanged(std::function<void()> callback) {
+    return waitChanged_.Set(std::move(callback));
+  }
 
   // --- Source ---
   std::span<const TokenRule> Tokens() const override { return rules_; }
@@ -240,7 +243,7 @@ class UserVariables : public Source {
   std::vector<std::string> tokens_;                // the rules' names
   std::vector<TokenRule> rules_;      // longest name first: "%%u_ab" is not read as "%%u_a" + "b"
   std::vector<std::size_t> ruleVar_;  // the definition of each rule
-  std::function<void()> waitChanged_;
+  CallbackSlot<void()> waitChanged_;
 };
 
 }  // namespace pixelune

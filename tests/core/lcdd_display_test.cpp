@@ -288,13 +288,13 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
     std::string reason;
   };
   const Case cases[] = {
-      {"refused at once", [](Rig& r) { r.socket.connectAnswer = TcpSocket::Progress::kFailed; },
+      {"refused at once", [](Rig& r) { r.socket.connectAnswer = IoResult::Failed({}); },
        "connexion refus\xE9"
        "e"},
       {"the connection never completes",
        [](Rig& r) {
-         r.socket.connectAnswer = TcpSocket::Progress::kPending;
-         r.socket.finishAnswer = TcpSocket::Progress::kPending;
+         r.socket.connectAnswer = IoResult::WouldBlock();
+         r.socket.finishAnswer = IoResult::WouldBlock();
        },
        "pas de r\xE9ponse \xE0 la connexion"},
       {"no answer to hello", [](Rig&) {}, "pas de r\xE9ponse \xE0 hello"},
@@ -327,7 +327,7 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
                   ".\n\rL'aper\xE7u continue sans l'afficheur.");
     EXPECT_GE(r.socket.connects.size(), 2u);  // tried again, silently
     // The server is back: the whole screen goes out.
-    r.socket.connectAnswer = r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+    r.socket.connectAnswer = r.socket.finishAnswer = IoResult::Moved();
     r.socket.incoming.clear();
     for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
       r.clock.now += 100 * kMs;
@@ -488,13 +488,13 @@ TEST(LcddDisplay, AddressesAsTyped) {
 TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
   Rig r;
   EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
-  r.socket.connectAnswer = TcpSocket::Progress::kPending;
-  r.socket.finishAnswer = TcpSocket::Progress::kPending;
+  r.socket.connectAnswer = IoResult::WouldBlock();
+  r.socket.finishAnswer = IoResult::WouldBlock();
   r.lcdd.Open(DisplayDriver::OpenKind::kStart);
   EXPECT_EQ(r.lcdd.NextWait(),
             (LcddDisplay::Wait{
                 .descriptor = 42, .writable = true, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
-  r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+  r.socket.finishAnswer = IoResult::Moved();
   r.clock.now += 10 * kMs;
   r.lcdd.Pump();  // connected: hello goes, its answer is awaited
   EXPECT_EQ(r.lcdd.NextWait(),

@@ -318,7 +318,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
     const auto& m = r.prompts.messages.back();
     EXPECT_EQ(m.title, "Port s\xE9rie");
     EXPECT_NE(m.text.find("COM1"), std::string::npos);
-    EXPECT_NE(m.text.find(Utf8ToCp1252(kSessionTerminalRefused)), std::string::npos);
+    EXPECT_NE(m.text.find(kSessionTerminalRefused), std::string::npos);
     EXPECT_EQ(r.channel.State(), SerialChannel::Link::kLost);
     r.port.reopenError.clear();
     r.Wait(1000 * kMs);
@@ -333,7 +333,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
 TEST(SerialChannel, SaysWhatToWaitForAndWhenThatChanges) {
   Rig r;
   int told = 0;
-  r.channel.OnWaitChanged([&] { ++told; });
+  const Subscription waits = r.channel.OnWaitChanged([&] { ++told; });
   using W = SerialChannel::Wait;
   r.port.descriptor = 7;
   EXPECT_EQ(r.channel.NextWait(), W{});

@@ -128,7 +128,7 @@ bool HeadlessRun::Start() {
   ApplyProfile();
   // The clients' count on stderr as it changes, in place of the window's status bar.
   clientsToldNs_ = ctx_.services.clock.MonotonicNs() - kClientsLineNs;
-  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) {
+  clientsChanged_ = ctx_.lcdproc.OnClientsChanged([this](std::size_t count) {
     clientsToTell_ = count;
     TellClients(ctx_.services.clock.MonotonicNs());
   });
@@ -305,8 +305,8 @@ void HeadlessRun::TellClients(std::int64_t nowNs) {
 }
 
 void HeadlessRun::Stop() {
-  // The server outlives this run and still tells its clients' departures when it ends.
-  ctx_.lcdproc.OnClientsChanged(nullptr);
+  // The clients' count is a line of the run; the departures at the server's end are not.
+  clientsChanged_.Cancel();
   // The goodbye page, or without one the display left empty as it always was here: a
   // service that stops must not leave its last values frozen on the display. The pages stop
   // taking turns first, so none comes back over it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/subscription.h"
 #include "shell/app_context.h"
 #include "shell/profiles.h"
 #include "stderr_prompts.h"
@@ -125,6 +126,7 @@ class HeadlessRun {
   std::int64_t longestTickCpuNs_ = 0;
   std::int64_t longestPassNs_ = 0;
   std::int64_t passFromNs_ = -1;  // when the last wait ended
+  Subscription clientsChanged_;   // last: it goes first, before what its callback uses
 };
 
 // The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
