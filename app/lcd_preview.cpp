@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <algorithm>
 
@@ -64,18 +66,37 @@ LcdPreview::LcdPreview(QWidget* parent) : QFrame(parent) {
 void LcdPreview::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  update();
+  // Over the glass the text is only read out; a marquee would otherwise repaint it whole on
+  // every tick.
+  if (grid().dot == 0) update();
 }
 
 void LcdPreview::setPixels(CellPixels pixels) {
   if (pixels == pixels_) return;
+  const bool sameCells = pixels.columns == pixels_.columns && pixels.lines == pixels_.lines;
   pixels_ = std::move(pixels);
-  stale_ = true;
-  update();
+  const PreviewGrid g = grid();
+  if (!sameCells || g.dot == 0) {
+    stale_ = true;
+    update();
+    return;
+  }
+  QRegion changed;
+  for (int l = 0; l < pixels_.lines; ++l)
+    for (int c = 0; c < pixels_.columns; ++c)
+      if (drawn_.cells.size() != pixels_.cells.size() || pixels_.At(l, c) != drawn_.At(l, c))
+        changed += CellRect(g, l, c);
+  if (!changed.isEmpty()) update(changed);
 }
 
 PreviewGrid LcdPreview::grid() const {
   return PreviewGridFor(contentsRect().size(), pixels_.columns, pixels_.lines);
+}
+
+QRect LcdPreview::CellRect(const PreviewGrid& g, int line, int column) const {
+  return g.Dot(line, column, 0, 0)
+      .united(g.Dot(line, column, 7, 4))
+      .translated(contentsRect().topLeft());
 }
 
 void LcdPreview::changeEvent(QEvent* e) {
@@ -91,26 +112,37 @@ void LcdPreview::resizeEvent(QResizeEvent* e) {
 
 void LcdPreview::Render(const PreviewGrid& g) {
   const QSize box = contentsRect().size();
-  if (glass_.size() != box) glass_ = QImage(box, QImage::Format_RGB32);
+  if (glass_.size() != box) {
+    glass_ = QImage(box, QImage::Format_RGB32);
+    stale_ = true;
+  }
+  if (drawn_.columns != pixels_.columns || drawn_.lines != pixels_.lines) stale_ = true;
   const QColor back = palette().color(QPalette::Window);
   const QColor lit = palette().color(QPalette::WindowText);
-  glass_.fill(back);
+  if (stale_) glass_.fill(back);
   // Dark dots show the matrix as on the glass, once they are large enough to be told apart.
   const QRgb on = lit.rgb();
   const QRgb off = g.dot >= 2 ? Mix(back, lit, 12) : back.rgb();
   const int size = g.dot >= 3 ? g.dot - 1 : g.dot;
+  // One detach for the whole pass: scanLine() checks the image's sharing on every call.
+  uchar* const bits = glass_.bits();
+  const qsizetype stride = glass_.bytesPerLine();
   for (int l = 0; l < pixels_.lines; ++l)
-    for (int c = 0; c < pixels_.columns; ++c)
+    for (int c = 0; c < pixels_.columns; ++c) {
+      const GlyphRows& rows = pixels_.At(l, c);
+      // Only the dots change between two frames; the gaps keep the backlight.
+      if (!stale_ && rows == drawn_.At(l, c)) continue;
       for (int r = 0; r < 8; ++r) {
         const QRect first = g.Dot(l, c, r, 0);
+        const auto row = rows[static_cast<std::size_t>(r)];
         for (int y = first.top(); y < first.top() + size; ++y) {
-          auto* line = reinterpret_cast<QRgb*>(glass_.scanLine(y));
-          for (int d = 0; d < 5; ++d) {
-            const QRgb colour = pixels_.Lit(l, c, r, d) ? on : off;
-            std::fill_n(line + first.left() + d * g.dot, size, colour);
-          }
+          auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+          for (int d = 0; d < 5; ++d)
+            std::fill_n(line + first.left() + d * g.dot, size, (row >> (4 - d) & 1) ? on : off);
         }
       }
+    }
+  drawn_ = pixels_;
   stale_ = false;
 }
 
@@ -123,8 +155,10 @@ void LcdPreview::paintEvent(QPaintEvent* e) {
                           text_, foregroundRole());
     return;
   }
-  if (stale_ || glass_.size() != contentsRect().size()) Render(g);
-  p.drawImage(contentsRect().topLeft(), glass_);
+  if (stale_ || glass_.size() != contentsRect().size() || drawn_ != pixels_) Render(g);
+  // Only what the paint covers: a marquee asks for one line of cells.
+  const QRect area = e->rect() & contentsRect();
+  p.drawImage(area.topLeft(), glass_, area.translated(-contentsRect().topLeft()));
 }
 
 void InstallPreviewAccessibility() {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+#include <functional>
 
 #include "gui_rig.h"
 #include "lcd_preview.h"
@@ -140,6 +144,94 @@ TEST(PreviewPixels, TheLevelsAreTheGlassColours) {
   preview->setPalette(p);
   EXPECT_EQ(preview->grab().toImage().pixelColor(g.Dot(0, 0, 0, 1).topLeft() + origin),
             QColor(1, 2, 3));
+}
+
+// The preview redraws only the cells that change: what reaches the screen after each change
+// must be, pixel for pixel, what a preview drawing the same glass whole shows.
+TEST(PreviewPixels, OnScreenAfterEachChangeIsTheGlassDrawnWhole) {
+  App();
+  const auto glass = [](std::vector<std::string_view> lines, int columns, int count) {
+    return ShownPixels(lines, columns, count, nullptr);
+  };
+  const auto colours = [](LcdPreview& p, QColor text, QColor back) {
+    QPalette pal = p.palette();
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Window, back);
+    p.setPalette(pal);
+  };
+  LcdPreview shown(nullptr);
+  shown.setAutoFillBackground(true);
+  colours(shown, QColor(20, 40, 20), QColor(150, 200, 60));
+  shown.resize(240, 70);
+  shown.setPixels(glass({"Pixelune - Pixel", "ligne 2"}, 16, 2));
+  shown.show();
+  const auto settle = [&] {
+    QElapsedTimer t;
+    t.start();
+    while (!(shown.windowHandle() && shown.windowHandle()->isExposed()) && t.elapsed() < 5000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+  };
+  // A bar cell's picture from a user character, as a driver gives it.
+  const auto withPicture = [&](CellPixels px, int line, int column, GlyphRows rows) {
+    px.cells[static_cast<std::size_t>(line * px.columns + column)] = rows;
+    return px;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"first frame", [] {}},
+      {"marquee moves a character",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "ligne 2"}, 16, 2));
+       }},
+      {"the same glass again",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "ligne 2"}, 16, 2));
+       }},
+      {"a user character redrawn in its cell",
+       [&] {
+         shown.setPixels(withPicture(glass({"ixelune - PixelP", "ligne 2"}, 16, 2), 1, 9,
+                                     {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}));
+       }},
+      {"that user character changes",
+       [&] {
+         shown.setPixels(withPicture(glass({"ixelune - PixelP", "ligne 2"}, 16, 2), 1, 9,
+                                     {0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C}));
+       }},
+      {"contrast and backlight", [&] { colours(shown, QColor(0, 0, 90), QColor(90, 140, 255)); }},
+      {"a line after the new colours",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "Ligne 2!"}, 16, 2));
+       }},
+      {"the box grows", [&] { shown.resize(300, 90); }},
+      {"another geometry",
+       [&] {
+         shown.setPixels(glass({"Pixelune", "4 lignes", "de 20", "colonnes"}, 20, 4));
+       }},
+      {"disabled", [&] { shown.setEnabled(false); }},
+      {"a cell while disabled",
+       [&] {
+         shown.setPixels(glass({"Pixelune!", "4 lignes", "de 20", "colonnes"}, 20, 4));
+       }},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    settle();
+    ASSERT_TRUE(shown.windowHandle() && shown.windowHandle()->isExposed()) << step.change;
+    const QImage onScreen =
+        shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    LcdPreview whole(nullptr);
+    whole.setAutoFillBackground(true);
+    whole.setPalette(shown.palette());
+    whole.setEnabled(shown.isEnabled());
+    whole.resize(shown.size());
+    whole.setPixels(shown.pixels());
+    const QImage expected = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), expected.size()) << step.change;
+    EXPECT_TRUE(onScreen == expected) << step.change;
+  }
 }
 
 }  // namespace
