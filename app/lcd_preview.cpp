@@ -61,6 +61,8 @@ PreviewGrid PreviewGridFor(const QSize& box, int columns, int lines) {
 
 LcdPreview::LcdPreview(QWidget* parent) : QFrame(parent) {
   InstallPreviewAccessibility();
+  // The paint covers every pixel it is asked for: no fill of the background under it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LcdPreview::setText(const QString& text) {
@@ -81,11 +83,18 @@ void LcdPreview::setPixels(CellPixels pixels) {
     update();
     return;
   }
+  // One band a line, from its first changed cell to its last.
+  const bool whole = drawn_.cells.size() != pixels_.cells.size();
   QRegion changed;
-  for (int l = 0; l < pixels_.lines; ++l)
+  for (int l = 0; l < pixels_.lines; ++l) {
+    int first = -1, last = -1;
     for (int c = 0; c < pixels_.columns; ++c)
-      if (drawn_.cells.size() != pixels_.cells.size() || pixels_.At(l, c) != drawn_.At(l, c))
-        changed += CellRect(g, l, c);
+      if (whole || pixels_.At(l, c) != drawn_.At(l, c)) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    if (first >= 0) changed += CellRect(g, l, first).united(CellRect(g, l, last));
+  }
   if (!changed.isEmpty()) update(changed);
 }
 
@@ -147,9 +156,12 @@ void LcdPreview::Render(const PreviewGrid& g) {
 }
 
 void LcdPreview::paintEvent(QPaintEvent* e) {
-  QFrame::paintEvent(e);
   QPainter p(this);
   const PreviewGrid g = grid();
+  // Around the glass, or under the text, the backlight.
+  const QRegion around = g.dot == 0 ? e->region() : e->region() - contentsRect();
+  for (const QRect& r : around) p.fillRect(r, palette().brush(backgroundRole()));
+  drawFrame(&p);
   if (g.dot == 0) {
     style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(),
                           text_, foregroundRole());

@@ -215,6 +215,13 @@ TEST(PreviewPixels, OnScreenAfterEachChangeIsTheGlassDrawnWhole) {
        [&] {
          shown.setPixels(glass({"Pixelune!", "4 lignes", "de 20", "colonnes"}, 20, 4));
        }},
+      {"too small for the dots: the text",
+       [&] {
+         shown.setEnabled(true);
+         shown.resize(90, 24);
+         shown.setText(QStringLiteral("Pixelune"));
+       }},
+      {"the text changes there", [&] { shown.setText(QStringLiteral("Autre texte")); }},
   };
   for (const auto& step : steps) {
     step.apply();
@@ -228,6 +235,7 @@ TEST(PreviewPixels, OnScreenAfterEachChangeIsTheGlassDrawnWhole) {
     whole.setEnabled(shown.isEnabled());
     whole.resize(shown.size());
     whole.setPixels(shown.pixels());
+    whole.setText(shown.text());
     const QImage expected = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(onScreen.size(), expected.size()) << step.change;
     EXPECT_TRUE(onScreen == expected) << step.change;
