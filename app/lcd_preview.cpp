@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 
 namespace pixelune {
 namespace {
@@ -141,14 +142,16 @@ void LcdPreview::Render(const PreviewGrid& g) {
       const GlyphRows& rows = pixels_.At(l, c);
       // Only the dots change between two frames; the gaps keep the backlight.
       if (!stale_ && rows == drawn_.At(l, c)) continue;
+      const QRect corner = g.Dot(l, c, 0, 0);
       for (int r = 0; r < 8; ++r) {
-        const QRect first = g.Dot(l, c, r, 0);
+        // A row of dots drawn once on its first pixel line, then copied to the others.
+        uchar* const first = bits + (corner.top() + r * g.dot) * stride + corner.left() * 4;
+        auto* line = reinterpret_cast<QRgb*>(first);
         const auto row = rows[static_cast<std::size_t>(r)];
-        for (int y = first.top(); y < first.top() + size; ++y) {
-          auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-          for (int d = 0; d < 5; ++d)
-            std::fill_n(line + first.left() + d * g.dot, size, (row >> (4 - d) & 1) ? on : off);
-        }
+        for (int d = 0; d < 5; ++d)
+          std::fill_n(line + d * g.dot, size, (row >> (4 - d) & 1) ? on : off);
+        const auto span = static_cast<std::size_t>(4 * g.dot + size) * 4;
+        for (int y = 1; y < size; ++y) std::memcpy(first + y * stride, first, span);
       }
     }
   drawn_ = pixels_;

@@ -57,7 +57,8 @@ struct ModuleRig {
   std::unique_ptr<MainWindow> window;
 };
 
-// The dots of the preview as drawn: lit where the dot's centre has the text colour.
+// The dots of the preview as drawn: lit where every pixel of the dot's square has the text
+// colour (large dots leave their last pixel line and column to the gap).
 CellPixels Drawn(LcdPreview* preview) {
   const QImage image = preview->grab().toImage();
   const PreviewGrid g = preview->grid();
@@ -71,8 +72,12 @@ CellPixels Drawn(LcdPreview* preview) {
       for (int r = 0; r < 8; ++r)
         for (int d = 0; d < 5; ++d) {
           const QRect dot = g.Dot(l, c, r, d).translated(origin);
-          if (image.pixelColor(dot.topLeft()) == lit)
-            rows[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x10 >> d);
+          const int side = g.dot >= 3 ? g.dot - 1 : g.dot;
+          bool all = true;
+          for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+              all = all && image.pixelColor(dot.topLeft() + QPoint(x, y)) == lit;
+          if (all) rows[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x10 >> d);
         }
       out.cells.push_back(rows);
     }
@@ -116,6 +121,13 @@ TEST(PreviewPixels, EveryDotIsTheModulesAtEveryGeometry) {
     // Its accessible text is still the lines as text.
     EXPECT_TRUE(preview->text().startsWith(QStringLiteral("Été à 45°C ~\\")))
         << preview->text().toStdString();
+    // Larger dots, the matrix's gaps between them once they are three pixels wide: every
+    // pixel of each dot drawn.
+    for (int dot : {2, 3, 4}) {
+      preview->resize(geo.c * 6 * dot, geo.l * 9 * dot);
+      ASSERT_EQ(preview->grid().dot, dot) << geo.c << "x" << geo.l;
+      EXPECT_EQ(Drawn(preview), module) << geo.c << "x" << geo.l << " dot " << dot;
+    }
   }
 }
 
