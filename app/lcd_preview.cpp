@@ -96,7 +96,9 @@ void LcdPreview::setPixels(CellPixels pixels) {
       }
     if (first >= 0) changed += CellRect(g, l, first).united(CellRect(g, l, last));
   }
-  if (!changed.isEmpty()) update(changed);
+  // Painted now rather than posted: a posted update wakes the loop once more (an eventfd
+  // written, polled and read) for every tick of a marquee.
+  if (!changed.isEmpty()) repaint(changed);
 }
 
 PreviewGrid LcdPreview::grid() const {
