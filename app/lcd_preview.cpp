@@ -136,9 +136,20 @@ void LcdPreview::Render(const PreviewGrid& g) {
   const QRgb on = lit.rgb();
   const QRgb off = g.dot >= 2 ? Mix(back, lit, 12) : back.rgb();
   const int size = g.dot >= 3 ? g.dot - 1 : g.dot;
+  // The 32 rows a glyph can have, each as its pixel line of five dots (gaps included), so
+  // that a row of a cell is one copy per pixel line.
+  const int span = 4 * g.dot + size;
+  rowLines_.resize(static_cast<std::size_t>(32 * span));
+  for (int pattern = 0; pattern < 32; ++pattern) {
+    QRgb* out = rowLines_.data() + pattern * span;
+    std::fill_n(out, span, back.rgb());
+    for (int d = 0; d < 5; ++d)
+      std::fill_n(out + d * g.dot, size, (pattern >> (4 - d) & 1) ? on : off);
+  }
   // One detach for the whole pass: scanLine() checks the image's sharing on every call.
   uchar* const bits = glass_.bits();
   const qsizetype stride = glass_.bytesPerLine();
+  const auto bytes = static_cast<std::size_t>(span) * sizeof(QRgb);
   for (int l = 0; l < pixels_.lines; ++l)
     for (int c = 0; c < pixels_.columns; ++c) {
       const GlyphRows& rows = pixels_.At(l, c);
@@ -146,14 +157,9 @@ void LcdPreview::Render(const PreviewGrid& g) {
       if (!stale_ && rows == drawn_.At(l, c)) continue;
       const QRect corner = g.Dot(l, c, 0, 0);
       for (int r = 0; r < 8; ++r) {
-        // A row of dots drawn once on its first pixel line, then copied to the others.
-        uchar* const first = bits + (corner.top() + r * g.dot) * stride + corner.left() * 4;
-        auto* line = reinterpret_cast<QRgb*>(first);
-        const auto row = rows[static_cast<std::size_t>(r)];
-        for (int d = 0; d < 5; ++d)
-          std::fill_n(line + d * g.dot, size, (row >> (4 - d) & 1) ? on : off);
-        const auto span = static_cast<std::size_t>(4 * g.dot + size) * 4;
-        for (int y = 1; y < size; ++y) std::memcpy(first + y * stride, first, span);
+        const QRgb* line = rowLines_.data() + (rows[static_cast<std::size_t>(r)] & 0x1F) * span;
+        uchar* to = bits + (corner.top() + r * g.dot) * stride + corner.left() * sizeof(QRgb);
+        for (int y = 0; y < size; ++y, to += stride) std::memcpy(to, line, bytes);
       }
     }
   drawn_ = pixels_;

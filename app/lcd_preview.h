@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 #include "output/cell_pixels.h"
 
@@ -52,9 +53,10 @@ class LcdPreview : public QFrame {
 
   QString text_;
   CellPixels pixels_;
-  QImage glass_;       // drawn_ at the box's size, kept until something changes
-  CellPixels drawn_;   // what glass_ shows
-  bool stale_ = true;  // glass_ must be drawn whole: new colours, size or geometry
+  QImage glass_;                // drawn_ at the box's size, kept until something changes
+  CellPixels drawn_;            // what glass_ shows
+  std::vector<QRgb> rowLines_;  // each row of dots as one pixel line, made by Render
+  bool stale_ = true;           // glass_ must be drawn whole: new colours, size or geometry
 };
 
 // Registers the preview's accessible interface (role static text, its name the lines shown or,
