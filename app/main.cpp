@@ -3,7 +3,9 @@
 #include "command_line.h"
 #include "platform_kit.h"
 #include "qt_french.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "parent_console.h"
+#else
 #include "session_bus.h"
 #endif
 #include "shell/app_context.h"
@@ -23,12 +25,18 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   namespace cli = pixelune::cli;
   // The program takes no command line but these two, checked before any window system.
-  const auto parsed = cli::Parse(argc, argv, {});
-  if (const auto* problem = std::get_if<std::string>(&parsed))
-    return cli::BadUse(kProgram, *problem, kUsage);
-  if (auto done =
-          cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
-    return *done;
+  if (argc > 1) {
+#ifdef _WIN32
+    // A windowed program: the answer goes to the console it was typed in.
+    const pixelune::ParentConsole console;
+#endif
+    const auto parsed = cli::Parse(argc, argv, {});
+    if (const auto* problem = std::get_if<std::string>(&parsed))
+      return cli::BadUse(kProgram, *problem, kUsage);
+    if (auto done =
+            cli::HelpOrVersion(std::get<cli::Options>(parsed), kProgram, kUsage, PIXELUNE_VERSION))
+      return *done;
+  }
 #ifndef _WIN32
   pixelune::KeepDbusFromAutolaunching();  // Windows has no session bus to start
 #endif

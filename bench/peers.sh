@@ -26,7 +26,8 @@
 # sensor that takes 500 ms to read (a stand-in for NVIDIA's library, tests/standin/fake_nvml.cpp,
 # built here as libnvidia-ml.so.1), the longest tick after the warm-up measured from the main
 # thread's waits (key headlessvslow). And the Windows build, pixelune-headless.exe
-# under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first).
+# under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first),
+# wine's server counted with it, and its cost at rest, before the program starts, shown apart.
 # Then the user's variables: two commands
 # (every second and every 10 s) and, for Pixelune alone, an MQTT topic fed ten messages a
 # second by a broker of the bench's own: pixelune-headless against lcd4linux running the same
@@ -103,20 +104,25 @@ switches() {  # pid: context switches of all its threads
 }
 
 # Measures the given pids for $duration seconds after the warm-up; sets CPU_MS (per minute),
-# WAKE (wake-ups per second) and BPS (bytes per second on the wire).
+# WAKE (wake-ups per second) and BPS (bytes per second on the wire), and FIRST_CPU_MS and
+# FIRST_WAKE for the first pid alone.
 measure() {
   sleep "$warmup"
-  local t0=0 t1=0 s0=0 s1=0 p b0 b1
+  local t0=0 t1=0 s0=0 s1=0 f0 f1 w0 w1 p b0 b1
   for p in "$@"; do kill -0 "$p" || { echo "a peer ended early" >&2; return 1; }; done
+  f0=$(proc_cpu_ns "$1") w0=$(switches "$1")
   for p in "$@"; do t0=$((t0 + $(proc_cpu_ns "$p"))) s0=$((s0 + $(switches "$p"))); done
   b0=$(cat "$RIG_DIR/count")
   sleep "$duration"
+  f1=$(proc_cpu_ns "$1") w1=$(switches "$1")
   for p in "$@"; do t1=$((t1 + $(proc_cpu_ns "$p"))) s1=$((s1 + $(switches "$p"))); done
   sleep 0.6  # the counter is written twice a second
   b1=$(cat "$RIG_DIR/count")
   CPU_MS=$(((t1 - t0) * 60 / 1000000 / duration))
   WAKE=$(((s1 - s0) / duration))
   BPS=$(((b1 - b0) / duration))
+  FIRST_CPU_MS=$(((f1 - f0) * 60 / 1000000 / duration))
+  FIRST_WAKE=$(((w1 - w0) / duration))
 }
 
 run_window() {  # hz [extra driver options]
@@ -228,14 +234,18 @@ run_headless() {  # hz [marquee|static|vitals|uservars]
 # pixelune-headless.exe (the Windows build) under wine on the same content, COM1 mapped to the
 # counting wire's pseudo-terminal; wine's own server works for the program and is counted with
 # it. One prefix for the whole bench, made on first use and its server ended at the end.
+# The server also wakes every 16 ms by itself, to refresh the clock page every wine process
+# reads, whether a program runs or not: that part is measured before the program starts
+# (REST_CPU_MS, REST_WAKE) and shown apart, since no program can change it, and so is the
+# program's own process.
 WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
 WINE_RUN=$ROOT/scripts/wine-run.sh
 BENCH_WINE=
-wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is its own
+wine_server_pid() {  # prefix: the wineserver serving it, whose working folder is named after it
   local dir p
-  dir=/tmp/.wine-$(id -u)/server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
+  dir=server-$(printf '%x' "$(stat -c %d "$1")")-$(printf '%x' "$(stat -c %i "$1")")
   for p in /proc/[0-9]*; do
-    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && { echo "${p#/proc/}"; return 0; }
+    [[ $(readlink "$p/cwd" 2>/dev/null) == */"$dir" ]] && { echo "${p#/proc/}"; return 0; }
   done
   return 1
 }
@@ -253,9 +263,18 @@ run_headless_wine() {  # hz [marquee|static|vitals]
   profile "${2:-}" >"$RIG_DIR/lines.txt"
   # Not com1 beside the settings: on Windows COM1 is the system's own port.
   start_wire "$RIG_DIR/wire"
-  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$(readlink "$RIG_DIR/wire")" /f >/dev/null
-  local server
+  local pty
+  pty=$(readlink "$RIG_DIR/wire")
+  "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
+  # Wine makes its COM links from that key when its server starts, which it already has.
+  ln -sfn "$pty" "$BENCH_WINE/dosdevices/com1"
+  local server t0 s0
   server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
+  sleep 1  # the registry's writer gone
+  t0=$(proc_cpu_ns "$server") s0=$(switches "$server")
+  sleep "$duration"
+  REST_CPU_MS=$((($(proc_cpu_ns "$server") - t0) * 60 / 1000000 / duration))
+  REST_WAKE=$((($(switches "$server") - s0) / duration))
   rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
   measure "$app" "$server"
@@ -928,6 +947,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 
 declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
 runs_tick=
+runs_rest_cpu= runs_rest_wake=
 keys=()
 peer() {  # key label function [options]: registers a peer
   [[ -z $only || $only == *",$1,"* ]] || return 0
@@ -983,6 +1003,10 @@ for ((i = 0; i < runs; i++)); do
     fi
     runs_cpu[$key]+="$CPU_MS " runs_wake[$key]+="$WAKE " runs_bps[$key]+="$BPS "
     if [[ $key == headlessvslow ]]; then runs_tick+="$TICK_MS "; fi
+    if [[ $key == headlesswine ]]; then
+      runs_rest_cpu+="$REST_CPU_MS " runs_rest_wake+="$REST_WAKE "
+      runs_cpu[wineapp]+="$FIRST_CPU_MS " runs_wake[wineapp]+="$FIRST_WAKE "
+    fi
   done
 done
 for key in "${keys[@]}"; do
@@ -997,6 +1021,15 @@ for key in "${keys[@]}"; do
   printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s %8s B/s\n' "${label[$key]}" \
     "${cpu[$key]}" "${runs_cpu[$key]% }" "${wake[$key]}" "${bps[$key]}"
 done
+if [[ -n $runs_rest_cpu && -z ${failed[headlesswine]:-} ]]; then
+  # shellcheck disable=SC2086
+  printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  wine's server at rest, before it" \
+    "$(median $runs_rest_cpu)" "${runs_rest_cpu% }" "$(median $runs_rest_wake)"
+  # shellcheck disable=SC2086
+  cpu[wineapp]=$(median ${runs_cpu[wineapp]}) wake[wineapp]=$(median ${runs_wake[wineapp]})
+  printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  its own process alone" \
+    "${cpu[wineapp]}" "${runs_cpu[wineapp]% }" "${wake[wineapp]}"
+fi
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 if [[ -n $BENCH_WINE ]]; then
   "$WINE_RUN" --stop "$BENCH_WINE"
@@ -1027,6 +1060,7 @@ ratio "10 Hz static + clock: headless / lcd4linux" headless10s lcd4linux10s 0.5
 ratio "8 Hz  LCDd clients: pixelune-headless / lcdproc" headlesslcdd lcdproclcdd 1.0
 ratio "8 Hz  vitals: pixelune-headless / lcd4linux" headlessv lcd4linuxv 0.5
 ratio "8 Hz  pixelune-headless.exe (wine) / Linux one" headlesswine headless 2.0
+ratio "8 Hz  the same, its own process alone" wineapp headless 2.0
 ratio "8 Hz  user variables: headless / lcd4linux exec" headlessu lcd4linuxu 1.0
 if [[ -n $runs_tick ]]; then
   # shellcheck disable=SC2086

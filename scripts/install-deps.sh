@@ -34,7 +34,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64
 )
 bench_packages=(lcd4linux python3 at-spi2-core python3-pyatspi mosquitto-clients strace)
-windows_packages=(libz-mingw-w64-dev nsis dpkg-dev zip)
+windows_packages=(libz-mingw-w64-dev nsis dpkg-dev zip fontconfig)
 # package:service of the daemons kept off, whenever the use installs the package.
 daemon_units=(lcdproc:lcdproc lcd4linux:lcd4linux mosquitto:mosquitto)
 

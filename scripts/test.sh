@@ -11,9 +11,11 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 for preset in ci asan; do
   echo "=== $preset ==="
+  stage_start=$SECONDS
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  echo "=== $preset took $((SECONDS - stage_start)) s ==="
 done
 # The core, the Windows platform layer and their tests, cross-built and run under wine.
 echo "=== windows ==="
@@ -24,4 +26,6 @@ ctest --preset windows -j "$jobs"
 echo "=== windows took $((SECONDS - windows_start)) s ==="
 # A short turn of every fuzz target (clang, libFuzzer); scripts/fuzz.sh SECONDS for longer runs.
 echo "=== fuzz ==="
+fuzz_start=$SECONDS
 JOBS=$jobs scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
+echo "=== fuzz took $((SECONDS - fuzz_start)) s ==="

@@ -113,7 +113,7 @@ echo "$installer"
 
 [ -n "$run_tests" ] || exit 0
 echo "=== les tests de la fenêtre sous wine ==="
-ctest --test-dir "$build/pixelune" -R '^gui_tests$' --output-on-failure
+ctest --test-dir "$build/pixelune" -R '^(gui_tests|app_console)$' --output-on-failure
 
 echo "=== l'installateur sous wine ==="
 # Installed and uninstalled silently in the build's own wine prefix, as a user would.

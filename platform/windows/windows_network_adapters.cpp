@@ -68,6 +68,8 @@ WindowsNetworkAdapters::~WindowsNetworkAdapters() {
 }
 
 void WindowsNetworkAdapters::Watch() {
+  // One request in flight on the one OVERLAPPED: a change taken early ends the last one.
+  if (watching_) ::CancelIPChangeNotify(&overlapped_);
   watching_ = false;
   if (!changed_) return;
   ::ResetEvent(changed_);
@@ -77,9 +79,14 @@ void WindowsNetworkAdapters::Watch() {
   watching_ = ::NotifyAddrChange(&notify_, &overlapped_) == ERROR_IO_PENDING;
 }
 
+HANDLE WindowsNetworkAdapters::ChangeEvent() {
+  watchedByLoop_ = watching_;
+  return watching_ ? changed_ : nullptr;
+}
+
 bool WindowsNetworkAdapters::Unchanged() const {
   return watching_ && !changeTaken_ && kept_.has_value() &&
-         ::WaitForSingleObject(changed_, 0) == WAIT_TIMEOUT;
+         (watchedByLoop_ || ::WaitForSingleObject(changed_, 0) == WAIT_TIMEOUT);
 }
 
 void WindowsNetworkAdapters::TakeChanges() {
@@ -89,8 +96,9 @@ void WindowsNetworkAdapters::TakeChanges() {
 
 std::optional<std::vector<std::string>> WindowsNetworkAdapters::FirstIpv4PerAdapter() {
   if (Unchanged()) return kept_;
-  // Watched again before the read, so a change during it is not lost.
-  if (watching_ && ::WaitForSingleObject(changed_, 0) != WAIT_TIMEOUT) Watch();
+  // Watched again before the read, so a change during it is not lost (the loop's
+  // TakeChanges has done so already).
+  if (watching_ && !watchedByLoop_ && ::WaitForSingleObject(changed_, 0) != WAIT_TIMEOUT) Watch();
   changeTaken_ = false;
   ++listReads_;
   const auto list = ReadAdapters();

@@ -33,8 +33,10 @@ class WindowsNetworkAdapters : public NetworkAdapters {
   bool Unchanged() const override;
 
   // The event set when the system announces a change, for an event loop to wait on; null
-  // when the system announces none.
-  HANDLE ChangeEvent() const { return watching_ ? changed_ : nullptr; }
+  // when the system announces none. From the first call that gives one on, queries no longer
+  // look at the event themselves: the loop calls TakeChanges when it is set, which spares
+  // every refresh a call to the system.
+  HANDLE ChangeEvent();
   // After the event was set: the next query reads the list again, and the watch goes on.
   void TakeChanges();
 
@@ -47,6 +49,7 @@ class WindowsNetworkAdapters : public NetworkAdapters {
   OVERLAPPED overlapped_{};
   HANDLE notify_ = nullptr;
   bool watching_ = false;
+  bool watchedByLoop_ = false;
   bool changeTaken_ = false;
   std::optional<std::vector<std::string>> kept_;
   int listReads_ = 0;

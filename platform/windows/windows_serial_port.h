@@ -13,23 +13,27 @@ namespace pixelune {
 
 class WindowsSerialPort : public SerialPort {
  public:
-  // Bytes handed to the driver at once: about 67 ms at 9600 baud, so the display never lags
-  // more than that behind the frame that replaced the one still on the wire.
+  // Bytes handed to a driver that keeps them on the wire: about 67 ms at 9600 baud, so the
+  // display never lags more than that behind the frame that replaced the one still there.
   static constexpr std::size_t kMaxInFlight = 64;
+  // Bytes handed at once to a driver that took the last write whole without waiting (a USB
+  // adapter's buffer, a pseudo-terminal under wine): a 4 x 20 frame in one call, since every
+  // call costs the system a round of its own.
+  static constexpr std::size_t kMaxTaken = 256;
   // One byte on the wire at 9600 baud, 8N1: ten bits.
   static constexpr std::int64_t kByteNs = 1'041'667;
 
-  WindowsSerialPort();
+  WindowsSerialPort() = default;
   ~WindowsSerialPort() override;
   WindowsSerialPort(const WindowsSerialPort&) = delete;
   WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
 
-  std::string Open(const std::string& devicePath) override;
+  IoResult Open(const std::string& devicePath) override;
   // A COM port has no number another terminal could get meanwhile: it is opened as at first.
-  std::string Reopen(const std::string& devicePath) override { return Open(devicePath); }
+  IoResult Reopen(const std::string& devicePath) override { return Open(devicePath); }
   void Close() override;
   bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-  long Write(const std::uint8_t* data, std::size_t size) override;
+  IoResult Write(const std::uint8_t* data, std::size_t size) override;
   std::int64_t HoldNs() const override { return holdNs_; }
   bool HungUp() const override;
 
@@ -40,12 +44,13 @@ class WindowsSerialPort : public SerialPort {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   HANDLE claim_ = nullptr;  // the port's name taken among Pixelune's own runs
   bool capture_ = false;    // a file, written at once
+  // No event: the loop never waits on the write, it comes back after the hold and asks.
   OVERLAPPED overlapped_{};
-  HANDLE written_ = nullptr;  // the overlapped write's event
   bool inFlight_ = false;
   DWORD inFlightBytes_ = 0;
+  std::size_t room_ = kMaxInFlight;  // what the next write may hand over
   std::int64_t holdNs_ = 0;
-  std::array<std::uint8_t, kMaxInFlight> buffer_{};  // the bytes of the write in flight
+  std::array<std::uint8_t, kMaxTaken> buffer_{};  // the bytes of the write in flight
 };
 
 }  // namespace pixelune
