@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 void BM_RefreshTickPeersContent(benchmark::State& state) {
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4});

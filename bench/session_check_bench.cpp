@@ -11,7 +11,7 @@
 namespace pixelune {
 namespace {
 
-using testing::Pty;
+using testkit::Pty;
 
 void BM_SessionLookUp(benchmark::State& state) {
   Pty pty;

@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 constexpr const char* kAllTokens =
     "%%winamp_total %%winamp_position %%winamp_sample %%winamp_bit %%winamp_t_total "

@@ -69,7 +69,7 @@ void BM_WinampLineRound(benchmark::State& state) {
   LcdSettings settings;
   settings.rep_winamp = link.root + "/";
   LinuxFileSystem files;
-  testing::FakeRegional regional;
+  testkit::FakeRegional regional;
   WinampLink winamp(*link.messages, files, settings, regional);
   BuiltinExpander expander({.regional = &regional, .winamp = &winamp});
   const std::string line =

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.C = (shape & 1) ? 20 : 16;
   s.barFill = in.Text(in.Byte() % 4);
   s.barEmpty = in.Text(in.Byte() % 4);
-  testing::FakeRegional regional;
+  testkit::FakeRegional regional;
   if (shape & 2) {
     regional.decimal = ".";
     regional.group = ",";

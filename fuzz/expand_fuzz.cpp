@@ -41,21 +41,21 @@ class Winamp : public WinampValues {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  testing::FakeMemoryStatus memory;
+  testkit::FakeMemoryStatus memory;
   memory.counts.totalPhys = std::uint64_t{in.Byte()} << (in.Byte() % 64);
   memory.counts.availPhys = std::uint64_t{in.Byte()} << (in.Byte() % 64);
   memory.counts.totalPageFile = std::uint64_t{in.Byte()} << 30;
   memory.counts.availPageFile = std::uint64_t{in.Byte()} << 20;
-  testing::FakeRegional regional;
-  testing::FakeClock clock;
-  testing::FakeDrives drives;
+  testkit::FakeRegional regional;
+  testkit::FakeClock clock;
+  testkit::FakeDrives drives;
   drives.volumes = {{"/", Value(in)}, {"/home", ""}};
   drives.space["/"] = {std::uint64_t{in.Byte()} << 33, std::uint64_t{in.Byte()} << 30};
   DiskSource disks(drives, regional);
-  testing::FakeNetworkAdapters adapters;
+  testkit::FakeNetworkAdapters adapters;
   adapters.addresses = std::vector<std::string>{Value(in), "192.168.1.2"};
   NetworkAddressSource network(adapters);
-  testing::FakeFileSystem fs;
+  testkit::FakeFileSystem fs;
   LcdSettings settings;
   settings.rep_seti = "/seti/";
   fs.files["/seti/Work0/state.sah"] = "a\nb\nc\nd\nprog=0." + in.Text(in.Byte() % 8) + "\r";

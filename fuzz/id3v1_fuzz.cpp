@@ -10,7 +10,7 @@
 #include "sources/winamp.h"
 
 using namespace pixelune;
-using pixelune::testing::FakeFileSystem;
+using pixelune::testkit::FakeFileSystem;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "sources/mbm.h"
 
 using namespace pixelune;
-using pixelune::testing::FakePrompts;
-using pixelune::testing::FakeSharedMemory;
+using pixelune::testkit::FakePrompts;
+using pixelune::testkit::FakeSharedMemory;
 
 namespace {
 

@@ -9,8 +9,8 @@ using namespace pixelune;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
   fs.files["/home/u/p.ini"] = file;
   prompts.openFiles.push_back("/home/u/p.ini");
   ProfileStore store(fs, prompts);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::int16_t percent = SetiPercentFromState(text);
 
-  testing::FakeFileSystem fs;
+  testkit::FakeFileSystem fs;
   LcdSettings settings;
   settings.rep_seti = "/seti/";
   fs.files["/seti/Work0/state.sah"] = text;

@@ -47,8 +47,8 @@ void CheckRanges(const LcdSettings& s) {
 
 // Save then load through the real store over an in-memory folder.
 void CheckStoreRoundTrip(const LcdSettings& s) {
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
   SettingsStore store(fs, prompts);
   FUZZ_CHECK(store.SaveSettings(s));
   LcdSettings loaded;

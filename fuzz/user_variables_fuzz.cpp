@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(back.problems.empty());
   FUZZ_CHECK(back.variables == file.variables);
 
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
-  testing::FakeClock clock;
-  testing::FakeCommandRunner commands;
-  testing::FakeRegional regional;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
+  testkit::FakeClock clock;
+  testkit::FakeCommandRunner commands;
+  testkit::FakeRegional regional;
   fs.files[fs.exeDir + kUserVariablesFileName] = bytes;
   UserVariables vars({.clock = &clock, .fs = &fs, .commands = &commands}, prompts, regional);
   FUZZ_CHECK(vars.Load());

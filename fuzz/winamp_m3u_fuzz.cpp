@@ -8,7 +8,7 @@
 #include "sources/winamp.h"
 
 using namespace pixelune;
-using namespace pixelune::testing;
+using namespace pixelune::testkit;
 
 namespace {
 

@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeRegional;
+using testkit::FakeRegional;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

@@ -232,7 +232,7 @@ TEST(BigDigits, ABigLineTakesTheLinesBelowIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::EngineRig r(LcdSettings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = c.lines});
+    testkit::EngineRig r(LcdSettings{.TypeLCD = kZarvik, .COM = 1, .C = 16, .L = c.lines});
     r.serial.Open(r.settings);
     r.engine.ApplyLines(c.templates, c.modes);
     for (int tick = 0; tick < 2; ++tick) {
@@ -252,7 +252,7 @@ TEST(BigDigits, ABigLineTakesTheLinesBelowIt) {
 
 // A marquee under a big number neither shows nor moves, so it wakes no tick.
 TEST(BigDigits, ALineUnderABigNumberAsksForNoTick) {
-  testing::EngineRig r;
+  testkit::EngineRig r;
   r.serial.Open(r.settings);
   r.engine.ApplyLines({"12", "a line longer than sixteen", "", ""}, {"5", "2", "1", "1"});
   r.engine.RefreshTick();

@@ -6,7 +6,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
 

@@ -16,7 +16,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 std::vector<std::uint8_t> Bytes(const DisplayFrame& f) {
   std::vector<std::uint8_t> out;

@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // A serial display wired end to end to fakes; WriteLine's texts are read back from the preview.
 struct Rig : EngineRig {

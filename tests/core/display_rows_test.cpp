@@ -10,7 +10,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(DisplayRows, EachRowBuildsItsOwnDriver) {
   EngineRig r;

@@ -12,7 +12,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 class FixedSensors : public SensorValues {
  public:

@@ -11,7 +11,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // A Zarvik 16x2 (it takes the backlight command) showing two lines of its own.
 struct FarewellRig : EngineRig {

@@ -188,13 +188,13 @@ struct RomRig {
   }
 
   Rows modes{"1", "1", "1", "1"};  // scroll modes, read when the lines are first applied
-  testing::FakeClock clock;
+  testkit::FakeClock clock;
   Hd44780Emulator lcd{{.clock = &clock}};
   LcdSettings settings;
-  testing::FakeSerialPort port;
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
-  testing::FakeRegional regional;
+  testkit::FakeSerialPort port;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
+  testkit::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   ParallelHd44780Bus driver{lcd, clock, settings};
   NoTcpSocket tcp;

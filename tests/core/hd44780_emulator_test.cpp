@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeClock;
+using testkit::FakeClock;
 using Rows = std::vector<std::string>;
 
 // The driver wired straight to a module that checks the waits against the fake clock.
@@ -93,10 +93,10 @@ TEST(Hd44780Emulator, RefreshCycleHidesTheCursorBeforeEachLine) {
   FakeClock clock;
   Hd44780Emulator lcd{{.clock = &clock}};
   LcdSettings settings{.TypeLCD = kHd44780, .COM = 888, .C = 20, .L = 4};
-  testing::FakeSerialPort port;
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
-  testing::FakeRegional regional;
+  testkit::FakeSerialPort port;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
+  testkit::FakeRegional regional;
   SerialChannel serial{port, fs, prompts, clock};
   ParallelHd44780Bus driver{lcd, clock, settings};
   NoTcpSocket tcp;

@@ -18,7 +18,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 constexpr std::int64_t kMs = 1'000'000;
 constexpr char kConnect20x4[] =
     "connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n";

@@ -7,7 +7,7 @@
 namespace pixelune::lcdproc {
 namespace {
 
-using testing::FakeClock;
+using testkit::FakeClock;
 
 struct Rig {
   explicit Rig(Limits limits = {}) : server(clock, settings, limits) {}

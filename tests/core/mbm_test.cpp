@@ -9,7 +9,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 const std::string kData = kMbmDataSegment;
 const std::string kNames = kMbmNamesSegment;

@@ -10,7 +10,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 using sensors::Kind;
 using sensors::Reading;
 

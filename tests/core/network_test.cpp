@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(Network, TextBeforeNulCutsAtTheFirstNul) {
   using namespace std::string_literals;

@@ -10,7 +10,7 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeRegional;
+using testkit::FakeRegional;
 
 FakeRegional English() {
   FakeRegional r;

@@ -17,10 +17,10 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeI2cBus;
-using testing::FakePrompts;
-using testing::Frame;
+using testkit::FakeClock;
+using testkit::FakeI2cBus;
+using testkit::FakePrompts;
+using testkit::Frame;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Rig {

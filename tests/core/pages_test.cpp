@@ -18,7 +18,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 Page Named(const std::string& name, int dwell, std::string condition = {}, bool alert = false) {
   Page p;

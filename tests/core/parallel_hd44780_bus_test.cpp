@@ -12,8 +12,8 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeClock;
-using testing::FakePortIo;
+using testkit::FakeClock;
+using testkit::FakePortIo;
 
 // The port traffic as text: "C08" writes 0x08 to the control register, "D41" writes the data
 // register, "rC08" reads 0x08 back from the control register.
@@ -217,7 +217,7 @@ TEST(ParallelHd44780Bus, FollowsThePortChosenInTheSettings) {
 
 TEST(ParallelHd44780Bus, StartupInitialisesOnlyTheParallelType) {
   for (std::int16_t type : {kZarvik, kCrystalfontz, kHd44780}) {
-    testing::EngineRig r({.TypeLCD = type, .COM = 888, .C = 16, .L = 2});
+    testkit::EngineRig r({.TypeLCD = type, .COM = 888, .C = 16, .L = 2});
     r.drivers.Current()->Open(DisplayDriver::OpenKind::kStart);
     if (type == kHd44780) {
       EXPECT_EQ(Traffic(r.io).substr(0, 15), "CDF C08 D30 rC0");
@@ -230,7 +230,7 @@ TEST(ParallelHd44780Bus, StartupInitialisesOnlyTheParallelType) {
 // A module that lost its state (a virtual one started again) is initialised once more before
 // the next frame, without waiting for "Appliquer", and gets the whole frame.
 TEST(ParallelHd44780Bus, ModuleThatRestartedIsInitialisedBeforeTheNextFrame) {
-  testing::EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
+  testkit::EngineRig r({.TypeLCD = kHd44780, .COM = 888, .C = 16, .L = 2});
   r.engine.ApplyLines({"a", "b", "", ""}, {"1", "1", "1", "1"});
   const auto frame = [&] {
     r.io.log.clear();

@@ -9,7 +9,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // Every row reaches rules that say what the wizard and the status bar show of its port.
 TEST(PortRules, EveryRowHasItsTransportsRules) {

@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 const Profile kSample{{"CPU %%charge \xE9t\xE9", "", "0 100 %%charge Load", "  "},
                       {"1", "2", "4", "1"}};

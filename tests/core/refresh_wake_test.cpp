@@ -10,7 +10,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::int64_t kPeriod = 125'000'000;  // 8 Hz

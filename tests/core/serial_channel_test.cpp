@@ -12,7 +12,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::size_t kFrameSize = 32;

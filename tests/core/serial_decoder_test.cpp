@@ -196,7 +196,7 @@ TEST(SerialDecoder, ZarvikLevelsAndCrystalfontzSetUp) {
 // What the engine sends, scrolled over many ticks, decodes to what its preview shows, laid
 // over what the display showed before (windows are not padded).
 TEST(SerialDecoder, FollowsTheRefreshCycleOfEveryScrollMode) {
-  using namespace testing;
+  using namespace testkit;
   EngineRig r({.TypeLCD = kZarvik, .COM = 1, .C = 20, .L = 4});
   r.serial.Open(r.settings);
   r.engine.ApplyLines({"Bounce: a line longer than twenty", "Marquee left: longer than twenty",

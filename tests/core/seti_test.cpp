@@ -8,7 +8,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 std::string State(const std::string& fifthLine) {
   return "a\nb\nc\nd\n" + fifthLine + "\nf\n";

@@ -156,8 +156,8 @@ TEST(SettingsFolder, PortListPath) {
 // The store reads the list from the folder the rule chose, and the system-wide one only
 // when the user has none of his own in his configuration folder.
 TEST(SettingsFolder, StoreReadsThePortListOfItsFolder) {
-  testing::FakeFileSystem fs;
-  testing::FakePrompts prompts;
+  testkit::FakeFileSystem fs;
+  testkit::FakePrompts prompts;
   SettingsStore store(fs, prompts);
   fs.programDir = "/opt/pixelune-install/";
   const std::string systemList = kThisSystem == HostSystem::kWindows

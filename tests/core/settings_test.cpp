@@ -7,8 +7,8 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeFileSystem;
-using testing::FakePrompts;
+using testkit::FakeFileSystem;
+using testkit::FakePrompts;
 
 // The fourteen positional lines, then the keyed settings.
 const std::string kFourteen =

@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct ShellRig : EngineRig {
   MainShell shell{settings, drivers.Choice()};

@@ -25,7 +25,7 @@ struct CountShown {
 // The server outlives the one that listens to it and tells its clients' departures when it
 // ends: the listener gone first is never called.
 TEST(Subscription, AnOwnerGoneFirstIsNeverCalledBack) {
-  testing::FakeClock clock;
+  testkit::FakeClock clock;
   const LcdSettings settings{.C = 20, .L = 4};
   int calls = 0;
   {

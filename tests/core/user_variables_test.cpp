@@ -8,11 +8,11 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeCommandRunner;
-using testing::FakeFileSystem;
-using testing::FakePrompts;
-using testing::FakeRegional;
+using testkit::FakeClock;
+using testkit::FakeCommandRunner;
+using testkit::FakeFileSystem;
+using testkit::FakePrompts;
+using testkit::FakeRegional;
 using State = FetchOutcome::State;
 
 constexpr std::int64_t kS = 1'000'000'000;

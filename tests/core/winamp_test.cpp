@@ -13,7 +13,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 using Tags = std::array<std::string, 6>;
 
 struct TagFields {

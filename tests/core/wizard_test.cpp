@@ -8,7 +8,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct WizardRig {
   FakeFileSystem fs;

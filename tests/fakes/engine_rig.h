@@ -11,7 +11,7 @@
 #include "output/serial_channel.h"
 #include "shell/app_context.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 template <class Port = FakeSerialPort, class Files = FakeFileSystem>
 struct BasicEngineRig {
@@ -40,4 +40,4 @@ struct BasicEngineRig {
 
 using EngineRig = BasicEngineRig<>;
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -10,7 +10,7 @@
 
 #include "platform/shared_memory.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 class FakeSharedMemory : public SharedMemory {
  public:
@@ -72,4 +72,4 @@ struct SegmentImage {
   SegmentImage& FanName(int n, const std::string& t) { return Text(110 + 11 * (n - 1), t); }
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -30,7 +30,7 @@
 #include "platform/tcp_socket.h"
 #include "platform/window_messages.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -565,4 +565,4 @@ class FakeMachineSensors : public MachineSensors {
   int opens = 0;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -14,7 +14,7 @@
 #include "output/serial_wire.h"
 #include "shell/pages.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline constexpr std::int64_t kMs = 1'000'000;
 
@@ -120,4 +120,4 @@ struct PagesRig : EngineRig {
   }
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -18,7 +18,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 QString Labels(QAccessibleInterface* a) {
   QStringList names;

@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(DisplayTabGui, SerialTypeWithoutPortIsStopped) {
   GuiRig r({.type = 3, .com = 888, .c = 20, .l = 4});

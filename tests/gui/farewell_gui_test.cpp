@@ -18,7 +18,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(FarewellWindow, ClosingWritesTheChosenPageThenTheBacklightOff) {
   App();
@@ -27,7 +27,7 @@ TEST(FarewellWindow, ClosingWritesTheChosenPageThenTheBacklightOff) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string dir = tmp.Folder();
   std::filesystem::create_symlink(ptsname(master), dir + "com1");
   tmp.Write("au_revoir.txt", "Au revoir\r\n0\r\n\xC0 bient\xF4t\r\n0\r\n\r\n0\r\n\r\n0\r\n");

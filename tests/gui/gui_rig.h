@@ -13,7 +13,7 @@
 #include "shell/app_context.h"
 #include "startup.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline QApplication& App() {
   static int argc = 1;
@@ -116,4 +116,4 @@ bool SpinUntil(Pred pred, int timeoutMs = 2000) {
   return true;
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -20,7 +20,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(Hd44780RomEndToEnd, TheCharacterSetChosenOnTheLcdTabPutsFrenchTextOnTheGlass) {
   App();

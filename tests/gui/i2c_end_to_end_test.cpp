@@ -21,7 +21,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // The window over the real file system, serial port and I2C layer, the rest of the platform
 // in memory, started from the param.ini written in its folder.

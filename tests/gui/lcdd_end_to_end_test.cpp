@@ -19,7 +19,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 std::vector<std::string> PreviewRows(const LcdPreview* lcd, int width) {
   std::vector<std::string> rows;

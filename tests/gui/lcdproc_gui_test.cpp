@@ -22,7 +22,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 std::string Answers(int fd) {
   std::string out;

@@ -27,7 +27,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 void PointerMove(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);

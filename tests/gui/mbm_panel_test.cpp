@@ -13,7 +13,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct MbmRig : GuiRig {
   FakeSharedMemory shm;

@@ -27,7 +27,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // Counts, for every object, the timer firings, socket-notifier activations and paints that
@@ -67,7 +67,7 @@ class WakeupCounter : public QObject {
 // The window on a serial display behind a real pseudo-terminal ("com1" beside the program).
 struct PtyWindow : FakeRest {
   Pty pty;
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const fs::path& dir = tmp.path;
   std::unique_ptr<LinuxFileSystem> files;
   LinuxSerialPort port;
@@ -273,7 +273,7 @@ TEST(NoPollingNetnsChild, AddressChangesReachTheWindowThroughTheEventLoop) {
 
 TEST(NoPolling, AddressChangesReachTheWindowThroughTheEventLoop) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   std::vector<std::string> env = {"PIXELUNE_NETNS_CHILD=1"};
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   PeerProgram child("/proc/self/exe", {"--gtest_filter=NoPollingNetnsChild.*"},

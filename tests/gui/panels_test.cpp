@@ -16,7 +16,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 QString Box(const GuiRig& r, int i) {
   return r.Find<QLineEdit>(("Text5_" + std::to_string(i)).c_str())->text();

@@ -24,7 +24,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 using Names = std::set<std::string>;
 

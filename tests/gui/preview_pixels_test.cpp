@@ -31,7 +31,7 @@ void PrintTo(const CellPixels& p, std::ostream* os) {
 
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct ModuleRig {
   explicit ModuleRig(const ParamFields& p) {

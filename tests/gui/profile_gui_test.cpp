@@ -9,7 +9,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 void Trigger(GuiRig& r, const char* action) {
   r.window->findChild<QAction*>(QLatin1String(action))->trigger();

@@ -52,7 +52,7 @@ TEST(QtPrompts, FiltersBecomeQtNameFilters) {
 void FrenchApp() {
   static const bool installed = [] {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    return InstallQtFrench(testing::App());
+    return InstallQtFrench(testkit::App());
   }();
   ASSERT_TRUE(installed) << "qtbase_fr.qm not found (package qt6-translations-l10n)";
 }
@@ -164,7 +164,7 @@ TEST(QtPromptsFrench, SavedProfileGetsTheChosenEntrysSuffixUnlessTyped) {
 // for good. A file whose bytes say PNG but whose name says nothing shows as an unknown type.
 TEST(QtPromptsFrench, FileDialogsNameTypesWithoutReadingFiles) {
   FrenchApp();
-  testing::TempDir dir;
+  testkit::TempDir dir;
   ASSERT_TRUE(dir.Made());
   dir.Write("image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   const QFileInfo info(QString::fromStdString((dir / "image").string()));

@@ -15,7 +15,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   App();
@@ -26,7 +26,7 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   const std::string slave = ptsname(master);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string dir = tmp.Folder();
   std::filesystem::create_symlink(slave, dir + "com1");
   {
@@ -75,7 +75,7 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
 // what com2 leads to and lets go of com1's.
 TEST(SerialEndToEnd, AppliedPortChangeMovesTheStreamToTheOtherPort) {
   App();
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string dir = tmp.Folder();
   for (const char* n : {"1", "2"}) {
     tmp.Write(std::string("ecran") + n, "");

@@ -19,7 +19,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct DialogRig : GuiRig {
   LinuxCommandRunner runner;  // the real shell

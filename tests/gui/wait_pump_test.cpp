@@ -15,7 +15,7 @@
 namespace pixelune {
 namespace {
 
-using namespace pixelune::testing;
+using namespace pixelune::testkit;
 
 // Each pump drains what is ready, as a real part reads its peers.
 struct Part : Waitable {

@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 const char* const kReminder =
     "Winamp trouv\xE9 ! \n\rPensez \xE0 sauvegarder les param\xE8tres avant de quitter.";

@@ -23,7 +23,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // Widgets a composite control draws for itself: their owner is checked instead.
 bool InternalPart(const QWidget* w) {

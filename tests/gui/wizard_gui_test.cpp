@@ -16,7 +16,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // A run started without "param.ini": the wizard's pages are driven by their buttons.
 struct WizardRig : GuiRig {

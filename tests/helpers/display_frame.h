@@ -5,7 +5,7 @@
 
 #include "output/display_driver.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline DisplayFrame Frame(const std::vector<std::string>& lines) {
   DisplayFrame f;
@@ -17,4 +17,4 @@ inline DisplayFrame Frame(const std::vector<std::string>& lines) {
   return f;
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

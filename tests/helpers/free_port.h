@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 // Taken below the kernel's ephemeral range: a port from that range may be handed to another
 // program's bind(0) or outgoing connection between this check and the test server's listen,
@@ -52,4 +52,4 @@ inline bool Accepts(int port, const char* address = "127.0.0.1") {
   return fd >= 0;
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   NoPrompts prompts;
   pixelune::SettingsStore store(fs, prompts);
   for (int i = 0;; i = 1 - i) {
-    if (!store.SaveSettings(pixelune::testing::SaveLoopSettings(i))) return 1;
+    if (!store.SaveSettings(pixelune::testkit::SaveLoopSettings(i))) return 1;
     if (::write(1, "s", 1) != 1) return 1;
   }
 }

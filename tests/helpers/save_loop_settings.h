@@ -5,7 +5,7 @@
 
 #include "shell/settings.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline LcdSettings SaveLoopSettings(int which) {
   LcdSettings s{.TypeLCD = kZarvik,
@@ -24,4 +24,4 @@ inline LcdSettings SaveLoopSettings(int which) {
   return s;
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

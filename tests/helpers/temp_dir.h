@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 class TempDir {
  public:
@@ -67,4 +67,4 @@ class TempDir {
   std::filesystem::path path;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -6,7 +6,7 @@
 
 #include "common/waitable.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 struct WaitState {
   std::vector<DescriptorWait> waits;
@@ -36,4 +36,4 @@ inline std::ostream& operator<<(std::ostream& out, const WaitState& s) {
   return out << " }";
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

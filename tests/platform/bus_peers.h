@@ -17,7 +17,7 @@
 #include "peer_program.h"
 #include "window_peer.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 // A session bus of our own, so no desktop's players interfere; ended by its pid.
 class PrivateBus {
@@ -53,4 +53,4 @@ class PrivateBus {
   pid_t pid_ = -1;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -17,7 +17,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // A virtual Zarvik, 16 x 2, behind com1 in the folder, started again as often as a test

@@ -30,7 +30,7 @@ TEST(Examples, EachSettingsFileReadsAsItsController) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string bytes = testing::Slurp(kExamples + c.file);
+    const std::string bytes = testkit::Slurp(kExamples + c.file);
     EXPECT_TRUE(CrLfThroughout(bytes));
     const std::optional<LcdSettings> s = ParseSettings(bytes);
     ASSERT_TRUE(s);
@@ -44,7 +44,7 @@ TEST(Examples, EachSettingsFileReadsAsItsController) {
 }
 
 TEST(Examples, TheProfileReadsWithFourLines) {
-  const std::string bytes = testing::Slurp(kExamples + "lines.txt");
+  const std::string bytes = testkit::Slurp(kExamples + "lines.txt");
   EXPECT_TRUE(CrLfThroughout(bytes));
   const std::optional<Profile> p = ParseProfile(bytes);
   ASSERT_TRUE(p);

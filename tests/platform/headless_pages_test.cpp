@@ -11,7 +11,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // Whether the virtual LCD showed these screens in this order (others may come between).

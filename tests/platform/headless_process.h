@@ -8,7 +8,7 @@
 
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 namespace headlessfs = std::filesystem;
 
@@ -67,4 +67,4 @@ inline const std::string kParam16x2 =
     "[parametres]\r\nTypeLCD=1\r\nCOM=1\r\nC=16\r\nL=2\r\ncontrast=10\r\nbacklight=10\r\n"
     "refresh=10\r\nscrolling=40\r\nrep_winamp=\r\nrep_seti=\r\n \r\n#\r\n \r\n";
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

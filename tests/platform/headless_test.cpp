@@ -13,7 +13,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // A 16x2 Zarvik virtual LCD that makes `link` its pseudo-terminal.

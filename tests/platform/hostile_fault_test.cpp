@@ -46,7 +46,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // Runs `body` in a child that is ended by SIGALRM should it block: a call that waits for ever

@@ -11,9 +11,9 @@
 namespace pixelune {
 namespace {
 
-using testing::TempDir;
-using testing::WaitFor;
-using testing::WebPeer;
+using testkit::TempDir;
+using testkit::WaitFor;
+using testkit::WebPeer;
 
 bool Readable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -62,7 +62,7 @@ TEST_F(HttpClientTest, AnswersAndFailures) {
       {web_.Url("/elsewhere"), 302, "", "adresse ni http ni https"},
       {"file:///etc/hostname", 0, "", "adresse ni http ni https"},
       {"ftp://127.0.0.1:" + std::to_string(web_.Port()) + "/", 0, "", "adresse ni http ni https"},
-      {"http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/", 0, "",
+      {"http://127.0.0.1:" + std::to_string(testkit::FreePort()) + "/", 0, "",
        "connexion au serveur impossible"},
       {"http://", 0, "",
        "adresse mal form\xC3\xA9"
@@ -155,7 +155,7 @@ TEST_F(HttpClientTest, CancelledTransferIsNeverCollected) {
 TEST(HttpClientTls, CertificatesAreChecked) {
   TempDir dir;
   ASSERT_TRUE(dir.Made());
-  const auto certs = testing::MakeTestCertificates(dir.path);
+  const auto certs = testkit::MakeTestCertificates(dir.path);
   if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
   WebPeer web(dir.path, certs.cert, certs.key);
   ASSERT_TRUE(web.Started()) << web.Err();

@@ -25,7 +25,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 constexpr const char* kStandInDevice = "/dev/i2c-pixelune-test";

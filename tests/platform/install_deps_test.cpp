@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // The stand-ins. $R is the pretend /. Every package with a daemon a use could bring is known

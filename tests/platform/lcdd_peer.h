@@ -13,7 +13,7 @@
 #include "helpers/free_port.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 // LCDd's driver folder, wherever the multiarch layout put it; empty when it is not installed.
 inline std::string LcddDriverPath() {
@@ -105,4 +105,4 @@ class LcddPeer {
   std::unique_ptr<PeerProgram> process_;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

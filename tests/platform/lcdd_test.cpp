@@ -24,7 +24,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

@@ -24,7 +24,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // A screen the module printed and the pictures its eight slots held then.

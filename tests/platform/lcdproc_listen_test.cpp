@@ -14,7 +14,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(LcdprocListen, EveryInterfaceOnlyWhenAskedForAndThenSaid) {
   const struct Case {

@@ -22,7 +22,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // One client connection, blocking only within the timeouts given.

@@ -38,7 +38,7 @@ class DriveTree {
   }
 
  private:
-  testing::TempDir dir_;
+  testkit::TempDir dir_;
   const fs::path& root_ = dir_.path;
 };
 

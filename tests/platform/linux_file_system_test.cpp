@@ -28,7 +28,7 @@ long long BytesRead() {
 
 // A file far over the limit is refused without being read: its size is looked at first.
 TEST(LinuxFileSystem, ReadsNoFurtherThanTheLimit) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const fs::path& dir = tmp.path;
   const fs::path huge = dir / "param.ini";
   {
@@ -62,7 +62,7 @@ TEST(LinuxFileSystem, ReadsNoFurtherThanTheLimit) {
 
 // Why a file cannot be read, in the user's words; nothing for one that can.
 TEST(LinuxFileSystem, ReadFailureSaysWhy) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   tmp.Write("ok.ini", "[parametres]\r\n");
   tmp.Write("big.ini", std::string(100, 'x'));
   tmp.Write("locked.ini", "[parametres]\r\n");
@@ -89,7 +89,7 @@ TEST(LinuxFileSystem, ReadFailureSaysWhy) {
 // The listing takes each entry's type from the directory itself; links are judged by what
 // they lead to, so a link to a folder is no file and a dangling link is.
 TEST(LinuxFileSystem, ListTellsFilesFromFoldersWithoutFollowingNames) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string root = tmp.str();
   std::ofstream(root + "/file.txt") << "x";
   std::filesystem::create_directory(root + "/folder");

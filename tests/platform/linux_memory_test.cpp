@@ -42,7 +42,7 @@ TEST(LinuxMemory, OldKernelsAndDamagedTexts) {
 }
 
 TEST(LinuxMemory, QueriesTheFileItIsGiven) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string path = (tmp / "meminfo").string();
   std::ofstream(path) << "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n";
   EXPECT_EQ(LinuxMemoryStatus(path).Query().availPhys, 1024 * kKiB);
@@ -57,7 +57,7 @@ TEST(LinuxMemory, QueriesTheFileItIsGiven) {
 // The file is kept open between queries; each query still sees the text as it is now, and a
 // text longer than one read slice is read whole.
 TEST(LinuxMemory, EveryQueryOfOneReaderSeesTheCurrentText) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string path = (tmp / "meminfo").string();
   LinuxMemoryStatus status(path);
   std::ofstream(path) << "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n";

@@ -116,7 +116,7 @@ std::string ListThroughChanges() {
 
 TEST(LinuxNetwork, KeptListIsReadAgainOnlyWhenTheKernelAnnouncesAChange) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
-  const std::string report = testing::ReportFromChild(ListThroughChanges);
+  const std::string report = testkit::ReportFromChild(ListThroughChanges);
   if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
   const std::string both =
       report.starts_with("peer first: ") ? "10.6.5.4 10.9.8.7" : "10.9.8.7 10.6.5.4";

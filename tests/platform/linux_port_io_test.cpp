@@ -27,9 +27,9 @@ namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeClock;
-using testing::FakePrompts;
-using testing::TempDir;
+using testkit::FakeClock;
+using testkit::FakePrompts;
+using testkit::TempDir;
 
 // What reaches the port, register by register.
 struct LinkLog {
@@ -386,7 +386,7 @@ TEST(VirtualLink, AModuleThatReadsLateStillGetsEveryWrite) {
   ASSERT_TRUE(server) << error;
   FakePrompts prompts;
   FakeClock clock;
-  testing::FakePortIo counter;
+  testkit::FakePortIo counter;
   LinuxPortIo io(prompts, DefaultParportOpener(paths));
   for (PortIo* port : {static_cast<PortIo*>(&io), static_cast<PortIo*>(&counter)}) {
     ParallelHd44780Bus driver(*port, clock);

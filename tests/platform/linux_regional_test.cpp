@@ -126,7 +126,7 @@ TEST(LinuxRegional, FormatsOfTheUsersLocale) {
 TEST(LinuxRegional, ReadingIsIndependentOfTheProcessLocale) {
   if (!EnsureLocales()) GTEST_SKIP() << "locales cannot be built here";
   ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.UTF-8"), nullptr);
-  testing::FakeRegional english;
+  testkit::FakeRegional english;
   english.decimal = ".";
   english.group = ",";
   EXPECT_EQ(NumberText(1.5, english), "1.5");

@@ -26,7 +26,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // Hands everything to the port, as the channel's pump would over time.

@@ -19,7 +19,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // Writes objects under a prefix of its own and removes them at the end.
 struct Writer {

@@ -15,7 +15,7 @@
 namespace pixelune {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 
 struct Rig {
   explicit Rig(const std::string& config) {

@@ -13,7 +13,7 @@
 namespace pixelune::mpris {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 
 TEST(MprisAnswers, FileUrlsBecomeLocalPathsOnlyWhenTheyAreSafeLines) {
   struct Case {
@@ -51,9 +51,9 @@ TEST(MprisAnswers, PlaylistIsReplacedWholeOrNotAtAll) {
   TempDir dir;
   const std::string target = dir.str() + "/winamp.m3u";
   EXPECT_EQ(WritePlaylist(dir.str() + "/", "one\r\n"), "");
-  EXPECT_EQ(testing::Slurp(target), "one\r\n");
+  EXPECT_EQ(testkit::Slurp(target), "one\r\n");
   EXPECT_NE(WritePlaylist(dir.str() + "/missing", "two\r\n"), "");
-  EXPECT_EQ(testing::Slurp(target), "one\r\n");
+  EXPECT_EQ(testkit::Slurp(target), "one\r\n");
   std::size_t files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path)) ++files;
   EXPECT_EQ(files, 1u) << "a temporary file was left behind";
@@ -95,7 +95,7 @@ TEST(MprisAnswers, AnswersFollowTheView) {
   EXPECT_EQ(ask(105, 0), 1000);
   ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
   EXPECT_EQ(ask(120, 0), 1);
-  EXPECT_EQ(testing::Slurp(dir.str() + "/winamp.m3u"),
+  EXPECT_EQ(testkit::Slurp(dir.str() + "/winamp.m3u"),
             "#EXTM3U\r\n#EXTINF:7530,A\r\n/a.mp3\r\n#EXTINF:1,B\r\n/b.mp3\r\n");
 
   v.current = 5;  // out of range: the first entry
@@ -110,7 +110,7 @@ TEST(MprisAnswers, ThePlaylistIsWrittenAtStartAndOnEachChange) {
   const std::string file = dir.str() + "/winamp.m3u";
   WinampAnswers answers(dir.str());
   ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
-  EXPECT_EQ(testing::Slurp(file), "#EXTM3U\r\n");
+  EXPECT_EQ(testkit::Slurp(file), "#EXTM3U\r\n");
   EXPECT_EQ(answers.WriteCount(), 1);
 
   PlayerView v;
@@ -141,7 +141,7 @@ TEST(MprisAnswers, ThePlaylistIsWrittenAtStartAndOnEachChange) {
     ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5))) << step.change;
     writes += step.rewrites ? 1 : 0;
     EXPECT_EQ(answers.WriteCount(), writes) << step.change;
-    EXPECT_EQ(testing::Slurp(file), PlaylistText(v.entries)) << step.change;
+    EXPECT_EQ(testkit::Slurp(file), PlaylistText(v.entries)) << step.change;
   }
 
   // Asking for the playlist writes nothing: a file deleted by hand stays away until the
@@ -158,13 +158,13 @@ TEST(MprisAnswers, AFailedWriteIsReportedOnceAndTriedAgain) {
   WinampAnswers answers(folder);
   EXPECT_FALSE(answers.WaitWritten(std::chrono::milliseconds(300)));
   std::string first;
-  ASSERT_TRUE(testing::WaitFor([&] { return !(first = answers.TakeWriteError()).empty(); }));
+  ASSERT_TRUE(testkit::WaitFor([&] { return !(first = answers.TakeWriteError()).empty(); }));
   EXPECT_EQ(first, folder + "/winamp.m3u : fichier ou dossier absent");
   EXPECT_EQ(answers.TakeWriteError(), "");  // once
 
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   ASSERT_TRUE(answers.WaitWritten(std::chrono::seconds(5)));
-  EXPECT_EQ(testing::Slurp(folder + "/winamp.m3u"), "#EXTM3U\r\n");
+  EXPECT_EQ(testkit::Slurp(folder + "/winamp.m3u"), "#EXTM3U\r\n");
   EXPECT_EQ(answers.TakeWriteError(), "");
 }
 

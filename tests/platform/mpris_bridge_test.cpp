@@ -26,11 +26,11 @@ namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PrivateBus;
-using testing::Slurp;
-using testing::Spawned;
-using testing::TempDir;
-using testing::WaitFor;
+using testkit::PrivateBus;
+using testkit::Slurp;
+using testkit::Spawned;
+using testkit::TempDir;
+using testkit::WaitFor;
 
 constexpr const char* kClass = "Winamp v1.x";
 
@@ -328,7 +328,7 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   LcdSettings settings;
   settings.rep_winamp = Folder() + "/";
   LinuxFileSystem files;
-  testing::FakeRegional regional;
+  testkit::FakeRegional regional;
   WinampLink link(messages_, files, settings, regional);
   BuiltinExpander expander({.regional = &regional, .winamp = &link});
   const std::string lines[] = {
@@ -347,10 +347,10 @@ TEST_F(Bridge, AnswersForMpvPlayingAnMp3) {
   bridge->Stop();
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(expander.Expand(lines[i]), shown[i]);
-  EXPECT_LT(testing::MillisSince(t0), 250);
+  EXPECT_LT(testkit::MillisSince(t0), 250);
   t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) expander.Expand(lines[2]);
-  EXPECT_LT(testing::MillisSince(t0), 100);
+  EXPECT_LT(testkit::MillisSince(t0), 100);
   // Back, it is asked again once its second is over.
   bridge->Signal(SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return expander.Expand(lines[0]) == shown[0]; }))

@@ -17,7 +17,7 @@
 #include "helpers/free_port.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline bool MosquittoInstalled() {
   return std::filesystem::exists("/usr/sbin/mosquitto") &&
@@ -129,4 +129,4 @@ class MqttPublisher {
   std::atomic<int> acked_{0};
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

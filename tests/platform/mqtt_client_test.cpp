@@ -11,10 +11,10 @@
 namespace pixelune {
 namespace {
 
-using testing::MqttBrokerPeer;
-using testing::MqttPublisher;
-using testing::TempDir;
-using testing::WaitFor;
+using testkit::MqttBrokerPeer;
+using testkit::MqttPublisher;
+using testkit::TempDir;
+using testkit::WaitFor;
 
 bool Readable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -34,7 +34,7 @@ bool Shows(MqttClient& client, MqttClient::Id id, const std::string& payload,
 class MqttClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+    if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
     ASSERT_TRUE(dir_.Made());
     broker_ = std::make_unique<MqttBrokerPeer>(dir_.path);
     ASSERT_TRUE(broker_->Started()) << broker_->Err();
@@ -95,14 +95,14 @@ TEST_F(MqttClientTest, DrivenByItsDescriptorAlone) {
 TEST(MqttClientRefusal, WhatCannotBeTriedIsToldThroughTheDescriptor) {
   TempDir dir;
   ASSERT_TRUE(dir.Made());
-  MqttBroker unreadable = At(testing::FreePort());
+  MqttBroker unreadable = At(testkit::FreePort());
   unreadable.tls = true;
   unreadable.caFile = (dir / "none.pem").string();
   const struct {
     MqttBroker broker;
     std::string topic, error;
   } cases[] = {
-      {At(testing::FreePort()), "a/#/b", "sujet MQTT \xC2\xAB a/#/b \xC2\xBB mal form\xC3\xA9"},
+      {At(testkit::FreePort()), "a/#/b", "sujet MQTT \xC2\xAB a/#/b \xC2\xBB mal form\xC3\xA9"},
       {unreadable, "t", "certificats illisibles"},
   };
   LinuxMqttClient client;
@@ -192,7 +192,7 @@ TEST_F(MqttClientTest, ReconnectsAfterBrokerRestart) {
 // link) is noticed without any message coming, the loop waiting on the descriptor alone, and
 // the subscription comes back once the broker answers again.
 TEST(MqttClientSilence, FrozenBrokerNoticedThenBack) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer broker(dir.path);
@@ -220,13 +220,13 @@ TEST(MqttClientSilence, FrozenBrokerNoticedThenBack) {
 }
 
 TEST(MqttClientConnect, OutcomesOfAConnection) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer open(dir / "open"), locked(dir / "locked", {{"ha", "p4ss word"}});
   ASSERT_TRUE(open.Started()) << open.Err();
   ASSERT_TRUE(locked.Started()) << locked.Err();
-  const int nobody = testing::FreePort();
+  const int nobody = testkit::FreePort();
   struct Case {
     const char* what;
     MqttBroker broker;
@@ -277,10 +277,10 @@ TEST(MqttClientConnect, OutcomesOfAConnection) {
 
 // TLS: the broker's certificate is checked against the system's authorities, or the one given.
 TEST(MqttClientConnect, TlsCertificatesAreChecked) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
-  const auto certs = testing::MakeTestCertificates(dir.path);
+  const auto certs = testkit::MakeTestCertificates(dir.path);
   if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
   MqttBrokerPeer secure(dir / "secure", {}, certs.cert, certs.key), plain(dir / "plain");
   ASSERT_TRUE(secure.Started()) << secure.Err();

@@ -16,11 +16,11 @@
 namespace pixelune {
 namespace {
 
-std::string Shown(MachineGpu& gpu, const testing::TempDir& tree, int samplesBefore,
+std::string Shown(MachineGpu& gpu, const testkit::TempDir& tree, int samplesBefore,
                   LinuxNvmlGpu* counted) {
   LinuxSystemFiles files(tree.str());
-  testing::FakeClock clock;
-  testing::FakeRegional regional;
+  testkit::FakeClock clock;
+  testkit::FakeRegional regional;
   VitalsSource source(&files, &regional, &clock, nullptr, &gpu);
   SourceRegistry registry;
   registry.Add(source);
@@ -57,7 +57,7 @@ TEST(NvmlGpu, TakesTheGpuValuesWhenTheKernelsFilesHaveNoneAndSaysOnceWhyNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::TempDir tree;
+    testkit::TempDir tree;
     LinuxNvmlGpu gpu(c.library);
     const std::string problem = gpu.Open();
     if (*c.problem == '\0') {
@@ -73,7 +73,7 @@ TEST(NvmlGpu, TakesTheGpuValuesWhenTheKernelsFilesHaveNoneAndSaysOnceWhyNot) {
 }
 
 TEST(NvmlGpu, AnAmdOrIntelGpuInTheKernelsFilesComesFirst) {
-  testing::TempDir tree;
+  testkit::TempDir tree;
   tree.Write("sys/class/hwmon/hwmon4/name", "amdgpu\n");
   tree.Write("sys/class/hwmon/hwmon4/temp1_input", "42000\n");
   tree.Write("sys/class/drm/card0/device/gpu_busy_percent", "17\n");

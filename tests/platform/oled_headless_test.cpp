@@ -11,7 +11,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 TEST(OledHeadless, TheVirtualPanelShowsTheLines) {
   struct Case {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 inline std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -338,4 +338,4 @@ class WindowsPeer {
 
 #endif
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

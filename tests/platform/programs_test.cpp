@@ -7,7 +7,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 struct Result {
   int status = -1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 class Pty {
  public:
@@ -55,4 +55,4 @@ class Pty {
   std::string slave_;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

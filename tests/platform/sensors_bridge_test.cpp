@@ -158,8 +158,8 @@ TEST(BridgeOptions, BadOptionsAreRefusedClearly) {
 
 // The images as the reader of the app sees them.
 struct ReadBack {
-  testing::FakeSharedMemory shm;
-  testing::FakePrompts prompts;
+  testkit::FakeSharedMemory shm;
+  testkit::FakePrompts prompts;
   MbmReader reader{shm, prompts};
   explicit ReadBack(const Published& p) {
     shm.segments[kMbmDataSegment] = DataImage(p);

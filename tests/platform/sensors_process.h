@@ -11,7 +11,7 @@
 #include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 // A segment-name prefix no other run uses.
 inline std::string UniqueShmPrefix() {
@@ -33,4 +33,4 @@ class Bridge : private TempDir, public PeerProgram {
       : PeerProgram(program, std::move(args), path / "out", path / "err") {}
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -15,7 +15,7 @@ namespace {
 
 // Without a bus to use, the address is one that fails: libdbus must never launch one.
 TEST(SessionBus, AnAddressIsGivenTheRuntimeBusOrNone) {
-  testing::TempDir withBus, withoutBus, withFile;
+  testkit::TempDir withBus, withoutBus, withFile;
   const std::string socketPath = withBus.str() + "/bus";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);

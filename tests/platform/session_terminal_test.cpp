@@ -24,7 +24,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 // A child that starts a session and takes the terminal as its controlling terminal, as a
@@ -303,7 +303,7 @@ TEST(SessionTerminal, AReloadFollowsTheReconnectRule) {
   ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(com1); })) << vlcd->Err();
   const std::string pts = fs::read_symlink(com1).string();
   Write(tmp.path / "param.ini", kParam16x2);
-  Write(tmp.path / "lines.txt", testing::Profile({"avant", "0", "", "0", "", "1", "", "1"}));
+  Write(tmp.path / "lines.txt", testkit::Profile({"avant", "0", "", "0", "", "1", "", "1"}));
   Headless run(tmp.path, {});
   ASSERT_TRUE(WaitFor([&] { return vlcd->Out().find("avant") != std::string::npos; }))
       << vlcd->Out() << run.Err();

@@ -31,7 +31,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 const LcdSettings kOld = SaveLoopSettings(0);
@@ -118,9 +118,9 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFault, KeepsTheOldFileByteForByteAndSaysSoOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string report =
-      testing::ReportFromChild([&] { return SaveUnderFault(GetParam().fault, tmp.path.string()); });
+      testkit::ReportFromChild([&] { return SaveUnderFault(GetParam().fault, tmp.path.string()); });
   if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
   EXPECT_TRUE(report.starts_with("messages=1 | Impossible d'enregistrer les paramètres dans " +
                                  tmp.path.string() + "/param.ini : " + GetParam().reason))
@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, SaveFault,
 // wizard's save says read-only, not that a folder is missing.
 TEST(SaveFault, AFolderThatCannotBeMadeSaysWhy) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system in a private namespace";
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   const std::string dir = tmp.path.string();
-  const std::string report = testing::ReportFromChild([&]() -> std::string {
+  const std::string report = testkit::ReportFromChild([&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
       return "skip: no private mount namespace";
     if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0755") != 0)
@@ -163,14 +163,14 @@ TEST(SaveFault, AFolderThatCannotBeMadeSaysWhy) {
 // complete versions, never a mix or a cut.
 TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {
   // In memory when it can be: a kill loses no page cache, so the disk adds only fsync time.
-  testing::TempDir tmp(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+  testkit::TempDir tmp(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
   const std::string a = SettingsFileText(SaveLoopSettings(0));
   const std::string b = SettingsFileText(SaveLoopSettings(1));
   const fs::path file = tmp.path / kSettingsFileName;
   std::mt19937 random(12345);
   int sawA = 0, sawB = 0;
   for (int round = 0; round < 200; ++round) {
-    testing::Spawned loop({PIXELUNE_SAVE_LOOP, tmp.str()}, {});
+    testkit::Spawned loop({PIXELUNE_SAVE_LOOP, tmp.str()}, {});
     ASSERT_TRUE(loop.Running());
     // Once a few saves went by, wait a random part of a save or two, then kill.
     pollfd p{loop.OutFd(), POLLIN, 0};

@@ -32,7 +32,7 @@ class EnvVar {
 };
 
 TEST(SettingsFolderOnDisk, FactsOfAFolder) {
-  testing::TempDir t;
+  testkit::TempDir t;
   const std::string dir = t.Folder();
   EnvVar xdg("XDG_CONFIG_HOME", "/srv/conf");
   EnvVar home("HOME", "/home/ana");
@@ -54,7 +54,7 @@ TEST(SettingsFolderOnDisk, HomeFromThePasswordDatabaseWithoutHOME) {
 }
 
 TEST(SettingsFolderOnDisk, ConfigurationFolderIsMadePrivate) {
-  testing::TempDir t;
+  testkit::TempDir t;
   const fs::path conf = t.path / "conf";
   EnvVar xdg("XDG_CONFIG_HOME", conf.c_str());
   const SettingsFolder folder = RunningSettingsFolder("/usr/bin/");
@@ -71,7 +71,7 @@ TEST(SettingsFolderOnDisk, ConfigurationFolderIsMadePrivate) {
 }
 
 TEST(SettingsFolderOnDisk, WritableFolderStaysPortable) {
-  testing::TempDir t;
+  testkit::TempDir t;
   const std::string dir = t.Folder();
   EnvVar xdg("XDG_CONFIG_HOME", (t.path / "conf").c_str());
   LinuxFileSystem lfs(dir);
@@ -89,7 +89,7 @@ TEST(BuildFolder, OneSettingsFolderForEveryProgramWithTheInstalledPortList) {
   EXPECT_EQ(RunningSettingsFolder(tools).dir, window);
   EXPECT_EQ(RunningSettingsFolder(window).dir, window);
   LinuxFileSystem files(window);
-  testing::FakePrompts prompts;
+  testkit::FakePrompts prompts;
   SettingsStore store(files, prompts);
   EXPECT_EQ(store.LoadPortList(), (std::vector<std::string>{"888", "632", "956"}));
 }

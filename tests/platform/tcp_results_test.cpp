@@ -18,7 +18,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 
 // "connexion coupée par l'autre bout", as the interfaces give it.
 const std::string kReset =

@@ -8,7 +8,7 @@
 
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 struct TestCertificates {
   std::string ca, cert, key;  // PEM files; all empty when they could not be made
@@ -33,4 +33,4 @@ inline TestCertificates MakeTestCertificates(const std::filesystem::path& dir) {
   return {d + "ca.pem", d + "server.pem", d + "server.key"};
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -19,9 +19,9 @@
 namespace pixelune {
 namespace {
 
-using testing::FakePrompts;
-using testing::FakeRegional;
-using testing::TempDir;
+using testkit::FakePrompts;
+using testkit::FakeRegional;
+using testkit::TempDir;
 
 // Whether a process of group `group` is alive (a zombie is not: nothing reaps it here).
 bool GroupAlive(int group) {
@@ -110,7 +110,7 @@ TEST(UserCommands, WhatEachCommandShows) {
     EXPECT_EQ(r.First("c"), c.want) << c.command;
     EXPECT_EQ(r.prompts.messages.size(), c.want == "?" ? 1u : 0u) << c.command;
     r.vars.Set({});
-    EXPECT_TRUE(testing::WaitFor([&] { return r.runner.Unreaped() == 0; })) << c.command;
+    EXPECT_TRUE(testkit::WaitFor([&] { return r.runner.Unreaped() == 0; })) << c.command;
   }
 }
 
@@ -128,7 +128,7 @@ TEST(UserCommands, NothingOfACommandStaysRunning) {
     int pgid = 0;
     in >> pgid;
     ASSERT_GT(pgid, 0) << tail;
-    EXPECT_TRUE(testing::WaitFor([&] { return !GroupAlive(pgid); })) << tail;
+    EXPECT_TRUE(testkit::WaitFor([&] { return !GroupAlive(pgid); })) << tail;
   }
 }
 

@@ -19,12 +19,12 @@
 namespace pixelune {
 namespace {
 
-using testing::FakePrompts;
-using testing::FakeRegional;
-using testing::MqttBrokerPeer;
-using testing::MqttPublisher;
-using testing::TempDir;
-using testing::WebPeer;
+using testkit::FakePrompts;
+using testkit::FakeRegional;
+using testkit::MqttBrokerPeer;
+using testkit::MqttPublisher;
+using testkit::TempDir;
+using testkit::WebPeer;
 
 constexpr const char* kWaiting = "<attente>";
 
@@ -166,7 +166,7 @@ TEST(UserWeb, MessagesNameTheCause) {
 std::string Hits(Rig& r, WebPeer& web, const std::string& path) {
   HttpClient::Id id = r.http.Start({.url = web.Url("/hits?" + path)});
   std::optional<HttpAnswer> a;
-  testing::WaitFor([&] { return (a = r.http.Collect(id)).has_value(); }, 15'000);
+  testkit::WaitFor([&] { return (a = r.http.Collect(id)).has_value(); }, 15'000);
   return a ? a->body : "";
 }
 
@@ -204,7 +204,7 @@ UserVariable Mqtt(int port, const std::string& topic) {
 
 // The states Home Assistant's statestream publishes, retained: there at once.
 TEST(UserMqtt, WhatEachDefinitionShows) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer open(dir / "open"), locked(dir / "locked", {{"pixelune", "p4ss"}});
@@ -223,7 +223,7 @@ TEST(UserMqtt, WhatEachDefinitionShows) {
   }
   const std::string good = PasswordFile(dir, "broker.pass", "p4ss\n");
   const std::string bad = PasswordFile(dir, "bad.pass", "nope\n");
-  const int nobody = testing::FreePort();
+  const int nobody = testkit::FreePort();
   const struct {
     int port;
     std::string topic, field;
@@ -265,10 +265,10 @@ TEST(UserMqtt, WhatEachDefinitionShows) {
 // authorities file (in the settings folder unless the path starts with "/"), refused against
 // the system's.
 TEST(UserMqtt, TlsWithTheUsersOwnAuthorities) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
-  const auto certs = testing::MakeTestCertificates(dir.path);
+  const auto certs = testkit::MakeTestCertificates(dir.path);
   if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
   MqttBrokerPeer secure(dir / "secure", {}, certs.cert, certs.key);
   ASSERT_TRUE(secure.Started()) << secure.Err();
@@ -300,7 +300,7 @@ TEST(UserMqtt, TlsWithTheUsersOwnAuthorities) {
 // the broker takes the subscription, rather than left to its timeout; one with a retained
 // message gives it.
 TEST(UserMqtt, TesterTellsWhenNothingIsRetained) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer broker(dir / "broker");
@@ -318,7 +318,7 @@ TEST(UserMqtt, TesterTellsWhenNothingIsRetained) {
   for (const auto& c : cases) {
     const auto fetcher =
         MakeUserVariableFetcher(Mqtt(broker.Port(), c.topic), {.clock = &clock, .mqtt = &mqtt});
-    EXPECT_TRUE(testing::WaitFor(
+    EXPECT_TRUE(testkit::WaitFor(
         [&] {
           fetcher->Pump(clock.MonotonicNs());
           return fetcher->Latest().state != FetchOutcome::State::kNone ||
@@ -336,7 +336,7 @@ TEST(UserMqtt, TesterTellsWhenNothingIsRetained) {
 // A broker that goes away: the mark and one message, the value again by itself once it is
 // back, one notice.
 TEST(UserMqtt, BrokerDownThenBack) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer broker(dir / "broker");
@@ -365,7 +365,7 @@ TEST(UserMqtt, BrokerDownThenBack) {
 // Thousands of messages a second: the value ends on the latest, and the loop is woken no more
 // often than the display could show them.
 TEST(UserMqtt, FloodWakesTheLoopBoundedly) {
-  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  if (!testkit::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
   TempDir dir;
   ASSERT_TRUE(dir.Made());
   MqttBrokerPeer broker(dir / "broker");

@@ -9,7 +9,7 @@
 namespace pixelune {
 namespace {
 
-using namespace testing;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 void WriteVariables(const fs::path& dir, const std::string& bytes) {

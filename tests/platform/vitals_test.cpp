@@ -22,8 +22,8 @@
 namespace pixelune {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeRegional;
+using testkit::FakeClock;
+using testkit::FakeRegional;
 using Tree = std::map<std::string, std::string>;
 constexpr std::int64_t kSecond = 1'000'000'000;
 
@@ -41,7 +41,7 @@ struct Rig {
     return text;
   }
 
-  testing::TempDir dir;
+  testkit::TempDir dir;
   LinuxSystemFiles files{dir.str()};
   FakeClock clock;
   FakeRegional regional;
@@ -414,7 +414,7 @@ TEST(Vitals, ASlowDriveSensorCostsTheTickNothing) {
 }
 
 TEST(LinuxSystemFiles, ReadsOnlyRegularFilesAndListsInOrder) {
-  testing::TempDir dir;
+  testkit::TempDir dir;
   dir.Write("proc/a", "text\n");
   dir.Write("proc/b/c", "x");
   ASSERT_EQ(::mkfifo((dir / "proc/fifo").c_str(), 0600), 0);

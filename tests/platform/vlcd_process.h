@@ -8,7 +8,7 @@
 #include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 namespace vlcdfs = std::filesystem;
 
@@ -91,4 +91,4 @@ inline std::string LastScreen(const Vlcd& vlcd) {
   return screens.empty() ? "" : screens.back();
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -9,7 +9,7 @@
 #include "helpers/free_port.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 class WebPeer {
  public:
@@ -38,4 +38,4 @@ class WebPeer {
   bool started_ = false;
 };
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -20,7 +20,7 @@ namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using testkit::TempDir;
 
 std::string Tagged(const std::string& title) {
   std::string tag = "TAG" + title;
@@ -59,9 +59,9 @@ TEST(WinampFiles, PlaylistPathsReachTheFileSystemAsBytes) {
   dir.Write("Musique \xC3\xA9t\xC3\xA9/winamp.m3u",
             "#EXTM3U\r\n#EXTINF:1,a\r\n" + latin1Name + "\r\n");
 
-  testing::FakeWindowMessages windows;
+  testkit::FakeWindowMessages windows;
   windows.windows.insert(kWinampWindowClass);
-  testing::FakeRegional regional;
+  testkit::FakeRegional regional;
   LinuxFileSystem files;
   LcdSettings settings;
   settings.rep_winamp = dir.Folder() + "Musique \xE9t\xE9/";

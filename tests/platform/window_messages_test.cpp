@@ -22,10 +22,10 @@ namespace pixelune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildProcess;
-using testing::MillisSince;
-using testing::ServeForever;
-using testing::TempDir;
+using testkit::ChildProcess;
+using testkit::MillisSince;
+using testkit::ServeForever;
+using testkit::TempDir;
 using Steady = std::chrono::steady_clock;
 
 constexpr const char* kClass = "Winamp v1.x";

@@ -18,7 +18,7 @@
 #include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 
-namespace pixelune::testing {
+namespace pixelune::testkit {
 
 // Keeps a child alive until it is killed.
 [[noreturn]] inline void ServeForever() {
@@ -31,4 +31,4 @@ inline long long MillisSince(std::chrono::steady_clock::time_point t0) {
       .count();
 }
 
-}  // namespace pixelune::testing
+}  // namespace pixelune::testkit

@@ -28,8 +28,8 @@
 namespace pixelune {
 namespace {
 
-using testing::TempDir;
-using testing::WindowsPeer;
+using testkit::TempDir;
+using testkit::WindowsPeer;
 
 std::filesystem::path Beside(const std::string& program) {
   return std::filesystem::path(RunningExecutableDir()) / program;
@@ -313,7 +313,7 @@ TEST(WindowsSerialPort, ACaptureFileTakesEveryByteInOrder) {
   // A second writer would interleave its frames with ours... on a COM port; a capture may be
   // read while it is written.
   port.Close();
-  EXPECT_EQ(testing::Slurp(dir / "capture.bin"), all);
+  EXPECT_EQ(testkit::Slurp(dir / "capture.bin"), all);
 }
 
 // --- Port I/O ---------------------------------------------------------------------------
@@ -332,7 +332,7 @@ TEST(WindowsPortIo, WritesReachTheLibraryInOrder) {
   EXPECT_EQ(io.ReadPort(0x379), 0x5A);
   EXPECT_EQ(io.ReadPort(0x37A), 0x0F);  // as last written
   EXPECT_EQ(io.LibraryName(), "pixelune-dlportio-standin.dll");
-  EXPECT_EQ(testing::Slurp(log), "378 41\n37A 0F\n378 00\n");
+  EXPECT_EQ(testkit::Slurp(log), "378 41\n37A 0F\n378 00\n");
   prompts.ShowTold();
   EXPECT_EQ(prompts.messages, 0);
 }
