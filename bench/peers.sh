@@ -260,6 +260,22 @@ wine_services() {  # prefix: wine's services for it, each working in its Windows
   done
   return 0
 }
+thread_counts() {  # pid...: each of their threads' id, CPU ns and context switches
+  local p t
+  for p in "$@"; do
+    for t in /proc/"$p"/task/*; do
+      echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)" \
+        "$(awk '/ctxt_switches/ {n += $2} END {print n + 0}' "$t/status" 2>/dev/null)"
+    done
+  done
+}
+# Two thread_counts files: CPU ms a minute and wake-ups a second between them over $duration.
+# Only the threads still there at the second count: the services' pools end idle threads, and
+# one that ended takes its whole count with it, which would come out negative.
+thread_rates() {
+  awk -v d="$duration" 'NR == FNR {c[$1] = $2; w[$1] = $3; next}
+    {tc += $2 - c[$1]; tw += $3 - w[$1]} END {printf "%d %d\n", tc * 60 / 1e6 / d, tw / d}' "$1" "$2"
+}
 run_headless_wine() {  # hz [marquee|static|vitals]
   if [[ ! -f $WINDOWS_HEADLESS ]]; then
     echo "$WINDOWS_HEADLESS absent: cmake --preset windows && cmake --build --preset windows" >&2
@@ -279,22 +295,31 @@ run_headless_wine() {  # hz [marquee|static|vitals]
   "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
   # Wine makes its COM links from that key when its server starts, which it already has.
   ln -sfn "$pty" "$BENCH_WINE/dosdevices/com1"
-  local server services t0 s0 v0=0 w0=0 v1=0 w1=0 p
+  local server services t0 s0 svc_cpu svc_wake
   server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
   sleep 1  # the registry's writer gone
-  services=$(wine_services "$BENCH_WINE")
+  mapfile -t services < <(wine_services "$BENCH_WINE")
   t0=$(proc_cpu_ns "$server") s0=$(switches "$server")
-  for p in $services; do v0=$((v0 + $(proc_cpu_ns "$p"))) w0=$((w0 + $(switches "$p"))); done
+  thread_counts "${services[@]}" >"$RIG_DIR/rest0"
   sleep "$duration"
   REST_CPU_MS=$((($(proc_cpu_ns "$server") - t0) * 60 / 1000000 / duration))
   REST_WAKE=$((($(switches "$server") - s0) / duration))
-  for p in $services; do v1=$((v1 + $(proc_cpu_ns "$p"))) w1=$((w1 + $(switches "$p"))); done
-  REST_SVC_CPU_MS=$(((v1 - v0) * 60 / 1000000 / duration))
-  REST_SVC_WAKE=$(((w1 - w0) / duration))
+  thread_counts "${services[@]}" >"$RIG_DIR/rest1"
+  read -r REST_SVC_CPU_MS REST_SVC_WAKE < <(thread_rates "$RIG_DIR/rest0" "$RIG_DIR/rest1")
   rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
-  # shellcheck disable=SC2086  # one pid a word
-  measure "$app" "$server" $services
+  # The services over the same window as measure's, beside it.
+  (
+    sleep "$warmup"
+    thread_counts "${services[@]}" >"$RIG_DIR/svc0"
+    sleep "$duration"
+    thread_counts "${services[@]}" >"$RIG_DIR/svc1"
+  ) &
+  local sampler=$!
+  measure "$app" "$server"
+  wait "$sampler"
+  read -r svc_cpu svc_wake < <(thread_rates "$RIG_DIR/svc0" "$RIG_DIR/svc1")
+  CPU_MS=$((CPU_MS + svc_cpu)) WAKE=$((WAKE + svc_wake))
   rig_stop "$app"
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
