@@ -24,24 +24,20 @@
 #include "farewell_wait.h"
 #include "lcd_panel.h"
 #include "lcd_preview.h"
-#include "lcdd_pump.h"
-#include "lcdproc_pump.h"
 #include "mbm_panel.h"
 #include "misc_panel.h"
 #include "output/pcf8574.h"
 #include "pages_dialog.h"
 #include "preview_font.h"
 #include "refresh_planner.h"
-#include "serial_pump.h"
 #include "shell/panel_helpers.h"
 #include "shell/start.h"
-#include "sleep_pump.h"
 #include "sources/vitals.h"
 #include "sources/winamp.h"
 #include "system_panel.h"
 #include "tab_strip.h"
 #include "user_variables_dialog.h"
-#include "user_variables_pump.h"
+#include "wait_pump.h"
 #include "widget_kit.h"
 #include "winamp_panel.h"
 
@@ -202,23 +198,37 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
   parallelDelay_ = new QTimer(this);
   parallelDelay_->setObjectName(QStringLiteral("delai_parallele"));
   parallelDelay_->setInterval(1000);
+  const Clock& clock = ctx_.services.clock;
   // Drains queued serial bytes as the port takes them and lets a lost device come back.
-  pump_ = new SerialPump(ctx_.serial, this);
-  lcdprocPump_ = new LcdprocPump(ctx_.lcdproc, this);
-  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
+  pump_ = new WaitPump(ctx_.serial, clock,
+                       {.name = QStringLiteral("SerialPump"),
+                        .timerName = QStringLiteral("SerialPumpTimer"),
+                        .writableName = QStringLiteral("SerialWritable")},
+                       this);
+  // The clients are many and each pump's work is bounded: one pump per pass of the loop.
+  new WaitPump(ctx_.lcdproc, clock, {.name = QStringLiteral("LcdprocPump"), .queued = true}, this);
+  clientsChanged_ =
+      ctx_.lcdproc.OnClientsChanged([this](std::size_t count) { ShowLcdprocClients(count); });
   // LCDd's answers are read as they come, its deadlines and next tries kept.
-  lcddPump_ = new LcddPump(ctx_.drivers, this);
-  // The goodbye page before the machine sleeps, the lines again after.
-  new SleepPump(ctx_.sleep, ctx_.services.clock, this);
+  new WaitPump(ctx_.drivers, clock,
+               {.name = QStringLiteral("LcddPump"), .timerName = QStringLiteral("LcddPumpTimer")},
+               this);
+  // The goodbye page before the machine sleeps, the lines again after. Without a goodbye page
+  // the window leaves the last frame, at a sleep as when it closes.
+  new WaitPump(ctx_.sleep, clock, {.name = QStringLiteral("SleepPump")}, this);
+  ctx_.sleep.Start(Farewell::Blank::kKeep);
   // The user's commands are read as they answer, their next runs and timeouts kept.
-  new UserVariablesPump(ctx_.userVariables, ctx_.services.clock, this);
+  new WaitPump(
+      ctx_.userVariables, clock,
+      {.name = QStringLiteral("UserVariablesPump"), .queued = true, .timerType = Qt::PreciseTimer},
+      this);
   // A failure found in a tick or a pump is shown once the loop is back here, so the box's own
   // loop never runs over half-done work, and the refresh and the peers go on while it is open.
   const auto showTold = [this] {
     QMetaObject::invokeMethod(
         this, [this] { ctx_.services.prompts.ShowTold(); }, Qt::QueuedConnection);
   };
-  ctx_.services.prompts.OnTold(showTold);
+  told_ = ctx_.services.prompts.OnTold(showTold);
   if (ctx_.services.prompts.HasTold()) showTold();  // told while the window was being made
 
   centralWidget()->installEventFilter(this);
@@ -230,8 +240,6 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() {
-  ctx_.services.prompts.OnTold(nullptr);
-  ctx_.lcdproc.OnClientsChanged(nullptr);
   if (about_) about_->close();
   ctx_.serial.Close();
 }

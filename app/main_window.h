@@ -7,6 +7,7 @@
 #include <array>
 
 #include "about_box.h"
+#include "common/subscription.h"
 #include "shell/app_context.h"
 #include "shell/panel_helpers.h"
 
@@ -25,9 +26,7 @@ class LcdPreview;
 class PagesCaptionLabel;
 class MbmPanel;
 class MiscPanel;
-class SerialPump;
-class LcdprocPump;
-class LcddPump;
+class WaitPump;
 class SystemPanel;
 class TabStrip;
 class WinampPanel;
@@ -53,7 +52,7 @@ class MainWindow : public QMainWindow {
   bool SetiEnabled() const { return setiEnabled_; }
   bool MbmPresent() const { return mbmPresent_; }
   QTimer* RefreshTimer() const { return refreshTimer_; }
-  SerialPump* Pump() const { return pump_; }
+  WaitPump* Pump() const { return pump_; }
   AboutBox* About() const { return about_; }
 
   // Panels in tab order (index 0 = tab 1); tabs 6 to 8 have none.
@@ -126,11 +125,9 @@ class MainWindow : public QMainWindow {
   QTimer* refreshTimer_ = nullptr;
   RefreshPlanner* planner_ = nullptr;  // Timer1 sleeps through ticks that change nothing
   QTimer* parallelDelay_ = nullptr;
-  SerialPump* pump_ = nullptr;
-  LcdprocPump* lcdprocPump_ = nullptr;
+  WaitPump* pump_ = nullptr;
   QLabel* lcdprocPanel_ = nullptr;  // the clients' count, while listening
-  LcddPump* lcddPump_ = nullptr;
-  std::string shownPreview_;  // the caption last put into LCDText, Windows-1252
+  std::string shownPreview_;        // the caption last put into LCDText, Windows-1252
   TabStrip* tabs_ = nullptr;
   std::array<QWidget*, 9> tabPanels_{};
   QStackedLayout* panelStack_ = nullptr;
@@ -155,6 +152,9 @@ class MainWindow : public QMainWindow {
   QTimer* noticeTimer_ = nullptr;
   QPointer<AboutBox> about_;
   PagesCaptionLabel* pagesCaption_ = nullptr;
+  // Last: they go first, so nothing is told to a window being taken apart.
+  Subscription clientsChanged_;
+  Subscription told_;
 };
 
 }  // namespace pixelune

@@ -28,13 +28,13 @@ BENCHMARK(BM_SessionLookUp);
 void BM_FrameToPseudoTerminal(benchmark::State& state) {
   Pty pty;
   LinuxSerialPort port;
-  if (!pty.Ok() || !port.Open(pty.Slave()).empty()) {
+  if (!pty.Ok() || !port.Open(pty.Slave()).Ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
   const std::vector<std::uint8_t> frame(252, 'x');
   for (auto _ : state) {
-    if (port.Write(frame.data(), frame.size()) != static_cast<long>(frame.size())) {
+    if (port.Write(frame.data(), frame.size()) != IoResult::Moved(frame.size())) {
       state.SkipWithError("frame refused");
       return;
     }

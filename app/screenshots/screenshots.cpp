@@ -38,14 +38,14 @@ class SilentPrompts : public Prompts {
 
 class NowhereSerialPort : public SerialPort {
  public:
-  std::string Open(const std::string&) override {
+  IoResult Open(const std::string&) override {
     open_ = true;
-    return {};
+    return IoResult::Moved();
   }
-  std::string Reopen(const std::string& path) override { return Open(path); }
+  IoResult Reopen(const std::string& path) override { return Open(path); }
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
-  long Write(const std::uint8_t*, std::size_t size) override { return static_cast<long>(size); }
+  IoResult Write(const std::uint8_t*, std::size_t size) override { return IoResult::Moved(size); }
 
  private:
   bool open_ = false;

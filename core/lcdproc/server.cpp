@@ -45,6 +45,47 @@ std::size_t Cost(const Screen& s) {
   return bytes;
 }
 
+// A client's screens, and what they hold counted from them. They change only through Add,
+// Erase and Edit, and each counts the screen it touches as it is before and after, so the
+// total follows the screens whatever a command did to them.
+class ClientScreens {
+ public:
+  struct Entry {
+    Screen screen;
+    std::uint64_t order = 0;  // screens of one class take turns in the order they came
+  };
+
+  std::size_t Bytes() const { return bytes_; }
+  std::size_t size() const { return entries_.size(); }
+  auto begin() const { return entries_.cbegin(); }
+  auto end() const { return entries_.cend(); }
+  const Entry* Find(std::string_view screenId) const {
+    for (const Entry& e : entries_)
+      if (e.screen.id == screenId) return &e;
+    return nullptr;
+  }
+
+  void Add(Entry entry) {
+    bytes_ += Cost(entry.screen);
+    entries_.push_back(std::move(entry));
+  }
+  void Erase(const Entry* e) {
+    bytes_ -= Cost(e->screen);
+    entries_.erase(entries_.begin() + (e - entries_.data()));
+  }
+  template <typename Change>
+  void Edit(const Entry* e, Change&& change) {
+    Screen& s = entries_[static_cast<std::size_t>(e - entries_.data())].screen;
+    const std::size_t before = Cost(s);
+    std::forward<Change>(change)(s);
+    bytes_ = bytes_ - before + Cost(s);
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  std::size_t bytes_ = 0;
+};
+
 constexpr std::string_view kScreenSetUsage =
     "Usage: screen_set <id> [-name <name>] [-wid <width>] [-hgt <height>] [-priority <prio>] "
     "[-duration <int>] [-timeout <int>] [-heartbeat <type>] [-backlight <type>] "
@@ -59,18 +100,11 @@ constexpr std::string_view kBacklightUsage = "Usage: backlight {on|off|toggle|bl
 }  // namespace
 
 struct Server::Client {
-  struct Entry {
-    Screen screen;
-    std::uint64_t order = 0;  // screens of one class take turns in the order they came
-  };
+  using Entry = ClientScreens::Entry;
 
   explicit Client(std::size_t maxLine) : lines(maxLine) {}
 
-  Entry* Find(std::string_view screenId) {
-    for (Entry& e : screens)
-      if (e.screen.id == screenId) return &e;
-    return nullptr;
-  }
+  const Entry* Find(std::string_view screenId) const { return screens.Find(screenId); }
 
   int id = 0;
   int connection = -1;
@@ -81,8 +115,7 @@ struct Server::Client {
   lcdproc_wire::LineSplitter lines;
   std::string out;
   std::size_t outStart = 0;
-  std::vector<Entry> screens;
-  std::size_t bytes = 0;  // what its screens and widgets hold
+  ClientScreens screens;  // and what they hold, its share of text
   Backlight backlight;
 };
 
@@ -202,6 +235,11 @@ std::size_t Server::ClientCount() const {
   return clients_.size();
 }
 
+std::size_t Server::Held(int client) const {
+  const Client* c = Find(client);
+  return c ? c->screens.Bytes() : 0;
+}
+
 void Server::Expire() {
   const std::int64_t now = clock_.MonotonicNs();
   bool dropped = false;
@@ -217,7 +255,7 @@ void Server::Expire() {
 }
 
 void Server::Changed() {
-  if (clientsChanged_) clientsChanged_(clients_.size());
+  clientsChanged_(clients_.size());
 }
 
 void Server::Run(Client& c, const std::vector<std::string>& args) {
@@ -264,17 +302,15 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
     entry.screen.name = args[1];
     entry.order = nextOrder_++;
     if (c.screens.size() >= limits_.screensPerClient ||
-        c.bytes + Cost(entry.screen) > limits_.clientBytes)
+        c.screens.Bytes() + Cost(entry.screen) > limits_.clientBytes)
       return Answer(c, Huh("Too many screens"));
-    c.bytes += Cost(entry.screen);
-    c.screens.push_back(std::move(entry));
+    c.screens.Add(std::move(entry));
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "screen_del") {
     if (argc != 2) return Answer(c, Huh("Usage: screen_del <screenid>"));
-    Client::Entry* e = c.Find(args[1]);
+    const Client::Entry* e = c.Find(args[1]);
     if (!e) return Answer(c, Huh("Unknown screen id"));
-    c.bytes -= std::min(c.bytes, Cost(e->screen));
-    c.screens.erase(c.screens.begin() + (e - c.screens.data()));
+    c.screens.Erase(e);
     Rotate();  // its ignore comes before the success, as LCDd sends them
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "screen_set") {
@@ -283,17 +319,14 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
     WidgetAdd(c, args);
   } else if (command == "widget_del") {
     if (argc != 3) return Answer(c, Huh("Usage: widget_del <screenid> <widgetid>"));
-    Client::Entry* e = c.Find(args[1]);
+    const Client::Entry* e = c.Find(args[1]);
     if (!e) return Answer(c, Huh("Invalid screen id"));
-    auto& widgets = e->screen.widgets;
     const Widget* w = e->screen.Find(args[2]);
     if (!w) return Answer(c, Huh("Invalid widget id"));
     // A frame goes with what it holds.
     const std::string id = w->id;
-    std::erase_if(widgets, [&](const Widget& x) {
-      if (x.id != id && x.frame != id) return false;
-      c.bytes -= std::min(c.bytes, Cost(x));
-      return true;
+    c.screens.Edit(e, [&](Screen& s) {
+      std::erase_if(s.widgets, [&](const Widget& x) { return x.id == id || x.frame == id; });
     });
     Answer(c, lcdproc_wire::kSuccess);
   } else if (command == "widget_set") {
@@ -323,9 +356,8 @@ void Server::Run(Client& c, const std::vector<std::string>& args) {
 void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
   const std::size_t argc = args.size();
   if (argc < 3) return Answer(c, Huh(kScreenSetUsage));
-  Client::Entry* e = c.Find(args[1]);
+  const Client::Entry* e = c.Find(args[1]);
   if (!e) return Answer(c, Huh("Unknown screen id"));
-  Screen& s = e->screen;
   for (std::size_t i = 2; i < argc; ++i) {
     // Keys come with or without their dash, as older clients send them.
     std::string_view key = args[i];
@@ -340,48 +372,54 @@ void Server::ScreenSet(Client& c, const std::vector<std::string>& args) {
       break;
     }
     const std::string& value = args[++i];
-    if (key == "name") {
-      // A name is text like any other: it is counted where it is set, as screen_del takes it off.
-      if (c.bytes - s.name.size() + value.size() > limits_.clientBytes) {
-        Answer(c, Huh("Too much text"));
-        continue;
-      }
-      c.bytes = c.bytes - s.name.size() + value.size();
-      s.name = value;
-    } else if (key == "priority") {
-      const auto p = ParsePriority(value);
-      if (!p) {
-        Answer(c, Huh("invalid argument at -priority"));
-        continue;
-      }
-      s.priority = *p;
-    } else if (key == "duration") {
-      if (Atoi(value) > 0) s.duration = std::min(Atoi(value), 1'000'000);
-    } else if (key == "timeout") {
-      if (Atoi(value) > 0) s.timeout = std::min(Atoi(value), 1'000'000);
-    } else if (key == "heartbeat") {
-      if (value == "on" || value == "open") s.heartbeat = true;
-      if (value == "off") s.heartbeat = false;
-    } else if (key == "backlight") {
-      if (!s.backlight.Take(value)) Answer(c, Huh("unknown backlight mode"));
-    } else if (key == "cursor") {
-      if (value == "off") s.cursor = Cursor::kOff;
-      if (value == "on" || value == "block") s.cursor = Cursor::kBlock;
-      if (value == "under") s.cursor = Cursor::kUnder;
-    } else if (key == "cursor_x" || key == "cursor_y") {
-      const int at = Atoi(value);
-      if (at > 0) (key == "cursor_x" ? s.cursorX : s.cursorY) = std::min(at, 1000);
-    }
-    // The size is taken and left: the whole display is every screen's.
-    Answer(c, lcdproc_wire::kSuccess);
+    bool taken = true;
+    // One key at a time: the next name is weighed against what this one left.
+    c.screens.Edit(e, [&](Screen& s) { taken = SetScreen(c, s, key, value); });
+    if (taken) Answer(c, lcdproc_wire::kSuccess);
   }
+}
+
+bool Server::SetScreen(Client& c, Screen& s, std::string_view key, const std::string& value) {
+  if (key == "name") {
+    // A name is text like any other, in the client's share.
+    if (c.screens.Bytes() - s.name.size() + value.size() > limits_.clientBytes) {
+      Answer(c, Huh("Too much text"));
+      return false;
+    }
+    s.name = value;
+  } else if (key == "priority") {
+    const auto p = ParsePriority(value);
+    if (!p) {
+      Answer(c, Huh("invalid argument at -priority"));
+      return false;
+    }
+    s.priority = *p;
+  } else if (key == "duration") {
+    if (Atoi(value) > 0) s.duration = std::min(Atoi(value), 1'000'000);
+  } else if (key == "timeout") {
+    if (Atoi(value) > 0) s.timeout = std::min(Atoi(value), 1'000'000);
+  } else if (key == "heartbeat") {
+    if (value == "on" || value == "open") s.heartbeat = true;
+    if (value == "off") s.heartbeat = false;
+  } else if (key == "backlight") {
+    if (!s.backlight.Take(value)) Answer(c, Huh("unknown backlight mode"));
+  } else if (key == "cursor") {
+    if (value == "off") s.cursor = Cursor::kOff;
+    if (value == "on" || value == "block") s.cursor = Cursor::kBlock;
+    if (value == "under") s.cursor = Cursor::kUnder;
+  } else if (key == "cursor_x" || key == "cursor_y") {
+    const int at = Atoi(value);
+    if (at > 0) (key == "cursor_x" ? s.cursorX : s.cursorY) = std::min(at, 1000);
+  }
+  // The size is taken and left: the whole display is every screen's.
+  return true;
 }
 
 void Server::WidgetAdd(Client& c, const std::vector<std::string>& args) {
   const std::size_t argc = args.size();
   if (argc < 4)
     return Answer(c, Huh("Usage: widget_add <screenid> <widgetid> <widgettype> [-in <id>]"));
-  Client::Entry* e = c.Find(args[1]);
+  const Client::Entry* e = c.Find(args[1]);
   if (!e) return Answer(c, Huh("Invalid screen id"));
   const auto type = ParseWidgetType(args[3]);
   if (!type) return Answer(c, Huh("Invalid widget type"));
@@ -398,10 +436,9 @@ void Server::WidgetAdd(Client& c, const std::vector<std::string>& args) {
   w.type = *type;
   w.frame = std::move(frame);
   if (e->screen.widgets.size() >= limits_.widgetsPerScreen ||
-      c.bytes + Cost(w) > limits_.clientBytes)
+      c.screens.Bytes() + Cost(w) > limits_.clientBytes)
     return Answer(c, Huh("Too many widgets"));
-  c.bytes += Cost(w);
-  e->screen.widgets.push_back(std::move(w));
+  c.screens.Edit(e, [&](Screen& s) { s.widgets.push_back(std::move(w)); });
   Answer(c, lcdproc_wire::kSuccess);
 }
 
@@ -409,16 +446,14 @@ void Server::WidgetSet(Client& c, const std::vector<std::string>& args) {
   const std::size_t argc = args.size();
   if (argc < 4)
     return Answer(c, Huh("Usage: widget_set <screenid> <widgetid> <widget-SPECIFIC-data>"));
-  Client::Entry* e = c.Find(args[1]);
+  const Client::Entry* e = c.Find(args[1]);
   if (!e) return Answer(c, Huh("Unknown screen id"));
-  Widget* w = e->screen.Find(args[2]);
+  const Widget* w = e->screen.Find(args[2]);
   if (!w) return Answer(c, Huh("Unknown widget id"));
   // A text that would pass the client's share is refused whole.
-  const std::size_t others = c.bytes - std::min(c.bytes, Cost(*w));
-  if (others + Cost(*w) - w->text.size() + args.back().size() > limits_.clientBytes)
+  if (c.screens.Bytes() - w->text.size() + args.back().size() > limits_.clientBytes)
     return Answer(c, Huh("Too much text"));
-  SetWidget(c, *w, args);
-  c.bytes = others + Cost(*w);
+  c.screens.Edit(e, [&](Screen& s) { SetWidget(c, *s.Find(args[2]), args); });
 }
 
 void Server::SetWidget(Client& c, Widget& widget, const std::vector<std::string>& args) {
@@ -546,10 +581,7 @@ void Server::Rotate() {
   if (current->timeout >= 0 && now - shownSinceNs_ >= current->timeout * kFrameNs) {
     // Its time is up: the screen goes, as if its client had deleted it.
     Client* c = Find(current->who.client);
-    if (Client::Entry* e = c ? c->Find(current->who.screen) : nullptr) {
-      c->bytes -= std::min(c->bytes, Cost(e->screen));
-      c->screens.erase(c->screens.begin() + (e - c->screens.data()));
-    }
+    if (const Client::Entry* e = c ? c->Find(current->who.screen) : nullptr) c->screens.Erase(e);
     return Rotate();
   }
   // An alert or an input screen holds the display until it leaves its class.
@@ -567,9 +599,11 @@ void Server::Switch(Shown next) {
   const std::int64_t now = clock_.MonotonicNs();
   if (Client* old = Find(shown_.client)) {
     // A timeout counts the time shown only.
-    if (Client::Entry* e = old->Find(shown_.screen); e && e->screen.timeout >= 0)
-      e->screen.timeout = static_cast<int>(
-          std::max<std::int64_t>(1, e->screen.timeout - (now - shownSinceNs_) / kFrameNs));
+    if (const Client::Entry* e = old->Find(shown_.screen); e && e->screen.timeout >= 0)
+      old->screens.Edit(e, [&](Screen& s) {
+        s.timeout = static_cast<int>(
+            std::max<std::int64_t>(1, s.timeout - (now - shownSinceNs_) / kFrameNs));
+      });
     // Also for a screen just deleted: LCDd tells its client all the same.
     Answer(*old, "ignore " + shown_.screen);
   }
@@ -705,8 +739,8 @@ std::string Server::Apply(TcpListener& listener, bool on, const std::string& add
   }
   if (listener_ == &listener && address == address_ && port == port_) return {};
   StopListening();
-  std::string error = listener.Listen(address, port);
-  if (!error.empty()) return error;
+  if (IoResult listening = listener.Listen(address, port); !listening.Ok())
+    return std::move(listening.reason);
   listener_ = &listener;
   address_ = address;
   port_ = port;
@@ -727,24 +761,25 @@ void Server::StopListening() {
   WaitChanged();
 }
 
-void Server::Waits(std::vector<Wait>& out) const {
+void Server::Waits(std::vector<DescriptorWait>& out) const {
   if (!listener_) return;
-  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), false});
-  for (const auto& c : clients_)
-    if (c->connection >= 0)
-      out.push_back({c->connection, c->outStart < c->out.size(), !Backlogged(*c)});
+  if (listener_->Descriptor() >= 0) out.push_back({listener_->Descriptor(), true, false});
+  for (const auto& c : clients_) {
+    const bool read = !Backlogged(*c), write = c->outStart < c->out.size();
+    if (c->connection >= 0 && (read || write)) out.push_back({c->connection, read, write});
+  }
 }
 
 void Server::Flush(Client& c) {
   while (c.outStart < c.out.size()) {
-    const long n =
+    const IoResult sent =
         listener_->Write(c.connection, c.out.data() + c.outStart, c.out.size() - c.outStart);
-    if (n == TcpListener::kFailed) {
+    if (sent.Lost()) {
       c.finished = true;
       break;
     }
-    if (n <= 0) break;
-    Sent(c.id, static_cast<std::size_t>(n));
+    if (sent.bytes == 0) break;
+    Sent(c.id, sent.bytes);
   }
 }
 
@@ -759,16 +794,16 @@ void Server::Serve(Client& c) {
   std::size_t taken = 0;
   while (!c.finished && taken < limits_.readPerPump) {
     const std::size_t want = std::min(buffer.size(), limits_.readPerPump - taken);
-    const long n = listener_->Read(c.connection, buffer.data(), want);
-    if (n == TcpListener::kWouldBlock) break;
-    if (n <= 0) {
+    const IoResult read = listener_->Read(c.connection, buffer.data(), want);
+    if (read.Blocked()) break;
+    if (read.Lost() || read.bytes == 0) {
       c.finished = true;
       c.out.clear();
       c.outStart = 0;
       return;
     }
-    taken += static_cast<std::size_t>(n);
-    c.lines.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    taken += read.bytes;
+    c.lines.Feed(std::string_view(buffer.data(), read.bytes));
   }
   RunLines(c);
   Flush(c);
@@ -809,7 +844,7 @@ void Server::Pump() {
 }
 
 void Server::WaitChanged() {
-  if (waitChanged_) waitChanged_();
+  waitChanged_();
 }
 
 }  // namespace pixelune::lcdproc

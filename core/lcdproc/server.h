@@ -13,6 +13,8 @@
 
 #include "common/lcd_settings.h"
 #include "common/lcdproc_wire.h"
+#include "common/subscription.h"
+#include "common/waitable.h"
 #include "lcdproc/screens.h"
 #include "output/display_driver.h"
 #include "platform/clock.h"
@@ -37,7 +39,7 @@ struct Limits {
   std::size_t clientsPerPump = 4;
 };
 
-class Server {
+class Server : public Waitable {
  public:
   Server(Clock& clock, const LcdSettings& settings, Limits limits = {});
   ~Server();
@@ -56,6 +58,9 @@ class Server {
   bool Finished(int client) const;
   void Disconnect(int client);
   std::size_t ClientCount() const;
+  // What the client's screens and widgets hold, texts included, as its share counts it; 0
+  // for no such client.
+  std::size_t Held(int client) const;
 
   // --- Turns ---
   // One of Pixelune's own screens in the turns: a page, or the four lines alone. An own
@@ -93,21 +98,19 @@ class Server {
   // the reason it could not listen, or an empty text.
   std::string Apply(TcpListener& listener, bool on, const std::string& address, std::uint16_t port);
   bool Listening() const { return listener_ != nullptr; }
-  struct Wait {
-    int descriptor;
-    bool write;        // also wait for room to write
-    bool read = true;  // false while its client has answers to take before it is read again
-  };
-  // What the loop waits on: the listener and every connection.
-  void Waits(std::vector<Wait>& out) const;
+  // What the loop waits on: the listener, read; every connection, written while answers wait
+  // to go out, and read unless its client has answers to take before it is read again.
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // Accepts, reads, runs and writes what is ready, without blocking.
-  void Pump();
+  void Pump() override;
   // Told when the number of clients changes.
-  void OnClientsChanged(std::function<void(std::size_t)> callback) {
-    clientsChanged_ = std::move(callback);
+  Subscription OnClientsChanged(std::function<void(std::size_t)> callback) {
+    return clientsChanged_.Set(std::move(callback));
   }
   // Told when Waits() may have changed: a connection came or went, answers wait to go out.
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  Subscription OnWaitChanged(std::function<void()> callback) override {
+    return waitChanged_.Set(std::move(callback));
+  }
 
  private:
   struct Client;
@@ -121,6 +124,8 @@ class Server {
   void Run(Client& c, const std::vector<std::string>& args);
   void Answer(Client& c, std::string_view line);
   void ScreenSet(Client& c, const std::vector<std::string>& args);
+  // One key of a screen_set; false when it is refused (its answer given).
+  bool SetScreen(Client& c, Screen& s, std::string_view key, const std::string& value);
   void WidgetAdd(Client& c, const std::vector<std::string>& args);
   void WidgetSet(Client& c, const std::vector<std::string>& args);
   void SetWidget(Client& c, Widget& w, const std::vector<std::string>& args);
@@ -163,8 +168,8 @@ class Server {
   TcpListener* listener_ = nullptr;
   std::string address_;
   std::uint16_t port_ = 0;
-  std::function<void(std::size_t)> clientsChanged_;
-  std::function<void()> waitChanged_;
+  CallbackSlot<void(std::size_t)> clientsChanged_;
+  CallbackSlot<void()> waitChanged_;
 };
 
 }  // namespace pixelune::lcdproc

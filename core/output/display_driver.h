@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "common/subscription.h"
+#include "common/waitable.h"
 #include "platform/clock.h"
 
 namespace pixelune {
@@ -32,22 +34,13 @@ inline constexpr std::int64_t kFullRefreshNs = 2'000'000'000;
 // A link whose loss shows only when a frame looks at it is looked at this often at least.
 inline constexpr std::int64_t kLinkCheckNs = 1'000'000'000;
 
-class DisplayDriver {
+class DisplayDriver : public Waitable {
  public:
   enum class OpenKind {
     kStart,     // the program's start: a module that needs initialising gets it
     kSettings,  // the type, port or size applied: the next frame goes out whole
     kReload,    // as kSettings, but a lost device is left to its reconnection: its name may
                 // lead to another program's terminal by now
-  };
-
-  // What a driver with a connection of its own wants the event loop to watch.
-  struct Wait {
-    int descriptor = -1;
-    bool readable = false;
-    bool writable = false;
-    std::int64_t afterNs = -1;  // call Pump() after this delay
-    bool operator==(const Wait&) const = default;
   };
 
   virtual ~DisplayDriver() = default;
@@ -77,11 +70,11 @@ class DisplayDriver {
   // go out (a whole rewrite, a link to check or to make again); nowNs asks for every tick.
   virtual std::int64_t NextFrameDueNs(std::int64_t nowNs) const { return nowNs; }
   // A driver whose link moves between frames (answers to read, deadlines, next tries): what to
-  // watch, the work once it is ready, and a call after every change of NextWait(). The others
-  // go through the refresh alone and watch nothing.
-  virtual Wait NextWait() const { return {}; }
-  virtual void Pump() {}
-  virtual void OnWaitChanged(std::function<void()> /*observer*/) {}
+  // watch and when, the work once it is ready, and a call after every change of those. The
+  // others go through the refresh alone and watch nothing.
+  void Waits(std::vector<DescriptorWait>& /*out*/) const override {}
+  void Pump() override {}
+  Subscription OnWaitChanged(std::function<void()> /*observer*/) override { return {}; }
 };
 
 // The driver serving the type now chosen; null for a type no driver serves.

@@ -17,6 +17,10 @@ namespace {
 
 constexpr char kScreen[] = "pixelune";
 constexpr char kWidgets[4][3] = {"l1", "l2", "l3", "l4"};
+// Why a write found the connection gone when the system gave no reason of its own.
+constexpr char kConnectionClosed[] =
+    "connexion ferm\xE9"
+    "e";
 
 // A line made exactly as wide as LCDd's display, so that a shorter one leaves nothing behind.
 // A driver may drop bytes beyond ASCII (curses in a UTF-8 locale), shortening the line on
@@ -273,19 +277,15 @@ void LcddDisplay::Connect() {
                   PromptIcon::Critical);
     return;
   }
-  std::string error;
-  switch (socket_.Connect(host_, port_, error)) {
-    case TcpSocket::Progress::kConnected:
-      Greet();
-      break;
-    case TcpSocket::Progress::kPending:
-      link_ = Link::kConnecting;
-      deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
-      Changed();
-      break;
-    case TcpSocket::Progress::kFailed:
-      Fail(Utf8ToCp1252(error));
-      break;
+  const IoResult started = socket_.Connect(host_, port_);
+  if (started.Ok()) {
+    Greet();
+  } else if (started.Blocked()) {
+    link_ = Link::kConnecting;
+    deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
+    Changed();
+  } else {
+    Fail(started.reason);
   }
 }
 
@@ -337,16 +337,15 @@ void LcddDisplay::Send(const std::string& command) {
 
 void LcddDisplay::Flush() {
   while (Pending() > 0) {
-    std::string error;
-    const long n = socket_.Write(
-        reinterpret_cast<const std::uint8_t*>(outbox_.data()) + outboxSent_, Pending(), error);
-    if (n < 0) {
-      Fail(error.empty() ? std::string("connexion ferm\xE9") + "e" : Utf8ToCp1252(error));
+    const IoResult sent = socket_.Write(
+        reinterpret_cast<const std::uint8_t*>(outbox_.data()) + outboxSent_, Pending());
+    if (sent.Lost()) {
+      Fail(sent.LostReason(kConnectionClosed));
       return;
     }
-    if (n == 0) return;
+    if (sent.bytes == 0) return;
     // Only answers move the deadline: a server that reads and never answers is dead too.
-    outboxSent_ += static_cast<std::size_t>(n);
+    outboxSent_ += sent.bytes;
   }
   outbox_.clear();
   outboxSent_ = 0;
@@ -356,16 +355,15 @@ void LcddDisplay::TakeAnswers() {
   std::uint8_t buffer[4096];
   std::size_t taken = 0;
   while (taken < kReadBudget && (link_ == Link::kGreeting || link_ == Link::kReady)) {
-    std::string error;
-    const long n = socket_.Read(buffer, sizeof buffer, error);
-    if (n < 0) {
-      Fail(error.empty() ? std::string("LCDd a ferm\xE9 la connexion") : Utf8ToCp1252(error));
+    const IoResult read = socket_.Read(buffer, sizeof buffer);
+    if (read.Lost()) {
+      Fail(read.LostReason("LCDd a ferm\xE9 la connexion"));
       return;
     }
-    if (n == 0) return;
-    taken += static_cast<std::size_t>(n);
+    if (read.bytes == 0) return;
+    taken += read.bytes;
     deadlineNs_ = clock_.MonotonicNs() + kAnswerTimeoutNs;
-    answers_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), n));
+    answers_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), read.bytes));
     while (link_ == Link::kGreeting || link_ == Link::kReady) {
       std::optional<std::string> line = answers_.Next();
       if (!line) break;
@@ -551,17 +549,11 @@ void LcddDisplay::Housekeep() {
 
 void LcddDisplay::Pump() {
   if (link_ == Link::kConnecting) {
-    std::string error;
-    switch (socket_.Finish(error)) {
-      case TcpSocket::Progress::kConnected:
-        Greet();
-        break;
-      case TcpSocket::Progress::kPending:
-        break;
-      case TcpSocket::Progress::kFailed:
-        Fail(Utf8ToCp1252(error));
-        break;
-    }
+    const IoResult finished = socket_.Finish();
+    if (finished.Ok())
+      Greet();
+    else if (finished.Lost())
+      Fail(finished.reason);
   }
   if (link_ == Link::kGreeting || link_ == Link::kReady) TakeAnswers();
   if (link_ == Link::kGreeting || link_ == Link::kReady) Flush();
@@ -574,33 +566,40 @@ void LcddDisplay::Pump() {
   Changed();
 }
 
-LcddDisplay::Wait LcddDisplay::NextWait() const {
-  Wait w;
-  const std::int64_t now = clock_.MonotonicNs();
+void LcddDisplay::Waits(std::vector<DescriptorWait>& out) const {
   switch (link_) {
     case Link::kClosed:
-      break;
     case Link::kLost:
-      w.afterNs = std::max<std::int64_t>(0, retryNs_ - now);
       break;
     case Link::kConnecting:
-      w.descriptor = socket_.Descriptor();
-      w.writable = true;
-      w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      out.push_back({.descriptor = socket_.Descriptor(), .write = true});
       break;
     case Link::kGreeting:
-    case Link::kReady:
+    case Link::kReady: {
       // Once greeted, the answers wait for the next tick, which reads them all: a wake-up
       // for each "success" would double the ticks' cost. While bytes wait to leave, both
       // ways are watched, so that neither end stalls writing to the other.
-      w.writable = Pending() > 0;
-      w.readable = link_ == Link::kGreeting || w.writable;
-      w.descriptor = socket_.Descriptor();
-      if (link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0)
-        w.afterNs = std::max<std::int64_t>(0, deadlineNs_ - now);
+      const bool write = Pending() > 0;
+      const bool read = link_ == Link::kGreeting || write;
+      if (read || write) out.push_back({socket_.Descriptor(), read, write});
       break;
+    }
   }
-  return w;
+}
+
+std::int64_t LcddDisplay::DeadlineNs() const {
+  switch (link_) {
+    case Link::kClosed:
+      return kNeverNs;
+    case Link::kLost:
+      return retryNs_;
+    case Link::kConnecting:
+      return deadlineNs_;
+    case Link::kGreeting:
+    case Link::kReady:
+      return link_ == Link::kGreeting || unanswered_ > 0 || Pending() > 0 ? deadlineNs_ : kNeverNs;
+  }
+  return kNeverNs;
 }
 
 std::unique_ptr<DisplayDriver> MakeLcddDisplay(const DriverInputs& p) {

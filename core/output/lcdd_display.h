@@ -5,9 +5,9 @@
 // widget_set only for a line or picture that changed.
 //
 // Nothing here waits. The connection, the greeting and every answer are taken as the socket
-// offers them; NextWait() tells the event loop what to watch (the descriptor, a deadline)
-// and Pump() goes on from there. The refresh tick does the same work, so a loop that wakes
-// late only delays it. A server that stays silent past kAnswerTimeoutNs, talks garbage or
+// offers them; Waits() and DeadlineNs() tell the event loop what to watch (the descriptor, a
+// deadline) and Pump() goes on from there. The refresh tick does the same work, so a loop that
+// wakes late only delays it. A server that stays silent past kAnswerTimeoutNs, talks garbage or
 // closes is dropped with one message and tried again every kRetryIntervalNs; once it answers,
 // the whole screen is sent again. A server that greets and fails again belongs to the same
 // loss: only a connection that has held for kSettledNs ends it, with a notice that LCDd is
@@ -96,8 +96,11 @@ class LcddDisplay : public DisplayDriver {
   }
 
   void Pump() override;
-  Wait NextWait() const override;
-  void OnWaitChanged(std::function<void()> observer) override { observer_ = std::move(observer); }
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  std::int64_t DeadlineNs() const override;
+  Subscription OnWaitChanged(std::function<void()> observer) override {
+    return observer_.Set(std::move(observer));
+  }
 
   Link State() const { return link_; }
   // Commands LCDd refused ("huh?"): none is expected.
@@ -117,9 +120,7 @@ class LcddDisplay : public DisplayDriver {
   void SendPictures(const std::vector<LcddPicture>& pictures);
   void Send(const std::string& command);
   void Housekeep();
-  void Changed() const {
-    if (observer_) observer_();
-  }
+  void Changed() const { observer_(); }
 
   TcpSocket& socket_;
   const LcdSettings& settings_;
@@ -151,7 +152,7 @@ class LcddDisplay : public DisplayDriver {
   std::vector<std::pair<std::string, std::string>> pictures_;
   int backlight_ = -1;      // the level to show; -1 none asked yet
   int sentBacklight_ = -1;  // on or off as last sent; -1 none this connection
-  std::function<void()> observer_;
+  CallbackSlot<void()> observer_;
 };
 
 }  // namespace pixelune

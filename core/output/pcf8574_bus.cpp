@@ -19,11 +19,9 @@ std::string I2cOpenFailureText(const std::string& path, const std::string& why) 
 
 I2cSearch SearchI2cModules(I2cBus& bus, const std::string& path) {
   I2cSearch search;
-  std::string error;
-  search.found = bus.Probe(path, kPcf8574Addresses, error);
-  if (!error.empty()) {
+  if (const IoResult probed = bus.Probe(path, kPcf8574Addresses, search.found); !probed.Ok()) {
     search.failed = true;
-    search.text = I2cOpenFailureText(path, error);
+    search.text = I2cOpenFailureText(path, probed.reason);
   } else if (search.found.empty()) {
     search.text =
         "Aucun module ne r\xE9pond sur " + path + " (adresses 0x20 \xE0 0x27 et 0x38 \xE0 0x3F).";
@@ -133,8 +131,7 @@ void I2cLink::Send(std::span<const std::uint8_t> bytes) {
     if (link_ == Link::kOpen) return;
   }
   if (link_ != Link::kOpen) return;
-  const std::string why = i2c_.Write(bytes);
-  if (!why.empty()) return Lose(why);
+  if (const IoResult sent = i2c_.Write(bytes); !sent.Ok()) return Lose(sent.reason);
   // Back for good only once the slave answered: a link that opens and then fails again
   // belongs to the same loss.
   if (lossTold_ && i2c_.Acknowledged()) lossTold_ = false;
@@ -165,19 +162,18 @@ void I2cLink::Disconnect() {
 bool I2cLink::OpenLink(bool tell) {
   if (tell) lossTold_ = false;
   i2c_.Close();
-  const std::string error = i2c_.Open(path_, address_);
-  if (!error.empty()) {
+  if (const IoResult opened = i2c_.Open(path_, address_); !opened.Ok()) {
     link_ = Link::kClosed;
     if (tell)
       prompts_.Tell(
           "Bus I2C",
-          I2cOpenFailureText(path_, error) + "\n\r" + GoesOnWithoutDisplay(prompts_, true),
+          I2cOpenFailureText(path_, opened.reason) + "\n\r" + GoesOnWithoutDisplay(prompts_, true),
           PromptIcon::Critical);
     return false;
   }
-  if (const std::string why = i2c_.Write(hello_()); !why.empty()) {
+  if (const IoResult greeted = i2c_.Write(hello_()); !greeted.Ok()) {
     if (tell) {
-      Lose(why);
+      Lose(greeted.reason);
     } else {
       i2c_.Close();
     }

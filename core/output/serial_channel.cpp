@@ -23,7 +23,7 @@ namespace {
 std::string OpenFailureText(int com, const std::string& device, const std::string& error,
                             const Prompts& prompts) {
   return "Impossible d'ouvrir le port COM" + std::to_string(com) + " (" + Utf8ToCp1252(device) +
-         ") : " + Utf8ToCp1252(error) + ".\n\r" + GoesOnWithoutDisplay(prompts, true);
+         ") : " + error + ".\n\r" + GoesOnWithoutDisplay(prompts, true);
 }
 
 }  // namespace
@@ -32,11 +32,11 @@ void SerialChannel::Open(const LcdSettings& s) {
   if (port_.IsOpen()) return;
   com_ = s.COM;
   device_ = SerialDevicePath(fs_, s.COM);
-  const std::string error = port_.Open(device_);
-  if (error.empty()) {
+  const IoResult opened = port_.Open(device_);
+  if (opened.Ok()) {
     link_ = Link::kOpen;
     ++opens_;
-    Pump();  // commands kept while the device was lost
+    Flush();  // commands kept while the device was lost
     return;
   }
   link_ = Link::kClosed;
@@ -44,7 +44,7 @@ void SerialChannel::Open(const LcdSettings& s) {
   headSent_ = 0;
   commandBytes_ = 0;
   Changed();
-  prompts_.Tell("Port s\xE9rie", OpenFailureText(s.COM, device_, error, prompts_),
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(s.COM, device_, opened.reason, prompts_),
                 PromptIcon::Critical);
 }
 
@@ -75,7 +75,7 @@ void SerialChannel::Send(const std::uint8_t* data, std::size_t size) {
   queue_.push_back({std::vector<std::uint8_t>(data, data + size), false});
   commandBytes_ += size;
   LimitCommands();
-  Pump();
+  Flush();
 }
 
 void SerialChannel::BeginFrame() {
@@ -88,20 +88,20 @@ void SerialChannel::EndFrame() {
   if (link_ != Link::kOpen || frame_.empty()) {
     frame_.clear();
     // A lost device is tried again on the frame too, however the event loop is doing.
-    if (link_ == Link::kLost) Pump();
+    if (link_ == Link::kLost) Flush();
     return;
   }
   DropUnsentFrames();
   if (queue_.empty()) {
     // The usual case, an idle link: no copy.
-    const long n = port_.Write(frame_.data(), frame_.size());
-    if (n < 0) {
+    const IoResult sent = port_.Write(frame_.data(), frame_.size());
+    if (sent.Lost()) {
       frame_.clear();
       Lose();
       Changed();
       return;
     }
-    const auto taken = std::min(static_cast<std::size_t>(n), frame_.size());
+    const auto taken = std::min(sent.bytes, frame_.size());
     if (taken == frame_.size()) {
       frame_.clear();
       return;
@@ -111,27 +111,34 @@ void SerialChannel::EndFrame() {
   queue_.push_back({std::move(frame_), true});
   frame_ = {};
   frame_.reserve(256);
-  Pump();
+  Flush();
 }
 
 void SerialChannel::Pump() {
+  if (link_ == Link::kOpen && queue_.empty())
+    CheckLink();  // only its hangup was watched
+  else
+    Flush();
+}
+
+void SerialChannel::Flush() {
   Drain();
   Changed();
 }
 
 void SerialChannel::Retry() {
   if (clock_.MonotonicNs() < nextRetryNs_) return;
-  const std::string error = port_.Reopen(device_);
-  if (error.empty()) {
+  const IoResult reopened = port_.Reopen(device_);
+  if (reopened.Ok()) {
     link_ = Link::kOpen;
     ++opens_;
     sessionTerminalTold_ = false;
     return;
   }
   nextRetryNs_ = clock_.MonotonicNs() + kRetryIntervalNs;
-  if (error != kSessionTerminalRefused || sessionTerminalTold_) return;
+  if (reopened.reason != kSessionTerminalRefused || sessionTerminalTold_) return;
   sessionTerminalTold_ = true;
-  prompts_.Tell("Port s\xE9rie", OpenFailureText(com_, device_, error, prompts_),
+  prompts_.Tell("Port s\xE9rie", OpenFailureText(com_, device_, reopened.reason, prompts_),
                 PromptIcon::Critical);
 }
 
@@ -141,17 +148,21 @@ void SerialChannel::CheckLink() {
   Changed();
 }
 
-SerialChannel::Wait SerialChannel::NextWait() const {
-  Wait w;
-  if (link_ == Link::kLost) {
-    w.afterNs = std::max<std::int64_t>(0, nextRetryNs_ - clock_.MonotonicNs());
-  } else if (link_ == Link::kOpen && !queue_.empty()) {
-    if (const std::int64_t hold = port_.HoldNs(); hold > 0)
-      w.afterNs = hold;
-    else if ((w.descriptor = port_.WriteDescriptor()) < 0)
-      w.afterNs = kNoDescriptorRetryNs;
-  }
-  return w;
+void SerialChannel::Waits(std::vector<DescriptorWait>& out) const {
+  if (link_ != Link::kOpen) return;
+  const int fd = port_.WriteDescriptor();
+  if (fd < 0) return;
+  if (queue_.empty())
+    out.push_back({.descriptor = fd});
+  else if (port_.HoldNs() <= 0)
+    out.push_back({.descriptor = fd, .write = true});
+}
+
+std::int64_t SerialChannel::DeadlineNs() const {
+  if (link_ == Link::kLost) return nextRetryNs_;
+  if (link_ != Link::kOpen || queue_.empty()) return kNeverNs;
+  if (const std::int64_t hold = port_.HoldNs(); hold > 0) return clock_.MonotonicNs() + hold;
+  return port_.WriteDescriptor() < 0 ? clock_.MonotonicNs() + kNoDescriptorRetryNs : kNeverNs;
 }
 
 void SerialChannel::Drain() {
@@ -159,13 +170,13 @@ void SerialChannel::Drain() {
   if (link_ != Link::kOpen) return;
   while (!queue_.empty()) {
     Chunk& head = queue_.front();
-    const long n = port_.Write(head.bytes.data() + headSent_, head.bytes.size() - headSent_);
-    if (n < 0) {
+    const IoResult sent = port_.Write(head.bytes.data() + headSent_, head.bytes.size() - headSent_);
+    if (sent.Lost()) {
       Lose();
       return;
     }
-    if (n == 0) return;  // the link is busy; the next Pump goes on
-    headSent_ = std::min(headSent_ + static_cast<std::size_t>(n), head.bytes.size());
+    if (sent.bytes == 0) return;  // the link is busy; the next Pump goes on
+    headSent_ = std::min(headSent_ + sent.bytes, head.bytes.size());
     if (headSent_ < head.bytes.size()) continue;
     if (!head.frame) commandBytes_ -= head.bytes.size();
     queue_.pop_front();

@@ -11,9 +11,9 @@
 // from Pump() every kRetryIntervalNs until it is back, without any message (but one, should
 // the device now be some session's terminal).
 //
-// Nothing here polls: NextWait() says what the event loop should wait for before the next
-// Pump() (the port's descriptor turning writable, or a delay), and the observer set with
-// OnWaitChanged() is told whenever that may have changed.
+// Nothing here polls: Waits() and DeadlineNs() say what the event loop should wait for before
+// the next Pump() (the port's descriptor turning writable, or a moment), and the observer set
+// with OnWaitChanged() is told whenever that may have changed.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +24,8 @@
 
 #include "common/host_system.h"
 #include "common/lcd_settings.h"
+#include "common/subscription.h"
+#include "common/waitable.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/prompts.h"
@@ -35,7 +37,7 @@ namespace pixelune {
 // is one, otherwise /dev/ttyS<n-1>; on Windows \\.\COM<n>, which reaches COM10 and above too.
 std::string SerialDevicePath(FileSystem& fs, int com, HostSystem system = kThisSystem);
 
-class SerialChannel {
+class SerialChannel : public Waitable {
  public:
   enum class Link {
     kClosed,  // never opened, closed on purpose, or could not be opened
@@ -47,18 +49,6 @@ class SerialChannel {
   // For a port with no descriptor to watch, how soon to try again while bytes wait.
   static constexpr std::int64_t kNoDescriptorRetryNs = 15'000'000;
 
-  // What the next Pump() waits for; both empty when nothing is to be done.
-  struct Wait {
-    int descriptor = -1;        // call Pump() when it turns writable
-    std::int64_t afterNs = -1;  // call Pump() after this delay
-    bool operator==(const Wait&) const = default;
-  };
-  // While the link is open with nothing to write: the port's descriptor, to be watched for
-  // a hangup (then call CheckLink()), so a display unplugged between frames is found at
-  // once; -1 otherwise.
-  int HangupDescriptor() const {
-    return link_ == Link::kOpen && queue_.empty() ? port_.WriteDescriptor() : -1;
-  }
   // Queued command bytes kept as sent; beyond this a newer command replaces an older one of
   // the same kind that has not gone out yet, so a stalled link cannot grow the queue.
   static constexpr std::size_t kCommandBudget = 512;
@@ -79,14 +69,20 @@ class SerialChannel {
   void BeginFrame();
   void EndFrame();
 
-  // Hands queued bytes to the port as far as it takes them, and retries a lost device.
-  // Called by the event loop as NextWait() says.
-  void Pump();
-  Wait NextWait() const;
+  // Hands queued bytes to the port as far as it takes them, and retries a lost device; with
+  // nothing to write, looks at the link as CheckLink() does.
+  void Pump() override;
+  // The port's descriptor while bytes wait for its room; while the link is open with nothing
+  // to write, for its hangup alone, so a display unplugged between frames is found at once.
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  // A lost device's next try, a port holding back, or a port with no descriptor to watch.
+  std::int64_t DeadlineNs() const override;
   // With nothing to write: finds a device that went away as a write would.
   void CheckLink();
-  // Called after every change that may change NextWait().
-  void OnWaitChanged(std::function<void()> observer) { observer_ = std::move(observer); }
+  // Called after every change that may change the waits.
+  Subscription OnWaitChanged(std::function<void()> observer) override {
+    return observer_.Set(std::move(observer));
+  }
   bool HasPending() const { return !queue_.empty(); }
   std::size_t PendingBytes() const;
 
@@ -106,10 +102,9 @@ class SerialChannel {
 
   void Lose();
   void Retry();
+  void Flush();
   void Drain();
-  void Changed() const {
-    if (observer_) observer_();
-  }
+  void Changed() const { observer_(); }
   void DropUnsentFrames();
   void LimitCommands();
   bool HeadStarted() const { return headSent_ > 0; }
@@ -130,7 +125,7 @@ class SerialChannel {
   std::uint64_t droppedFrames_ = 0;
   std::uint64_t opens_ = 0;
   bool sessionTerminalTold_ = false;  // once per loss
-  std::function<void()> observer_;
+  CallbackSlot<void()> observer_;
 };
 
 }  // namespace pixelune

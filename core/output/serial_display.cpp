@@ -79,7 +79,7 @@ std::int64_t SerialDisplay::NextFrameDueNs(std::int64_t nowNs) const {
   if (whole_ || channel_.Opens() != opens_) return nowNs;
   switch (channel_.State()) {
     case SerialChannel::Link::kLost:
-      return nowNs + channel_.NextWait().afterNs;  // the channel's next try
+      return std::max(nowNs, channel_.DeadlineNs());  // the channel's next try
     case SerialChannel::Link::kOpen:
       // A device unplugged shows only when looked at: once a second at least.
       return std::min(sentNs_ + kFullRefreshNs, checkedNs_ + kLinkCheckNs);

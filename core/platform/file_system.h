@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io_result.h"
+
 namespace pixelune {
 
 // The files read whole (settings, port list, profiles, SETI state) hold a few hundred bytes;
@@ -49,8 +51,8 @@ class FileSystem {
   // Whole file as bytes; nullopt when it cannot be read or holds more than maxBytes (then
   // no more than maxBytes + 1 bytes of it are read).
   virtual std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
-  // Why ReadFile(path, maxBytes) fails now, in the user's words; empty when it would not, or
-  // when no reason can be told.
+  // Why ReadFile(path, maxBytes) fails now, in the user's words (core text); empty when it
+  // would not, or when no reason can be told.
   virtual std::string ReadFailure(const std::string& /*path*/, std::size_t /*maxBytes*/) {
     return {};
   }
@@ -75,11 +77,11 @@ class FileSystem {
     if (!EntryExists(path)) return std::nullopt;
     return FileOwnership{IsFile(path), true, false};
   }
-  // Replaces the file atomically: the old content or the new one, never a mix.
-  // Returns an empty text on success, otherwise the reason.
-  virtual std::string WriteFileAtomic(const std::string& path, const std::string& bytes) = 0;
+  // Replaces the file atomically: the old content or the new one, never a mix. Moved with
+  // every byte, or Failed with the reason.
+  virtual IoResult WriteFileAtomic(const std::string& path, const std::string& bytes) = 0;
   // Writes in place (create or truncate); for files the user names.
-  virtual std::string WriteFile(const std::string& path, const std::string& bytes) = 0;
+  virtual IoResult WriteFile(const std::string& path, const std::string& bytes) = 0;
   virtual bool IsFile(const std::string& path) = 0;
   // Whether anything stands at path, a link included even when it leads nowhere.
   virtual bool EntryExists(const std::string& path) = 0;

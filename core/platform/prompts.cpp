@@ -8,7 +8,7 @@ void Prompts::Tell(const std::string& title, const std::string& text, PromptIcon
   ToldMessage message{title, text, icon};
   if (std::find(told_.begin(), told_.end(), message) != told_.end()) return;
   told_.push_back(std::move(message));
-  if (told_.size() == 1 && onTold_) onTold_();
+  if (told_.size() == 1) onTold_();
 }
 
 void Prompts::ShowTold() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/host_system.h"
+#include "common/subscription.h"
 
 namespace pixelune {
 
@@ -52,12 +53,12 @@ class Prompts {
   // half-done, since each box may run the loop.
   void ShowTold();
   // Called when a first message starts waiting, so the window can come back for it.
-  void OnTold(std::function<void()> callback) { onTold_ = std::move(callback); }
+  Subscription OnTold(std::function<void()> callback) { return onTold_.Set(std::move(callback)); }
   bool HasTold() const { return !told_.empty(); }
 
  private:
   std::vector<ToldMessage> told_, showing_;
-  std::function<void()> onTold_;
+  CallbackSlot<void()> onTold_;
 };
 
 // What goes on once a display could not be reached, as the last sentence of that message.

@@ -3,39 +3,39 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/io_result.h"
+
 namespace pixelune {
 
 // The reason Open and Reopen give for a device that is some session's controlling terminal
-// (a pseudo-terminal number handed to a login after the display that had it died; UTF-8).
+// (a pseudo-terminal number handed to a login after the display that had it died).
 inline constexpr char kSessionTerminalRefused[] =
-    "c'est le terminal d'une session ouverte, pas un afficheur ; il est laiss\xC3\xA9 intact";
+    "c'est le terminal d'une session ouverte, pas un afficheur ; il est laiss\xE9 intact";
 
-// The reason for a virtual console or the system console, which no display ever is (UTF-8,
-// as the system's own reasons are).
+// The reason for a virtual console or the system console, which no display ever is.
 inline constexpr char kConsoleRefused[] =
-    "c'est une console de la machine, pas un afficheur ; elle est laiss\xC3\xA9"
+    "c'est une console de la machine, pas un afficheur ; elle est laiss\xE9"
     "e intacte";
 
-// The reason for /dev/ptmx, where each open makes a new pseudo-terminal (UTF-8).
+// The reason for /dev/ptmx, where each open makes a new pseudo-terminal.
 inline constexpr char kPtmxRefused[] =
-    "c'est le multiplexeur des pseudo-terminaux, pas un afficheur ; il est laiss\xC3\xA9 intact";
+    "c'est le multiplexeur des pseudo-terminaux, pas un afficheur ; il est laiss\xE9 intact";
 
 // One serial device, written one way. Writes never block.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
-  // Opens the device at 9600 baud, 8N1, raw, no flow control.
-  // Returns an empty text on success, otherwise the reason.
-  virtual std::string Open(const std::string& devicePath) = 0;
+  // Opens the device at 9600 baud, 8N1, raw, no flow control: Moved, or Failed with the reason.
+  virtual IoResult Open(const std::string& devicePath) = 0;
   // Opens the device again after it failed, with nobody asking. Stricter than Open: a
   // pseudo-terminal is taken again only through a link re-created since it was opened, since
   // its number may since have gone to someone's terminal.
-  virtual std::string Reopen(const std::string& devicePath) = 0;
+  virtual IoResult Reopen(const std::string& devicePath) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Hands bytes to the device without waiting. Returns how many it took (0 when the
-  // link is busy), or -1 when the device failed and the port is unusable.
-  virtual long Write(const std::uint8_t* data, std::size_t size) = 0;
+  // Hands bytes to the device without waiting: how many it took, WouldBlock while the link is
+  // busy, Failed when the device failed and the port is unusable.
+  virtual IoResult Write(const std::uint8_t* data, std::size_t size) = 0;
 
   // After a Write took less than it was given: the descriptor that turns writable when the
   // device takes more, or -1 when there is none to watch.

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/io_result.h"
+
 namespace pixelune {
 
 class TcpListener {
  public:
   virtual ~TcpListener() = default;
-  // Listens on address:port. Returns an empty text on success, otherwise the reason.
-  virtual std::string Listen(const std::string& address, std::uint16_t port) = 0;
+  // Listens on address:port: Moved, or Failed with the reason.
+  virtual IoResult Listen(const std::string& address, std::uint16_t port) = 0;
   // Stops listening; the accepted connections stay until closed one by one.
   virtual void Stop() = 0;
   // The listening descriptor, -1 when not listening.
@@ -19,12 +21,10 @@ class TcpListener {
   // A waiting connection's descriptor, or -1 when none waits.
   virtual int Accept() = 0;
 
-  static constexpr long kWouldBlock = -1;
-  static constexpr long kFailed = -2;
-  // Bytes read (> 0), 0 at the peer's end, kWouldBlock or kFailed.
-  virtual long Read(int connection, char* buffer, std::size_t size) = 0;
-  // Bytes written (>= 0), kWouldBlock or kFailed.
-  virtual long Write(int connection, const char* bytes, std::size_t size) = 0;
+  // The bytes read, WouldBlock when none is ready, Closed at the peer's end.
+  virtual IoResult Read(int connection, char* buffer, std::size_t size) = 0;
+  // The bytes written, WouldBlock while the connection is busy.
+  virtual IoResult Write(int connection, const char* bytes, std::size_t size) = 0;
   virtual void Close(int connection) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "common/controllers.h"
 #include "common/tcp_port.h"
@@ -94,7 +95,7 @@ struct Services {
 
 // One driver per controller row, each made by its row over the channels the run holds. The
 // only place that reaches the display by its type: everything else asks Current().
-class DisplayDrivers {
+class DisplayDrivers : public Waitable {
  public:
   explicit DisplayDrivers(const DriverInputs& inputs) : settings_(inputs.settings) {
     for (std::size_t i = 0; i < kControllerRows.size(); ++i)
@@ -124,15 +125,20 @@ class DisplayDrivers {
   }
 
   // The waits of the driver chosen: a driver not chosen has let go and watches nothing.
-  DisplayDriver::Wait NextWait() const {
-    const DisplayDriver* d = Of(settings_.TypeLCD);
-    return d ? d->NextWait() : DisplayDriver::Wait{};
+  void Waits(std::vector<DescriptorWait>& out) const override {
+    if (const DisplayDriver* d = Of(settings_.TypeLCD)) d->Waits(out);
   }
-  void Pump() {
+  std::int64_t DeadlineNs() const override {
+    const DisplayDriver* d = Of(settings_.TypeLCD);
+    return d ? d->DeadlineNs() : kNeverNs;
+  }
+  void Pump() override {
     if (DisplayDriver* d = Of(settings_.TypeLCD)) d->Pump();
   }
-  void OnWaitChanged(const std::function<void()>& observer) {
-    for (auto& d : drivers_) d->OnWaitChanged(observer);
+  Subscription OnWaitChanged(std::function<void()> observer) override {
+    std::vector<Subscription> each;
+    for (auto& d : drivers_) each.push_back(d->OnWaitChanged(observer));
+    return Subscription::All(std::move(each));
   }
 
  private:
@@ -184,7 +190,10 @@ struct AppContext {
     engine.SetExpander(&expander);
     // The goodbye frame is not turned over by the next page.
     engine.SetBeforeTick([this] {
-      if (!farewell.Holding()) pages.BeforeTick();
+      if (farewell.Holding())
+        pages.LookAfresh();
+      else
+        pages.BeforeTick(services.clock.MonotonicNs());
     });
     pages.SetPlaying([this] { return winamp.Playing(); });
     // The goodbye page keeps the display: no client's screen takes its turn over it.
@@ -205,11 +214,16 @@ struct AppContext {
 
   // The first moment, on the monotonic clock, at which a refresh tick could show or send
   // anything the last one did not: the loops sleep until the first tick at or after it. The
-  // user's variables wake the loop by their own waits (UserVariables::Waits, NextDueNs).
+  // user's variables wake the loop by their own waits, as every part of Waitables() does.
   std::int64_t NextRefreshNs(std::int64_t nowNs) const {
     if (farewell.Holding()) return kNeverNs;  // the goodbye frame stays as it was written
     return std::min(
         {engine.NextChangeNs(nowNs), lcdproc.NextChangeNs(nowNs), pages.NextChangeNs(nowNs)});
+  }
+  // What a loop waits on besides the tick, in the order it pumps them: the serial port, the
+  // chosen driver's own link, the system's sleep, the LCDproc clients, the user's variables.
+  std::vector<Waitable*> Waitables() {
+    return {&serial, &drivers, &sleep, &lcdproc, &userVariables};
   }
 
   // Opens the driver of the type now set (at start, after the settings changed).
@@ -263,7 +277,7 @@ struct AppContext {
                      .serial = serial,
                      .fs = services.fs,
                      .prompts = services.prompts}};
-  SleepCycle sleep{services.sleepWatch, farewell};
+  SleepCycle sleep{services.sleepWatch, farewell, services.clock};
 };
 
 }  // namespace pixelune

@@ -51,7 +51,10 @@ bool Farewell::Flushed() const {
   const bool serialLeft =
       p_.serial.State() != SerialChannel::Link::kOpen || !p_.serial.HasPending();
   // A driver with bytes still to hand over watches its descriptor for room.
-  return serialLeft && !p_.drivers.NextWait().writable;
+  std::vector<DescriptorWait> waits;
+  p_.drivers.Waits(waits);
+  return serialLeft &&
+         std::none_of(waits.begin(), waits.end(), [](const DescriptorWait& w) { return w.write; });
 }
 
 bool Farewell::Advance(std::int64_t nowNs) {
@@ -90,14 +93,18 @@ void Farewell::Resume() {
 bool SleepCycle::Start(Farewell::Blank withoutPage) {
   blank_ = withoutPage;
   started_ = watch_ != nullptr && watch_->Start();
+  observer_();
   return started_;
 }
 
-SleepWatch::Wait SleepCycle::NextWait() const {
-  if (!started_) return {};
-  SleepWatch::Wait w = watch_->NextWait();
-  if (releasing_) w.afterNs = w.afterNs < 0 ? kCheckNs : std::min(w.afterNs, kCheckNs);
-  return w;
+void SleepCycle::Waits(std::vector<DescriptorWait>& out) const {
+  if (started_) watch_->Waits(out);
+}
+
+std::int64_t SleepCycle::DeadlineNs() const {
+  if (!started_) return kNeverNs;
+  const std::int64_t due = watch_->DeadlineNs();
+  return releasing_ ? std::min(due, clock_.MonotonicNs() + kCheckNs) : due;
 }
 
 void SleepCycle::Pump(std::int64_t nowNs) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/lcd_settings.h"
+#include "common/waitable.h"
 #include "engine/display_lines.h"
 #include "output/serial_channel.h"
 #include "platform/file_system.h"
@@ -69,16 +70,23 @@ class Farewell {
 // sleep; when the system says it is going to sleep, the goodbye page is written and the lock
 // let go once the page is out; on waking the lines come back and the lock is taken again.
 // Without a watch, or a system that has none, nothing happens.
-class SleepCycle {
+class SleepCycle : public Waitable {
  public:
-  SleepCycle(SleepWatch* watch, Farewell& farewell) : watch_(watch), farewell_(farewell) {}
+  SleepCycle(SleepWatch* watch, Farewell& farewell, const Clock& clock)
+      : watch_(watch), farewell_(farewell), clock_(clock) {}
 
   // False when there is nothing to watch; the front end then has nothing to add to its loop.
   bool Start(Farewell::Blank withoutPage);
-  // What the loop watches; afterNs short while the page is leaving.
-  SleepWatch::Wait NextWait() const;
-  // After every pass of the loop: the system's news, and the lock let go once the page is out.
+  // The system bus; the deadline comes soon while the page is leaving.
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  std::int64_t DeadlineNs() const override;
+  // The system's news, and the lock let go once the page is out.
   void Pump(std::int64_t nowNs);
+  void Pump() override { Pump(clock_.MonotonicNs()); }
+  // Starting is the one change made outside a pump.
+  Subscription OnWaitChanged(std::function<void()> observer) override {
+    return observer_.Set(std::move(observer));
+  }
   bool Asleep() const { return asleep_; }
 
  private:
@@ -87,6 +95,8 @@ class SleepCycle {
 
   SleepWatch* watch_;
   Farewell& farewell_;
+  const Clock& clock_;
+  CallbackSlot<void()> observer_;
   Farewell::Blank blank_ = Farewell::Blank::kKeep;
   bool started_ = false;
   bool asleep_ = false;

@@ -257,8 +257,7 @@ void PageTurns::Load() {
     std::string why = fs_.ReadFailure(path, kMaxPagesFileBytes);
     if (why.empty()) why = "il d\xE9passe " + std::to_string(kMaxPagesFileBytes / 1024) + " Ko";
     prompts_.Tell(kPagesTitle,
-                  "Impossible de lire le fichier des pages " + Utf8ToCp1252(path) + " : " +
-                      Utf8ToCp1252(why) +
+                  "Impossible de lire le fichier des pages " + Utf8ToCp1252(path) + " : " + why +
                       ".\n\rLes lignes en cours restent affich\xE9"
                       "es.",
                   PromptIcon::Critical);
@@ -277,7 +276,7 @@ void PageTurns::Load() {
 }
 
 std::string PageTurns::Save() const {
-  return fs_.WriteFileAtomic(FilePath(), PageFileText(pages_));
+  return fs_.WriteFileAtomic(FilePath(), PageFileText(pages_)).reason;
 }
 
 bool PageTurns::SaveOrSay() const {
@@ -285,7 +284,7 @@ bool PageTurns::SaveOrSay() const {
   if (error.empty()) return true;
   prompts_.Message(kPagesTitle,
                    "Impossible d'enregistrer les pages dans " + Utf8ToCp1252(FilePath()) + " : " +
-                       Utf8ToCp1252(error) +
+                       error +
                        ".\n\rElles tournent telles quelles jusqu'\xE0 la fin de la session.",
                    PromptIcon::Critical, PromptButtons::Ok);
   return false;
@@ -295,6 +294,7 @@ void PageTurns::SetPages(std::vector<Page> pages) {
   for (Page& p : pages) p.dwell = std::clamp(p.dwell, kMinDwellS, kMaxDwellS);
   pages_ = std::move(pages);
   held_.assign(pages_.size(), 0);
+  looked_.assign(pages_.size(), 0);
   showing_.reset();
   if (!pages_.empty()) return;
   // Back to the lines alone, as they were applied.
@@ -355,6 +355,7 @@ bool PageTurns::Holds(std::size_t index, bool held) {
 void PageTurns::Pause(bool paused) {
   paused_ = paused;
   showing_.reset();
+  LookAfresh();  // the ticks meanwhile went without a look
   if (paused && installed_) {
     server_.SetOwnTurns({});
     turns_.clear();
@@ -362,16 +363,41 @@ void PageTurns::Pause(bool paused) {
   }
 }
 
-void PageTurns::BeforeTick() {
+bool PageTurns::LookAgain(std::size_t index, std::int64_t nowNs) const {
+  if (!looked_[index]) return true;
+  const PageCondition& c = pages_[index].condition;
+  switch (c.kind) {
+    case PageCondition::Kind::kAlways:
+      return false;
+    case PageCondition::Kind::kPlaying:
+      return true;  // the player is asked at every tick
+    default:
+      // Asked before this tick reads anything: the sources answer for what the last tick
+      // read, which is what the last look saw, since every tick since then asked the same.
+      return expander_ && expander_->NextChangeNs(c.value, nowNs) <= nowNs;
+  }
+}
+
+void PageTurns::BeforeTick(std::int64_t nowNs) {
   if (pages_.empty() || paused_) return;
+  // Only the conditions whose values can have changed since the last look are expanded.
+  look_.assign(pages_.size(), 0);
+  bool expands = false;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    look_[i] = LookAgain(i, nowNs) ? 1 : 0;
+    expands = expands || (look_[i] && pages_[i].condition.kind != PageCondition::Kind::kAlways);
+  }
   // The sources' answers (the player's among them) are asked afresh for this tick.
-  const bool expands = expander_ && std::any_of(pages_.begin(), pages_.end(), [](const Page& p) {
-                         return p.condition.kind != PageCondition::Kind::kAlways;
-                       });
+  expands = expands && expander_;
   if (expands) expander_->Registry().BeginTick();
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (!look_[i]) continue;
+    held_[i] = Holds(i, held_[i] != 0) ? 1 : 0;
+    looked_[i] = 1;
+  }
+  if (expands) expander_->Registry().EndTick();
   std::vector<lcdproc::Server::OwnTurn> turns;
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    held_[i] = Holds(i, held_[i] != 0) ? 1 : 0;
     if (!held_[i]) continue;
     const Page& p = pages_[i];
     turns.push_back({.id = PageId(i),
@@ -379,7 +405,6 @@ void PageTurns::BeforeTick() {
                      .duration = p.dwell * static_cast<int>(1'000'000'000 / lcdproc::kFrameNs),
                      .blink = p.alert && p.blink});
   }
-  if (expands) expander_->Registry().EndTick();
   // No page may show: the current lines (or a blank page) take the turn.
   if (turns.empty()) turns.push_back({});
   if (!installed_ || turns != turns_) {

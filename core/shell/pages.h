@@ -121,7 +121,11 @@ class PageTurns {
   // page at stop or before the machine sleeps); they start again where the list begins.
   void Pause(bool paused);
 
-  void BeforeTick();
+  // Before the tick at nowNs reads its lines.
+  void BeforeTick(std::int64_t nowNs);
+  // A tick ran without BeforeTick (a goodbye page's): its reads may have hidden a change from
+  // the sources' answers, so the next tick looks at every condition again.
+  void LookAfresh() { looked_.assign(pages_.size(), 0); }
   // The first moment at which a condition's value can change.
   std::int64_t NextChangeNs(std::int64_t nowNs) const;
   // The page showing: its index; -1 for the current lines or a client's screen.
@@ -131,6 +135,8 @@ class PageTurns {
 
  private:
   bool Holds(std::size_t index, bool held);
+  // Whether a page's condition can hold otherwise than at its last look.
+  bool LookAgain(std::size_t index, std::int64_t nowNs) const;
   void ShowOwn(const std::string& id);
 
   DisplayEngine& engine_;
@@ -140,7 +146,9 @@ class PageTurns {
   Prompts& prompts_;
   std::function<bool()> playing_;
   std::vector<Page> pages_;
-  std::vector<char> held_;  // each page's condition at the last look
+  std::vector<char> held_;    // each page's condition at the last look
+  std::vector<char> looked_;  // whether it was looked at since the pages or the pause changed
+  std::vector<char> look_;    // the conditions this tick looks at
   std::vector<lcdproc::Server::OwnTurn> turns_;
   LineTexts currentTemplates_{}, currentModes_{};
   bool currentSet_ = false;

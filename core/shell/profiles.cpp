@@ -30,11 +30,11 @@ std::optional<Profile> ParseProfile(const std::string& bytes) {
 bool ProfileStore::Save(const Profile& p) {
   const auto path = prompts_.SaveFile(kProfileFilter, kProfileFilterIndex);
   if (!path || path->empty()) return false;
-  const std::string error = fs_.WriteFile(*path, ProfileFileText(p));
-  if (error.empty()) return true;
+  const IoResult saved = fs_.WriteFile(*path, ProfileFileText(p));
+  if (saved.Ok()) return true;
   prompts_.Message("Profil",
                    "Impossible d'enregistrer le profil " + Utf8ToCp1252(*path) + " : " +
-                       Utf8ToCp1252(error) +
+                       saved.reason +
                        ".\n\rLes lignes restent telles qu'elles sont dans la fen\xEAtre.",
                    PromptIcon::Critical, PromptButtons::Ok);
   return false;

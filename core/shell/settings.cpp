@@ -161,8 +161,7 @@ bool SettingsStore::SettingsFilePresent() {
 }
 
 std::string SettingsUnreadableText(const std::string& path, const std::string& why) {
-  return "Impossible de lire le fichier de param\xE8tres " + Utf8ToCp1252(path) + " : " +
-         Utf8ToCp1252(why) + ".";
+  return "Impossible de lire le fichier de param\xE8tres " + Utf8ToCp1252(path) + " : " + why + ".";
 }
 
 bool SettingsStore::LoadSettings(LcdSettings& s) {
@@ -197,8 +196,8 @@ bool SettingsStore::LoadSettings(LcdSettings& s) {
 bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat,
                                  std::string_view afterFailure) {
   const std::string path = SettingsPath();
-  const std::string error = fs_.WriteFileAtomic(path, SettingsFileText(s));
-  if (error.empty()) {
+  const IoResult saved = fs_.WriteFileAtomic(path, SettingsFileText(s));
+  if (saved.Ok()) {
     saveFailureShown_ = false;
     return true;
   }
@@ -206,7 +205,7 @@ bool SettingsStore::SaveSettings(const LcdSettings& s, bool quietRepeat,
     saveFailureShown_ = true;
     prompts_.Message("Erreur de sauvegarde",
                      "Impossible d'enregistrer les param\xE8tres dans " + Utf8ToCp1252(path) +
-                         " : " + Utf8ToCp1252(error) + ".\n\r" + std::string(afterFailure),
+                         " : " + saved.reason + ".\n\r" + std::string(afterFailure),
                      PromptIcon::Critical, PromptButtons::Ok);
   }
   return false;

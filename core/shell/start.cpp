@@ -52,8 +52,8 @@ std::string SaveSensorMap(AppContext& ctx, const sensors::SensorMap& map) {
   for (const sensors::MapEntry& e : map)
     lines.push_back(Utf8ToCp1252(sensors::SlotKey(e.slot) + " = " + e.sensor));
   const std::string path = fs.SettingsDir() + kSensorMapFileName;
-  if (std::string why = fs.WriteFileAtomic(path, JoinCrLf(lines)); !why.empty())
-    return "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + why + ".";
+  if (const IoResult saved = fs.WriteFileAtomic(path, JoinCrLf(lines)); !saved.Ok())
+    return "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + saved.reason + ".";
   ctx.native->SetMap(map);
   return {};
 }

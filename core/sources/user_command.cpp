@@ -57,11 +57,11 @@ class CommandFetcher : public UserVariableFetcher {
     return outcome_ != before;
   }
 
-  void Waits(std::vector<UserVariableWait>& out) const override {
+  void Waits(std::vector<DescriptorWait>& out) const override {
     if (!run_) return;
     fds_.clear();
     run_->Waits(fds_);
-    for (int fd : fds_) out.push_back({.descriptor = fd});
+    for (int fd : fds_) out.push_back({.descriptor = fd, .read = true});
   }
 
   std::int64_t NextDueNs() const override {

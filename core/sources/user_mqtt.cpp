@@ -48,8 +48,8 @@ class MqttFetcher : public UserVariableFetcher {
     return outcome_ != before;
   }
 
-  void Waits(std::vector<UserVariableWait>& out) const override {
-    if (id_ && !holding_) out.push_back({.descriptor = mqtt_.Descriptor(id_)});
+  void Waits(std::vector<DescriptorWait>& out) const override {
+    if (id_ && !holding_) out.push_back({.descriptor = mqtt_.Descriptor(id_), .read = true});
   }
   std::int64_t NextDueNs() const override {
     if (!id_) return retryNs_;

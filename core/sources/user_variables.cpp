@@ -449,7 +449,7 @@ bool UserVariables::Load() {
 std::string UserVariables::Save(const std::vector<UserVariable>& variables) {
   if (!services_.fs) return "aucun dossier de param\xE8tres";
   const std::string path = FilePath();
-  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables));
+  std::string why = services_.fs->WriteFileAtomic(path, FormatUserVariables(variables)).reason;
   if (!why.empty())
     prompts_.Message(kUserVariablesTitle,
                      "Impossible d'enregistrer " + Utf8ToCp1252(path) + " : " + why + ".",
@@ -476,7 +476,7 @@ void UserVariables::Set(std::vector<UserVariable> variables) {
   defs_.clear();
   for (const auto& r : running_) defs_.push_back(r->def);
   Rebuild();
-  if (waitChanged_) waitChanged_();
+  waitChanged_();
 }
 
 void UserVariables::Rebuild() {
@@ -497,7 +497,7 @@ std::optional<std::string> UserVariables::Shown(std::string_view name) const {
   return std::nullopt;
 }
 
-void UserVariables::Waits(std::vector<UserVariableWait>& out) const {
+void UserVariables::Waits(std::vector<DescriptorWait>& out) const {
   for (const auto& r : running_) r->fetcher->Waits(out);
 }
 

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/subscription.h"
+#include "common/waitable.h"
 #include "engine/source_registry.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -99,13 +101,6 @@ struct FetchOutcome {
   bool operator==(const FetchOutcome&) const = default;
 };
 
-// A descriptor the loop waits on for a fetcher.
-struct UserVariableWait {
-  int descriptor = -1;
-  bool read = true;
-  bool write = false;
-};
-
 // One variable's fetching, made by its kind's factory.
 class UserVariableFetcher {
  public:
@@ -114,7 +109,7 @@ class UserVariableFetcher {
   // past its timeout. Never blocks. True when Latest() changed.
   virtual bool Pump(std::int64_t nowNs) = 0;
   // The descriptors to wait on until the next Pump.
-  virtual void Waits(std::vector<UserVariableWait>& out) const { (void)out; }
+  virtual void Waits(std::vector<DescriptorWait>& out) const { (void)out; }
   // The next moment Pump has something to do that no descriptor announces; kNeverNs: none.
   virtual std::int64_t NextDueNs() const = 0;
   virtual const FetchOutcome& Latest() const = 0;
@@ -185,7 +180,7 @@ std::string ShownText(const UserVariable& v, const FetchOutcome& outcome,
                       const RegionalSettings& regional);
 
 // The variables of a run: the source of their tokens, and what the loops pump.
-class UserVariables : public Source {
+class UserVariables : public Source, public Waitable {
  public:
   UserVariables(UserVariableServices services, Prompts& prompts, const RegionalSettings& regional);
   ~UserVariables() override;
@@ -207,13 +202,16 @@ class UserVariables : public Source {
   std::optional<std::string> Shown(std::string_view name) const;
 
   // --- The loop ---
-  void Waits(std::vector<UserVariableWait>& out) const;
+  void Waits(std::vector<DescriptorWait>& out) const override;
   // The next moment Pump has work that no descriptor announces; kNeverNs: none.
   std::int64_t NextDueNs() const;
+  std::int64_t DeadlineNs() const override { return NextDueNs(); }
   // Runs every fetcher: fetches due, what came, timeouts. Never blocks.
-  void Pump();
+  void Pump() override;
   // Told when Waits() or NextDueNs() may have changed outside a Pump (new definitions).
-  void OnWaitChanged(std::function<void()> callback) { waitChanged_ = std::move(callback); }
+  Subscription OnWaitChanged(std::function<void()> callback) override {
+    return waitChanged_.Set(std::move(callback));
+  }
 
   // --- Source ---
   std::span<const TokenRule> Tokens() const override { return rules_; }
@@ -234,7 +232,7 @@ class UserVariables : public Source {
   std::vector<std::string> tokens_;                // the rules' names
   std::vector<TokenRule> rules_;      // longest name first: "%%u_ab" is not read as "%%u_a" + "b"
   std::vector<std::size_t> ruleVar_;  // the definition of each rule
-  std::function<void()> waitChanged_;
+  CallbackSlot<void()> waitChanged_;
 };
 
 }  // namespace pixelune

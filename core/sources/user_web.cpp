@@ -46,8 +46,8 @@ class WebFetcher : public UserVariableFetcher {
     return false;
   }
 
-  void Waits(std::vector<UserVariableWait>& out) const override {
-    if (pending_) out.push_back({.descriptor = http_.Descriptor()});
+  void Waits(std::vector<DescriptorWait>& out) const override {
+    if (pending_) out.push_back({.descriptor = http_.Descriptor(), .read = true});
   }
   // While a request runs, its answer (or the client's own timeout) wakes the loop.
   std::int64_t NextDueNs() const override { return pending_ ? kNeverNs : nextNs_; }

@@ -21,7 +21,12 @@ namespace pixelune {
 namespace {
 
 std::string ErrnoText() {
-  return SystemErrorText(errno);
+  return SystemErrorReason(errno);
+}
+
+// A whole write's result from the reason it failed, if it did.
+IoResult WholeWrite(std::string why, std::size_t size) {
+  return why.empty() ? IoResult::Moved(size) : IoResult::Failed(std::move(why));
 }
 
 // Writes all bytes to fd; returns an empty text or the reason.
@@ -212,7 +217,15 @@ std::optional<FileOwnership> LinuxFileSystem::Ownership(const std::string& path)
                        .othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 
-std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
+IoResult LinuxFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  return WholeWrite(AtomicWrite(path, bytes), bytes.size());
+}
+
+IoResult LinuxFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+  return WholeWrite(InPlaceWrite(path, bytes), bytes.size());
+}
+
+std::string LinuxFileSystem::AtomicWrite(const std::string& path, const std::string& bytes) {
   // The new content goes whole, flushed, into a file without a name; only then is it linked
   // in beside the target and renamed over it. A crash or a full disk leaves the old file or
   // the new one, never a truncated one, and a kill leaves no temporary file but, between the
@@ -260,7 +273,7 @@ std::string LinuxFileSystem::WriteFileAtomic(const std::string& path, const std:
   return {};
 }
 
-std::string LinuxFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+std::string LinuxFileSystem::InPlaceWrite(const std::string& path, const std::string& bytes) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) return ErrnoText();

@@ -35,7 +35,7 @@ std::int64_t NowMs() {
 
 std::string Why(int err, const std::string& native) {
   if (err == EACCES || err == EPERM) return Utf8ToCp1252(PermissionText(native, "i2c"));
-  std::string why = Utf8ToCp1252(SystemErrorText(err));
+  std::string why = SystemErrorReason(err);
   // The usual reason on a Raspberry Pi: the interface is not enabled.
   if (err == ENOENT && native.rfind("/dev/i2c-", 0) == 0)
     why += " ; activez l'I2C (sudo raspi-config nonint do_i2c 0) ou chargez i2c-dev";
@@ -104,7 +104,7 @@ std::string Exchange(int fd, const std::string& message, std::int64_t deadlineMs
   for (;;) {
     char answer = 0;
     const ssize_t n = ::recv(fd, &answer, 1, MSG_DONTWAIT);
-    if (n == 1) return answer == i2c_wire::kAck ? "" : Utf8ToCp1252(SystemErrorText(ENXIO));
+    if (n == 1) return answer == i2c_wire::kAck ? "" : SystemErrorReason(ENXIO);
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return kModuleGone;
     if (!await(POLLIN)) return kModuleGone;
   }
@@ -233,26 +233,26 @@ bool LinuxI2cBus::Acknowledged() const {
   return link_ ? link_->Acknowledged() : true;
 }
 
-std::string LinuxI2cBus::Open(const std::string& path, int address) {
+IoResult LinuxI2cBus::Open(const std::string& path, int address) {
   Close();
   const std::string native = Cp1252ToUtf8(path);
   address_ = address & 0x7F;
   if (IsSocket(native)) {
     std::string why;
     const int fd = ConnectVirtual(native, why);
-    if (fd < 0) return why;
+    if (fd < 0) return IoResult::Failed(std::move(why));
     link_ = std::make_unique<VirtualLink>(fd);
-    return {};
+    return IoResult::Moved();
   }
   fd_ = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) return Why(errno, native);
+  if (fd_ < 0) return IoResult::Failed(Why(errno, native));
   // EBUSY: a kernel driver has taken that address; the module is not ours to drive.
   if (::ioctl(fd_, I2C_SLAVE, static_cast<unsigned long>(address_)) != 0) {
     const int err = errno;
     Close();
-    return Why(err, native);
+    return IoResult::Failed(Why(err, native));
   }
-  return {};
+  return IoResult::Moved();
 }
 
 void LinuxI2cBus::Close() {
@@ -266,50 +266,49 @@ void LinuxI2cBus::Close() {
   }
 }
 
-std::string LinuxI2cBus::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0 && !link_) return Utf8ToCp1252(SystemErrorText(EBADF));
+IoResult LinuxI2cBus::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0 && !link_) return IoResult::Failed(SystemErrorReason(EBADF));
+  const std::size_t whole = bytes.size();
   while (!bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), i2c_wire::kMaxLength);
     if (link_) {
       if (!link_->Post(i2c_wire::Encode(i2c_wire::kWrite, address_, bytes.first(n))))
-        return link_->Fault();
+        return IoResult::Failed(link_->Fault());
     } else {
       const ssize_t written = ::write(fd_, bytes.data(), n);
       if (written < 0 && errno == EINTR) continue;
       // A slave that does not acknowledge its address fails the whole transfer (ENXIO or
       // EREMOTEIO by the adapter); a USB adapter pulled out gives ENODEV.
-      if (written < 0) return Utf8ToCp1252(SystemErrorText(errno));
-      if (written == 0) return Utf8ToCp1252(SystemErrorText(EIO));
+      if (written < 0) return IoResult::Failed(SystemErrorReason(errno));
+      if (written == 0) return IoResult::Failed(SystemErrorReason(EIO));
       bytes = bytes.subspan(static_cast<std::size_t>(written));
       continue;
     }
     bytes = bytes.subspan(n);
   }
-  return {};
+  return IoResult::Moved(whole);
 }
 
-std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int> candidates,
-                                    std::string& error) {
-  std::vector<int> found;
+IoResult LinuxI2cBus::Probe(const std::string& path, std::span<const int> candidates,
+                            std::vector<int>& found) {
+  found.clear();
   const std::string native = Cp1252ToUtf8(path);
   if (IsSocket(native)) {
-    const int fd = ConnectVirtual(native, error);
-    if (fd < 0) return found;
+    std::string why;
+    const int fd = ConnectVirtual(native, why);
+    if (fd < 0) return IoResult::Failed(std::move(why));
     for (int address : candidates) {
       // A user's search, not the tick: it may wait for each answer.
-      const std::string why =
+      const std::string answer =
           Exchange(fd, i2c_wire::Encode(i2c_wire::kProbe, address, {}), NowMs() + kVirtualReplyMs);
-      if (why.empty()) found.push_back(address);
-      if (why == kModuleGone) break;
+      if (answer.empty()) found.push_back(address);
+      if (answer == kModuleGone) break;
     }
     ::close(fd);
-    return found;
+    return IoResult::Moved();
   }
   const int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = Why(errno, native);
-    return found;
-  }
+  if (fd < 0) return IoResult::Failed(Why(errno, native));
   for (int address : candidates) {
     // An address a kernel driver holds is skipped: whatever is there is not a free backpack.
     if (::ioctl(fd, I2C_SLAVE, static_cast<unsigned long>(address & 0x7F)) != 0) continue;
@@ -318,7 +317,7 @@ std::vector<int> LinuxI2cBus::Probe(const std::string& path, std::span<const int
     if (::read(fd, &b, 1) == 1) found.push_back(address);
   }
   ::close(fd);
-  return found;
+  return IoResult::Moved();
 }
 
 }  // namespace pixelune

@@ -20,15 +20,15 @@ class LinuxI2cBus : public I2cBus {
   LinuxI2cBus(const LinuxI2cBus&) = delete;
   LinuxI2cBus& operator=(const LinuxI2cBus&) = delete;
 
-  std::string Open(const std::string& path, int address) override;
+  IoResult Open(const std::string& path, int address) override;
   void Close() override;
   bool IsOpen() const override;
   // A virtual module's messages go from a thread of their own: a write only queues them, and
   // a module that failed to answer is told at the next write.
-  std::string Write(std::span<const std::uint8_t> bytes) override;
+  IoResult Write(std::span<const std::uint8_t> bytes) override;
   bool Acknowledged() const override;
-  std::vector<int> Probe(const std::string& path, std::span<const int> candidates,
-                         std::string& error) override;
+  IoResult Probe(const std::string& path, std::span<const int> candidates,
+                 std::vector<int>& found) override;
 
  private:
   class VirtualLink;

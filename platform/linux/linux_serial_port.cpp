@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/cp1252.h"
 #include "system_error.h"
 
 namespace pixelune {
@@ -118,7 +119,7 @@ LinuxSerialPort::~LinuxSerialPort() {
   Close();
 }
 
-std::string LinuxSerialPort::Open(const std::string& devicePath) {
+std::string LinuxSerialPort::OpenOrWhy(const std::string& devicePath) {
   Close();
   // Looked at before the open: a session's terminal or a console is not even opened.
   struct stat before {};
@@ -129,16 +130,17 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   const int fd =
       ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
   if (fd < 0)
-    return errno == EACCES ? PermissionText(devicePath, "dialout") : SystemErrorText(errno);
+    return errno == EACCES ? Utf8ToCp1252(PermissionText(devicePath, "dialout"))
+                           : SystemErrorReason(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return Fail(fd, SystemErrorText(errno));
+  if (::fstat(fd, &st) != 0) return Fail(fd, SystemErrorReason(errno));
   if (S_ISREG(st.st_mode)) {
     fd_ = fd;
     tty_ = false;
     openedLink_ = link;
     return {};
   }
-  if (!::isatty(fd)) return Fail(fd, "ce n'est pas un port série");
+  if (!::isatty(fd)) return Fail(fd, "ce n'est pas un port s\xE9rie");
   // The link may have moved between the look and the open; and TIOCGSID answers when this is
   // the terminal Pixelune itself was started from.
   pid_t sid = 0;
@@ -147,16 +149,16 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   if (::ioctl(fd, TIOCGSID, &sid) == 0) return Fail(fd, kSessionTerminalRefused);
   // Two writers on one display would interleave their frames.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return Fail(fd, SystemErrorText(errno == EWOULDBLOCK ? EBUSY : errno));
+    return Fail(fd, SystemErrorReason(errno == EWOULDBLOCK ? EBUSY : errno));
   termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return Fail(fd, SystemErrorText(errno));
+  if (::tcgetattr(fd, &tio) != 0) return Fail(fd, SystemErrorReason(errno));
   ::cfmakeraw(&tio);  // no output processing: every byte goes out as it is
   tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
   tio.c_cflag |= CS8 | CLOCAL;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   ::cfsetispeed(&tio, B9600);
   ::cfsetospeed(&tio, B9600);
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Fail(fd, SystemErrorText(errno));
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return Fail(fd, SystemErrorReason(errno));
   ::tcflush(fd, TCOFLUSH);  // nothing left over from an earlier writer
   fd_ = fd;
   tty_ = true;
@@ -177,15 +179,20 @@ std::string LinuxSerialPort::Open(const std::string& devicePath) {
   return {};
 }
 
-std::string LinuxSerialPort::Reopen(const std::string& devicePath) {
+IoResult LinuxSerialPort::Open(const std::string& devicePath) {
+  std::string why = OpenOrWhy(devicePath);
+  return why.empty() ? IoResult::Moved() : IoResult::Failed(std::move(why));
+}
+
+IoResult LinuxSerialPort::Reopen(const std::string& devicePath) {
   struct stat st {};
-  if (::stat(devicePath.c_str(), &st) != 0) return SystemErrorText(errno);
+  if (::stat(devicePath.c_str(), &st) != 0) return IoResult::Failed(SystemErrorReason(errno));
   // A pseudo-terminal's number is free for the next terminal once its display died: only a
   // link the display made anew says it is back. A real device (a USB adapter plugged in
   // again) comes back by itself.
   if (S_ISCHR(st.st_mode) && IsPseudoTerminal(st.st_rdev) &&
       !MayReopenPseudoTerminal(openedLink_, LinkIdentityOf(devicePath)))
-    return "pseudo-terminal gone; waiting for its display to start again";
+    return IoResult::Failed("pseudo-terminal gone; waiting for its display to start again");
   return Open(devicePath);
 }
 
@@ -223,9 +230,9 @@ bool LinuxSerialPort::HungUp() const {
   return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) return -1;
-  if (size == 0) return 0;
+IoResult LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) return IoResult::Failed(SystemErrorReason(EBADF));
+  if (size == 0) return IoResult::Moved();
   holdNs_ = 0;
   // A session may take a pseudo-terminal as its own after the open (setsid, TIOCSCTTY). The
   // look-up reads every process's stat (about 1 ms for a hundred processes), too dear for
@@ -237,7 +244,7 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
     if (SessionMayHaveTakenIt(now)) {
-      if (SessionTerminal(rdev_)) return -1;
+      if (SessionTerminal(rdev_)) return IoResult::Failed(kSessionTerminalRefused);
       nextSessionSweepNs_ = now + sessionSweepNs_;
     }
   }
@@ -250,7 +257,7 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
     // is told when to come back instead.
     if (queued >= kMaxQueued) {
       holdNs_ = (queued - kMaxQueued / 2) * kByteNs;
-      return 0;
+      return IoResult::WouldBlock();
     }
     const auto room = static_cast<std::size_t>(kMaxQueued - queued);
     capped = size > room;
@@ -261,11 +268,11 @@ long LinuxSerialPort::Write(const std::uint8_t* data, std::size_t size) {
     if (n >= 0) {
       if (capped && static_cast<std::size_t>(n) == size)
         holdNs_ = (queued + n - kMaxQueued / 2) * kByteNs;
-      return static_cast<long>(n);
+      return n == 0 ? IoResult::WouldBlock() : IoResult::Moved(static_cast<std::size_t>(n));
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return -1;  // EIO, ENODEV, ENXIO...: the device is gone
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return IoResult::WouldBlock();
+    return IoResult::Failed(SystemErrorReason(errno));  // EIO, ENODEV, ENXIO...: the device is gone
   }
 }
 

@@ -60,17 +60,20 @@ class LinuxSerialPort : public SerialPort {
   explicit LinuxSerialPort(std::int64_t sessionSweepNs = kSessionSweepNs)
       : sessionSweepNs_(sessionSweepNs) {}
   ~LinuxSerialPort() override;
-  std::string Open(const std::string& devicePath) override;
-  std::string Reopen(const std::string& devicePath) override;
+  IoResult Open(const std::string& devicePath) override;
+  IoResult Reopen(const std::string& devicePath) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  long Write(const std::uint8_t* data, std::size_t size) override;
+  IoResult Write(const std::uint8_t* data, std::size_t size) override;
   int WriteDescriptor() const override { return fd_; }
   std::int64_t HoldNs() const override { return holdNs_; }
   bool HungUp() const override;
   int Fd() const { return fd_; }
 
  private:
+  // Open's work: empty once open, else the reason.
+  std::string OpenOrWhy(const std::string& devicePath);
+
   int fd_ = -1;
   bool tty_ = false;
   bool pty_ = false;

@@ -25,12 +25,6 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 // A flood of messages cannot hold the loop: the rest waits for the next pass.
 constexpr int kMessagesPerPump = 64;
 
-std::int64_t MonotonicUs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
-}
-
 }  // namespace
 
 struct LinuxSleepWatch::Calls {
@@ -101,22 +95,20 @@ void LinuxSleepWatch::ReleaseLock() {
   lock_ = -1;
 }
 
-SleepWatch::Wait LinuxSleepWatch::NextWait() const {
-  Wait w;
-  if (!bus_) return w;
-  w.descriptor = sd_bus_get_fd(bus_);
+void LinuxSleepWatch::Waits(std::vector<DescriptorWait>& out) const {
+  if (!bus_) return;
   const int events = sd_bus_get_events(bus_);
-  if (events > 0) {
-    w.readable = (events & POLLIN) != 0;
-    w.writable = (events & POLLOUT) != 0;
-  }
+  if (events <= 0) return;
+  out.push_back({sd_bus_get_fd(bus_), (events & POLLIN) != 0, (events & POLLOUT) != 0});
+}
+
+std::int64_t LinuxSleepWatch::DeadlineNs() const {
   std::uint64_t dueUs = 0;
-  if (sd_bus_get_timeout(bus_, &dueUs) >= 0 && dueUs != std::numeric_limits<std::uint64_t>::max()) {
-    const std::int64_t leftUs =
-        static_cast<std::int64_t>(std::min<std::uint64_t>(dueUs, INT64_MAX / 1000)) - MonotonicUs();
-    w.afterNs = leftUs > 0 ? leftUs * 1000 : 0;
-  }
-  return w;
+  if (!bus_ || sd_bus_get_timeout(bus_, &dueUs) < 0 ||
+      dueUs == std::numeric_limits<std::uint64_t>::max())
+    return kNeverNs;
+  // sd-bus counts on the monotonic clock too, in microseconds.
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(dueUs, INT64_MAX / 1000)) * 1000;
 }
 
 std::vector<SleepWatch::Change> LinuxSleepWatch::Pump() {
@@ -141,8 +133,9 @@ void LinuxSleepWatch::Drop() {}
 bool LinuxSleepWatch::Start() {
   return false;
 }
-SleepWatch::Wait LinuxSleepWatch::NextWait() const {
-  return {};
+void LinuxSleepWatch::Waits(std::vector<DescriptorWait>&) const {}
+std::int64_t LinuxSleepWatch::DeadlineNs() const {
+  return kNeverNs;
 }
 std::vector<SleepWatch::Change> LinuxSleepWatch::Pump() {
   return {};

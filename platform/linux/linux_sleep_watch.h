@@ -20,7 +20,8 @@ class LinuxSleepWatch : public SleepWatch {
   LinuxSleepWatch& operator=(const LinuxSleepWatch&) = delete;
 
   bool Start() override;
-  Wait NextWait() const override;
+  void Waits(std::vector<DescriptorWait>& out) const override;
+  std::int64_t DeadlineNs() const override;
   std::vector<Change> Pump() override;
   void TakeLock() override;
   void ReleaseLock() override;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/cp1252.h"
+
 namespace pixelune {
 
 std::string SystemErrorText(int err) {
@@ -159,6 +161,10 @@ std::string SystemErrorText(int err) {
       return "erreur système " + std::to_string(err) + (name ? std::string(" (") + name + ")" : "");
     }
   }
+}
+
+std::string SystemErrorReason(int err) {
+  return Utf8ToCp1252(SystemErrorText(err));
 }
 
 std::string PermissionAdvice(const std::string& device, const DeviceAccess& access,

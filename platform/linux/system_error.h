@@ -9,6 +9,8 @@ namespace pixelune {
 // a file, a device, a port or a socket can give has words of our own; any other gets its
 // number and its symbol (EHWPOISON), never the library's English text.
 std::string SystemErrorText(int err);
+// The same as core text (Windows-1252), for the reasons the platform interfaces give.
+std::string SystemErrorReason(int err);
 
 // Who may open a device: its owner's and group's names and its mode bits.
 struct DeviceAccess {

@@ -1,47 +1,32 @@
 #include "farewell_wait.h"
 
-#include <algorithm>
-
 #include "win_api.h"
 
 namespace pixelune {
-namespace {
 
-// How often the farewell's progress and bound are looked at while nothing is ready.
-constexpr std::int64_t kStepNs = 10'000'000;
-
-std::int64_t Shorter(std::int64_t waitNs, std::int64_t afterNs) {
-  return afterNs >= 0 ? std::min(waitNs, afterNs) : waitNs;
-}
-
-}  // namespace
-
-void SeeFarewellOut(AppContext& ctx) {
-  Clock& clock = ctx.services.clock;
-  // Bounded by steps too, should the run's clock not be the real one. A COM port has no
-  // handle to wait on here: the serial channel says when to come back, LCDd's socket is
-  // polled.
-  for (std::int64_t steps = 4 * (kFarewellNs / kStepNs);
-       !ctx.farewell.Advance(clock.MonotonicNs()) && steps > 0; --steps) {
-    const SerialChannel::Wait serial = ctx.serial.NextWait();
-    const DisplayDriver::Wait driver = ctx.drivers.NextWait();
-    const std::int64_t waitNs =
-        std::max<std::int64_t>(Shorter(Shorter(kStepNs, serial.afterNs), driver.afterNs), 0);
-    const short events =
-        static_cast<short>((driver.readable ? POLLIN : 0) | (driver.writable ? POLLOUT : 0));
-    int ready = 0;
+bool WaitFarewellStep(const std::vector<DescriptorWait>& waits, std::int64_t waitNs,
+                      std::vector<char>& fired) {
+  // A COM port has no handle to wait on here: the serial channel's deadline says when to
+  // come back; LCDd's socket is polled.
+  std::vector<WSAPOLLFD> fds;
+  std::vector<std::size_t> waitOf;  // each polled socket's place in waits
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    const DescriptorWait& w = waits[i];
+    if (w.descriptor < 0 || (!w.read && !w.write)) continue;
     WSAPOLLFD fd{};
-    if (events != 0 && driver.descriptor >= 0) {
-      fd.fd = static_cast<SOCKET>(static_cast<unsigned>(driver.descriptor));
-      fd.events = events;
-      ready = ::WSAPoll(&fd, 1, static_cast<INT>((waitNs + 999'999) / 1'000'000));
-    } else {
-      ::Sleep(static_cast<DWORD>((waitNs + 999'999) / 1'000'000));
-    }
-    if (serial.afterNs >= 0 && serial.afterNs <= waitNs) ctx.serial.Pump();
-    if ((ready > 0 && fd.revents != 0) || (driver.afterNs >= 0 && driver.afterNs <= waitNs))
-      ctx.drivers.Pump();
+    fd.fd = static_cast<SOCKET>(static_cast<unsigned>(w.descriptor));
+    fd.events = static_cast<SHORT>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
+    fds.push_back(fd);
+    waitOf.push_back(i);
   }
+  const auto ms = static_cast<INT>((waitNs + 999'999) / 1'000'000);
+  if (fds.empty()) {
+    ::Sleep(static_cast<DWORD>(ms));
+    return true;
+  }
+  const int ready = ::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), ms);
+  for (std::size_t j = 0; ready > 0 && j < fds.size(); ++j) fired[waitOf[j]] = fds[j].revents != 0;
+  return ready <= 0;
 }
 
 }  // namespace pixelune

@@ -1,5 +1,6 @@
 #include "win_text.h"
 
+#include "common/cp1252.h"
 #include "win_api.h"
 
 namespace pixelune {
@@ -136,6 +137,10 @@ std::string WinErrorText(unsigned long code) {
     default:
       return "erreur système " + std::to_string(code);
   }
+}
+
+std::string WinErrorReason(unsigned long code) {
+  return Utf8ToCp1252(WinErrorText(code));
 }
 
 }  // namespace pixelune

@@ -12,5 +12,7 @@ std::string Utf8(std::wstring_view wide);
 // The cause behind a Win32 error code, in the same French words the Linux layer uses for the
 // same cause (UTF-8, lower case, no final full stop); any other gets its number.
 std::string WinErrorText(unsigned long code);
+// The same as core text (Windows-1252), for the reasons the platform interfaces give.
+std::string WinErrorReason(unsigned long code);
 
 }  // namespace pixelune

@@ -82,8 +82,13 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// A whole write's result from the reason it failed, if it did.
+IoResult WholeWrite(std::string why, std::size_t size) {
+  return why.empty() ? IoResult::Moved(size) : IoResult::Failed(std::move(why));
+}
+
 std::string ErrorText(DWORD error) {
-  return error == kNotRegular ? "ce n'est pas un fichier ordinaire" : WinErrorText(error);
+  return error == kNotRegular ? "ce n'est pas un fichier ordinaire" : WinErrorReason(error);
 }
 
 std::string WriteAll(HANDLE h, const std::string& bytes) {
@@ -92,7 +97,7 @@ std::string WriteAll(HANDLE h, const std::string& bytes) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     DWORD n = 0;
     if (!::WriteFile(h, bytes.data() + done, want, &n, nullptr))
-      return WinErrorText(::GetLastError());
+      return WinErrorReason(::GetLastError());
     done += n;
   }
   return {};
@@ -108,7 +113,7 @@ std::string MakeFolders(const std::string& dir) {
     if (!IsSeparator(dir[i]) || i == 0 || dir[i - 1] == ':') continue;
     const std::wstring level = Wide(dir.substr(0, i));
     if (!::CreateDirectoryW(level.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-      return WinErrorText(::GetLastError());
+      return WinErrorReason(::GetLastError());
   }
   return {};
 }
@@ -245,7 +250,15 @@ std::optional<FileStamp> WindowsFileSystem::Stamp(const std::string& path) {
   return StampOf(info);
 }
 
-std::string WindowsFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
+IoResult WindowsFileSystem::WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  return WholeWrite(AtomicWrite(path, bytes), bytes.size());
+}
+
+IoResult WindowsFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+  return WholeWrite(InPlaceWrite(path, bytes), bytes.size());
+}
+
+std::string WindowsFileSystem::AtomicWrite(const std::string& path, const std::string& bytes) {
   // The new content goes whole and flushed into a file beside the target, which then replaces
   // the target in one rename: a crash or a full disk leaves the old file or the new one.
   const std::string temp = path + ".new";
@@ -259,21 +272,21 @@ std::string WindowsFileSystem::WriteFileAtomic(const std::string& path, const st
     h.reset(::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   }
-  if (!h.ok()) return WinErrorText(::GetLastError());
+  if (!h.ok()) return WinErrorReason(::GetLastError());
   std::string error = WriteAll(h.get(), bytes);
-  if (error.empty() && !::FlushFileBuffers(h.get())) error = WinErrorText(::GetLastError());
+  if (error.empty() && !::FlushFileBuffers(h.get())) error = WinErrorReason(::GetLastError());
   ::CloseHandle(h.release());
   if (error.empty() && !::MoveFileExW(wideTemp.c_str(), Wide(path).c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    error = WinErrorText(::GetLastError());
+    error = WinErrorReason(::GetLastError());
   if (!error.empty()) ::DeleteFileW(wideTemp.c_str());
   return error;
 }
 
-std::string WindowsFileSystem::WriteFile(const std::string& path, const std::string& bytes) {
+std::string WindowsFileSystem::InPlaceWrite(const std::string& path, const std::string& bytes) {
   Handle h(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.ok()) return WinErrorText(::GetLastError());
+  if (!h.ok()) return WinErrorReason(::GetLastError());
   if (::GetFileType(h.get()) != FILE_TYPE_DISK) return "ce n'est pas un fichier ordinaire";
   return WriteAll(h.get(), bytes);
 }

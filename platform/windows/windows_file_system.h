@@ -23,8 +23,8 @@ class WindowsFileSystem : public FileSystem {
   std::optional<FileStamp> ReadPieces(const std::string& path,
                                       const std::function<bool(std::string_view)>& take) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
-  std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override;
-  std::string WriteFile(const std::string& path, const std::string& bytes) override;
+  IoResult WriteFileAtomic(const std::string& path, const std::string& bytes) override;
+  IoResult WriteFile(const std::string& path, const std::string& bytes) override;
   bool IsFile(const std::string& path) override;
   bool EntryExists(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
@@ -32,6 +32,10 @@ class WindowsFileSystem : public FileSystem {
                     const std::function<void(std::string_view, bool)>& f) override;
 
  private:
+  // The two writes' work: empty once done, else the reason.
+  std::string AtomicWrite(const std::string& path, const std::string& bytes);
+  std::string InPlaceWrite(const std::string& path, const std::string& bytes);
+
   SettingsFolder folder_;
   std::string programDir_;
 };

@@ -12,8 +12,8 @@ namespace {
 std::string OpenFailure(DWORD error) {
   // A COM port another program holds answers "access denied", not a sharing violation.
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
-    return WinErrorText(ERROR_SHARING_VIOLATION);
-  return WinErrorText(error);
+    return WinErrorReason(ERROR_SHARING_VIOLATION);
+  return WinErrorReason(error);
 }
 
 // A named mutex per port: Windows refuses a second opener of a COM port by itself, but a
@@ -35,29 +35,29 @@ WindowsSerialPort::~WindowsSerialPort() {
   Close();
 }
 
-std::string WindowsSerialPort::Open(const std::string& devicePath) {
+IoResult WindowsSerialPort::Open(const std::string& devicePath) {
   Close();
   const std::wstring path = Wide(devicePath);
   // No sharing: two writers on one display would interleave their frames.
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return OpenFailure(::GetLastError());
+  if (h == INVALID_HANDLE_VALUE) return IoResult::Failed(OpenFailure(::GetLastError()));
   const DWORD type = ::GetFileType(h);
   if (type == FILE_TYPE_DISK) {
     // A capture file: appended to, one write at a time, no line to wait for.
     ::CloseHandle(h);
     h = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return OpenFailure(::GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return IoResult::Failed(OpenFailure(::GetLastError()));
     handle_ = h;
     capture_ = true;
-    return {};
+    return IoResult::Moved();
   }
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (type != FILE_TYPE_CHAR || !::GetCommState(h, &dcb)) {
     ::CloseHandle(h);
-    return "ce n'est pas un port série";
+    return IoResult::Failed("ce n'est pas un port s\xE9rie");
   }
   dcb.BaudRate = CBR_9600;
   dcb.ByteSize = 8;
@@ -78,20 +78,20 @@ std::string WindowsSerialPort::Open(const std::string& devicePath) {
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;
   if (!::SetCommState(h, &dcb) || !::SetCommTimeouts(h, &timeouts)) {
-    const std::string why = WinErrorText(::GetLastError());
+    const std::string why = WinErrorReason(::GetLastError());
     ::CloseHandle(h);
-    return why;
+    return IoResult::Failed(why);
   }
   claim_ = ClaimPort(devicePath);
   if (!claim_) {
     ::CloseHandle(h);
-    return WinErrorText(ERROR_SHARING_VIOLATION);
+    return IoResult::Failed(WinErrorReason(ERROR_SHARING_VIOLATION));
   }
   ::PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);  // nothing left over from an earlier writer
   handle_ = h;
   capture_ = false;
   room_ = kMaxInFlight;  // until the driver shows it takes more
-  return {};
+  return IoResult::Moved();
 }
 
 void WindowsSerialPort::Close() {
@@ -130,24 +130,25 @@ bool WindowsSerialPort::HungUp() const {
   return !::ClearCommError(handle_, &errors, &status);
 }
 
-long WindowsSerialPort::Write(const std::uint8_t* data, std::size_t size) {
-  if (handle_ == INVALID_HANDLE_VALUE) return -1;
-  if (size == 0) return 0;
+IoResult WindowsSerialPort::Write(const std::uint8_t* data, std::size_t size) {
+  if (handle_ == INVALID_HANDLE_VALUE)
+    return IoResult::Failed(WinErrorReason(ERROR_INVALID_HANDLE));
+  if (size == 0) return IoResult::Moved();
   holdNs_ = 0;
   if (capture_) {
     DWORD n = 0;
     if (!::WriteFile(handle_, data, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), &n,
                      nullptr))
-      return -1;
-    return static_cast<long>(n);
+      return IoResult::Failed(WinErrorReason(::GetLastError()));
+    return n == 0 ? IoResult::WouldBlock() : IoResult::Moved(n);
   }
   switch (Settle()) {
     case -1:
-      return -1;  // the device is gone
+      return IoResult::Failed(WinErrorReason(::GetLastError()));  // the device is gone
     case 0:
       // Still on the wire: back when about a quarter of it has left.
       holdNs_ = std::max<std::int64_t>(1, inFlightBytes_ / 4) * kByteNs;
-      return 0;
+      return IoResult::WouldBlock();
     default:
       break;
   }
@@ -155,7 +156,8 @@ long WindowsSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   std::memcpy(buffer_.data(), data, n);
   overlapped_ = OVERLAPPED{};
   if (!::WriteFile(handle_, buffer_.data(), n, nullptr, &overlapped_)) {
-    if (::GetLastError() != ERROR_IO_PENDING) return -1;
+    if (const DWORD err = ::GetLastError(); err != ERROR_IO_PENDING)
+      return IoResult::Failed(WinErrorReason(err));
     inFlight_ = true;
   }
   // A write left waiting means a wire behind the driver: short writes again, so a newer frame
@@ -163,7 +165,7 @@ long WindowsSerialPort::Write(const std::uint8_t* data, std::size_t size) {
   room_ = inFlight_ ? kMaxInFlight : kMaxTaken;
   // Done at once or not, the bytes are the driver's now; the next call says when it has room.
   inFlightBytes_ = n;
-  return static_cast<long>(n);
+  return IoResult::Moved(n);
 }
 
 }  // namespace pixelune

@@ -28,12 +28,12 @@ class WindowsSerialPort : public SerialPort {
   WindowsSerialPort(const WindowsSerialPort&) = delete;
   WindowsSerialPort& operator=(const WindowsSerialPort&) = delete;
 
-  std::string Open(const std::string& devicePath) override;
+  IoResult Open(const std::string& devicePath) override;
   // A COM port has no number another terminal could get meanwhile: it is opened as at first.
-  std::string Reopen(const std::string& devicePath) override { return Open(devicePath); }
+  IoResult Reopen(const std::string& devicePath) override { return Open(devicePath); }
   void Close() override;
   bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-  long Write(const std::uint8_t* data, std::size_t size) override;
+  IoResult Write(const std::uint8_t* data, std::size_t size) override;
   std::int64_t HoldNs() const override { return holdNs_; }
   bool HungUp() const override;
 

@@ -303,7 +303,7 @@ TEST(PageChanges, Hd44780WritesOnlyTheCellsThePagesDoNotShare) {
   lcdproc::Server server(clock, settings);
   writer.SetOverlay([&](DisplayFrame& f, bool own) { return server.Compose(f, own); });
   PageTurns turns(engine, server, nullptr, fs, prompts);
-  engine.SetBeforeTick([&] { turns.BeforeTick(); });
+  engine.SetBeforeTick([&] { turns.BeforeTick(clock.now); });
   turns.SetPages({TwoLines("A", "Temp 41", "Disque"), TwoLines("B", "Temp 42", "Disque")});
   display.Open(DisplayDriver::OpenKind::kStart);
   engine.RefreshTick();  // page A, whole

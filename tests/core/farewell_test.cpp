@@ -178,7 +178,10 @@ class FakeSleepWatch : public SleepWatch {
     lock = available;
     return available;
   }
-  Wait NextWait() const override { return {.descriptor = available ? 9 : -1, .readable = true}; }
+  void Waits(std::vector<DescriptorWait>& out) const override {
+    if (available) out.push_back({.descriptor = 9, .read = true});
+  }
+  std::int64_t DeadlineNs() const override { return kNeverNs; }
   std::vector<Change> Pump() override { return std::exchange(next, {}); }
   void TakeLock() override {
     lock = true;
@@ -193,9 +196,10 @@ TEST(SleepCycle, TheLockGoesOnlyOnceThePageIsOutAndComesBackOnWaking) {
   rig.settings.page_au_revoir = "au_revoir.txt";
   rig.fs.files["/opt/pixelune/au_revoir.txt"] = kPageFile;
   FakeSleepWatch watch;
-  SleepCycle cycle(&watch, rig.farewell);
+  SleepCycle cycle(&watch, rig.farewell, rig.clock);
   ASSERT_TRUE(cycle.Start(Farewell::Blank::kKeep));
   EXPECT_TRUE(watch.lock);
+  EXPECT_EQ(cycle.DeadlineNs(), kNeverNs);  // awake, only the bus wakes it
 
   rig.port.busy = true;
   watch.next = {SleepWatch::Change::kSuspending};
@@ -203,11 +207,12 @@ TEST(SleepCycle, TheLockGoesOnlyOnceThePageIsOutAndComesBackOnWaking) {
   EXPECT_TRUE(cycle.Asleep());
   EXPECT_EQ(rig.writer.Preview(), kGoodbye);
   EXPECT_TRUE(watch.lock) << "let go before the page left";
-  EXPECT_GE(cycle.NextWait().afterNs, 0);  // the page's progress is looked at
+  EXPECT_NE(cycle.DeadlineNs(), kNeverNs);  // the page's progress is looked at
   rig.port.busy = false;
   rig.serial.Pump();
   cycle.Pump(rig.clock.now);
   EXPECT_FALSE(watch.lock);
+  EXPECT_EQ(cycle.DeadlineNs(), kNeverNs);
   EXPECT_EQ(rig.Decoded().Lines(), kGoodbyeScreen);
 
   watch.next = {SleepWatch::Change::kResumed};
@@ -228,9 +233,11 @@ TEST(SleepCycle, WithoutAServiceNothingIsWatchedAndNothingHappens) {
   FakeSleepWatch watch;
   watch.available = false;
   for (SleepWatch* w : {static_cast<SleepWatch*>(nullptr), static_cast<SleepWatch*>(&watch)}) {
-    SleepCycle cycle(w, rig.farewell);
+    SleepCycle cycle(w, rig.farewell, rig.clock);
     EXPECT_FALSE(cycle.Start(Farewell::Blank::kClear));
-    EXPECT_EQ(cycle.NextWait().descriptor, -1);
+    std::vector<DescriptorWait> waits;
+    cycle.Waits(waits);
+    EXPECT_TRUE(waits.empty());
     watch.next = {SleepWatch::Change::kSuspending};
     cycle.Pump(rig.clock.now);
     EXPECT_FALSE(rig.farewell.Holding());

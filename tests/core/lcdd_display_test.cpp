@@ -9,6 +9,7 @@
 
 #include "fakes/fakes.h"
 #include "helpers/display_frame.h"
+#include "helpers/waits.h"
 #include "lcdproc/server.h"
 #include "output/big_digits.h"
 #include "output/hd44780_charset.h"
@@ -118,7 +119,7 @@ TEST(LcddDisplay, ABusySocketHoldsFramesBackAndTheLatestGoesWhenItDrains) {
   r.lcdd.WriteFrame(Frame({"a", "b", "c", "d"}));
   EXPECT_EQ(r.socket.sent.size(), 10u);
   EXPECT_GT(r.lcdd.Pending(), 0u);
-  EXPECT_TRUE(r.lcdd.NextWait().writable);
+  EXPECT_TRUE(WaitsOf(r.lcdd).Writes());
   // Nothing is added while the last frame waits.
   const std::size_t pending = r.lcdd.Pending();
   r.lcdd.WriteFrame(Frame({"e", "f", "g", "h"}));
@@ -129,7 +130,7 @@ TEST(LcddDisplay, ABusySocketHoldsFramesBackAndTheLatestGoesWhenItDrains) {
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[4], "widget_set pixelune l1 1 1 \"e                   \"");
   EXPECT_EQ(r.lcdd.Pending(), 0u);
-  EXPECT_FALSE(r.lcdd.NextWait().writable);
+  EXPECT_FALSE(WaitsOf(r.lcdd).Writes());
 }
 
 TEST(LcddDisplay, ASmallerDisplayGetsCutLinesAndOneNotice) {
@@ -288,13 +289,13 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
     std::string reason;
   };
   const Case cases[] = {
-      {"refused at once", [](Rig& r) { r.socket.connectAnswer = TcpSocket::Progress::kFailed; },
+      {"refused at once", [](Rig& r) { r.socket.connectAnswer = IoResult::Failed({}); },
        "connexion refus\xE9"
        "e"},
       {"the connection never completes",
        [](Rig& r) {
-         r.socket.connectAnswer = TcpSocket::Progress::kPending;
-         r.socket.finishAnswer = TcpSocket::Progress::kPending;
+         r.socket.connectAnswer = IoResult::WouldBlock();
+         r.socket.finishAnswer = IoResult::WouldBlock();
        },
        "pas de r\xE9ponse \xE0 la connexion"},
       {"no answer to hello", [](Rig&) {}, "pas de r\xE9ponse \xE0 hello"},
@@ -327,7 +328,7 @@ TEST(LcddDisplay, FaultsGiveOneMessageAndTheClientComesBack) {
                   ".\n\rL'aper\xE7u continue sans l'afficheur.");
     EXPECT_GE(r.socket.connects.size(), 2u);  // tried again, silently
     // The server is back: the whole screen goes out.
-    r.socket.connectAnswer = r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+    r.socket.connectAnswer = r.socket.finishAnswer = IoResult::Moved();
     r.socket.incoming.clear();
     for (int i = 0; i < 30 && r.lcdd.State() != LcddDisplay::Link::kReady; ++i) {
       r.clock.now += 100 * kMs;
@@ -487,40 +488,36 @@ TEST(LcddDisplay, AddressesAsTyped) {
 
 TEST(LcddDisplay, TheLoopIsToldWhatToWaitFor) {
   Rig r;
-  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
-  r.socket.connectAnswer = TcpSocket::Progress::kPending;
-  r.socket.finishAnswer = TcpSocket::Progress::kPending;
+  using S = WaitState;
+  EXPECT_EQ(WaitsOf(r.lcdd), S{});
+  r.socket.connectAnswer = IoResult::WouldBlock();
+  r.socket.finishAnswer = IoResult::WouldBlock();
   r.lcdd.Open(DisplayDriver::OpenKind::kStart);
-  EXPECT_EQ(r.lcdd.NextWait(),
-            (LcddDisplay::Wait{
-                .descriptor = 42, .writable = true, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
-  r.socket.finishAnswer = TcpSocket::Progress::kConnected;
+  EXPECT_EQ(WaitsOf(r.lcdd),
+            (S{{{.descriptor = 42, .write = true}}, r.clock.now + LcddDisplay::kAnswerTimeoutNs}));
+  r.socket.finishAnswer = IoResult::Moved();
   r.clock.now += 10 * kMs;
   r.lcdd.Pump();  // connected: hello goes, its answer is awaited
-  EXPECT_EQ(r.lcdd.NextWait(),
-            (LcddDisplay::Wait{
-                .descriptor = 42, .readable = true, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  EXPECT_EQ(WaitsOf(r.lcdd),
+            (S{{{.descriptor = 42, .read = true}}, r.clock.now + LcddDisplay::kAnswerTimeoutNs}));
   r.socket.incoming = kConnect20x4;
   r.lcdd.Pump();
   r.AnswerAll();
   // Idle and answered: nothing to watch, the next tick reads what comes.
-  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42}));
+  EXPECT_EQ(WaitsOf(r.lcdd), S{});
   // A frame awaits its answers until the deadline; bytes that wait to leave are watched.
   r.socket.writeRoom = 5;
   r.lcdd.WriteFrame(Frame({"x", "", "", ""}));
-  EXPECT_EQ(r.lcdd.NextWait(), (LcddDisplay::Wait{.descriptor = 42,
-                                                  .readable = true,
-                                                  .writable = true,
-                                                  .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  EXPECT_EQ(WaitsOf(r.lcdd), (S{{{.descriptor = 42, .read = true, .write = true}},
+                                r.clock.now + LcddDisplay::kAnswerTimeoutNs}));
   r.socket.writeRoom = SIZE_MAX;
   r.lcdd.Pump();
-  EXPECT_EQ(r.lcdd.NextWait(),
-            (LcddDisplay::Wait{.descriptor = 42, .afterNs = LcddDisplay::kAnswerTimeoutNs}));
+  EXPECT_EQ(WaitsOf(r.lcdd), (S{{}, r.clock.now + LcddDisplay::kAnswerTimeoutNs}));
   r.socket.peerClosed = true;
   r.lcdd.Pump();
-  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{.afterNs = LcddDisplay::kRetryIntervalNs});
+  EXPECT_EQ(WaitsOf(r.lcdd), (S{{}, r.clock.now + LcddDisplay::kRetryIntervalNs}));
   r.lcdd.Close();
-  EXPECT_EQ(r.lcdd.NextWait(), LcddDisplay::Wait{});
+  EXPECT_EQ(WaitsOf(r.lcdd), S{});
 }
 
 // Pieces as letters: 1 to 5 a bar cell of that many columns, anything else text.

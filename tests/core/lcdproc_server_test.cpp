@@ -669,6 +669,81 @@ TEST(LcdprocServer, AClientsTextsShareOneBudget) {
             "success\nhuh? Too much text\n");
 }
 
+// Every way text comes into a client's share, and every way it leaves: what is held follows
+// what the screens hold, and comes back to nothing once they are gone.
+TEST(LcdprocServer, TheShareFollowsWhatTheScreensHold) {
+  const std::size_t screen = sizeof(Screen), widget = sizeof(Widget);
+  const std::string text(300, 't');
+  const struct Case {
+    const char* name;
+    std::vector<std::string> in;
+    std::size_t held;  // once `in` is done
+    std::vector<std::string> out;
+  } cases[] = {
+      {"a screen, by its id and its name", {"screen_add s"}, screen + 2, {"screen_del s"}},
+      {"a name set, set again shorter, and refused",
+       {"screen_add s", "screen_set s -name " + text, "screen_set s -name ab -name abc",
+        "screen_set s -name " + std::string(300'000, 'n')},
+       screen + 1 + 3,
+       {"screen_del s"}},
+      {"a string's text, replaced by a shorter one",
+       {"screen_add s", "widget_add s w string", "widget_set s w 1 1 " + text,
+        "widget_set s w 1 1 abc"},
+       screen + 2 + widget + 1 + 3,
+       {"widget_del s w", "screen_del s"}},
+      {"a title",
+       {"screen_add s", "widget_add s t title", "widget_set s t " + text},
+       screen + 2 + widget + 1 + text.size(),
+       {"screen_del s"}},
+      {"a scroller's text and an icon's name",
+       {"screen_add s", "widget_add s r scroller", "widget_set s r 1 1 20 1 h 1 " + text,
+        "widget_add s i icon", "widget_set s i 1 1 heart_open"},
+       screen + 2 + 2 * (widget + 1) + text.size() + 10,
+       {"widget_del s r", "widget_del s i", "screen_del s"}},
+      {"a frame taken with what it holds",
+       {"screen_add s", "widget_add s f frame", "widget_add s x string -in f",
+        "widget_set s x 1 1 " + text},
+       screen + 2 + widget + 1 + widget + 1 + 1 + text.size(),
+       {"widget_del s f", "screen_del s"}},
+      {"a screen deleted with nested frames",
+       {"screen_add s", "widget_add s f frame", "widget_add s g frame -in f",
+        "widget_add s x string -in g", "widget_set s x 1 1 " + text},
+       screen + 2 + widget + 1 + (widget + 1 + 1) + (widget + 1 + 1) + text.size(),
+       {"screen_del s"}},
+      {"a widget's text refused, a screen and a widget refused",
+       {"screen_add s", "widget_add s w string", "widget_set s w 1 1 " + std::string(300'000, 'x'),
+        "screen_add " + std::string(300'000, 'y'),
+        "widget_add s " + std::string(300'000, 'z') + " string"},
+       screen + 2 + widget + 1,
+       {"screen_del s"}},
+      {"menus and keys are taken and held nowhere",
+       {"menu_add_item \"\" m action " + text, "client_add_key " + text},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    Limits limits;
+    limits.lineBytes = 400'000;
+    Rig r(limits);
+    const int id = r.Greeted();
+    r.Say(id, c.in);
+    EXPECT_EQ(r.server.Held(id), c.held) << c.name;
+    r.Say(id, c.out);
+    EXPECT_EQ(r.server.Held(id), 0u) << c.name;
+  }
+}
+
+// A screen that times out gives its share back as one deleted does.
+TEST(LcdprocServer, AScreenTimedOutGivesItsShareBack) {
+  Rig r;
+  const int c = r.Greeted();
+  r.Say(c, {"screen_add s", "screen_set s -priority foreground -timeout 8", "widget_add s t title",
+            "widget_set s t Bonjour"});
+  EXPECT_GT(r.server.Held(c), 0u);
+  for (std::int64_t frame = 0; frame <= 9; ++frame) r.Light(frame);
+  EXPECT_EQ(r.server.Held(c), 0u);
+}
+
 TEST(LcdprocServer, ThePreviewShowsTheScreenTheDisplayShows) {
   Rig r;
   LineWriter writer([] { return nullptr; });

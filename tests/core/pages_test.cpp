@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +114,88 @@ TEST(PageTurns, AllConditionsFalseShowTheCurrentLinesOrABlankPageAndTheLoopSleep
     // Settled: the loop wakes as seldom as with the lines alone, not at each of the grid's
     // 600 ticks.
     EXPECT_LE(r.ticks, alone.ticks + 1) << current;
+  }
+}
+
+// "%%step": a value that moves at set moments; it says when, or (as a source that cannot
+// tell) that it may move at every tick. It counts its reads.
+class StepSource : public Source {
+ public:
+  StepSource(const FakeClock& clock, bool saysWhen) : clock_(clock), saysWhen_(saysWhen) {}
+
+  std::vector<std::pair<std::int64_t, std::string>> steps;  // from when, in ms, what it is
+  int reads = 0;
+
+  std::span<const TokenRule> Tokens() const override {
+    static constexpr TokenRule kRules[] = {{"%%step"}};
+    return kRules;
+  }
+  bool BeginLine() override { return true; }
+  std::string_view Read(std::size_t, int) override {
+    ++reads;
+    readNs_ = clock_.now;
+    std::string_view value;
+    for (const auto& [fromMs, text] : steps)
+      if (fromMs * kMs <= clock_.now) value = text;
+    return value;
+  }
+  std::int64_t NextChangeNs(std::size_t, std::int64_t nowNs) const override {
+    if (!saysWhen_ || readNs_ < 0) return nowNs;
+    for (const auto& step : steps)
+      if (step.first * kMs > readNs_) return step.first * kMs;
+    return kNeverNs;
+  }
+
+ private:
+  const FakeClock& clock_;
+  bool saysWhen_;
+  std::int64_t readNs_ = -1;
+};
+
+// A condition is expanded again only when its value can have changed since the last look;
+// the turns stay those of a look at every tick, frame for frame.
+TEST(PageTurns, ConditionsAreLookedAtOnlyWhenTheirValuesCanHaveChanged) {
+  const struct Case {
+    const char* name;
+    const char* condition;
+    const char* line;            // the conditional page's first line
+    int pauseFromMs, pauseToMs;  // a goodbye page reading the value meanwhile; 0, 0: none
+    int reads;                   // the looks when the source says when it moves
+  } cases[] = {
+      {"a value read by the condition alone", "%%step > 50", "Chaud", 0, 0, 5},
+      {"with a hysteresis", "%%step > 50 ~ 10", "Chaud", 0, 0, 5},
+      {"the page's own line shows the value", "%%step > 50", "Chaud %%step", 0, 0, -1},
+      {"paused while it moves, another line reading it", "%%step > 50", "Chaud", 2'000, 2'600, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> trace[2];
+    int reads[2] = {};
+    for (const bool saysWhen : {false, true}) {
+      PagesRig r;
+      StepSource step(r.clock, saysWhen);
+      step.steps = {{0, "10"}, {2'500, "75"}, {4'000, "45"}, {6'200, "20"}, {9'000, "90"}};
+      r.registry.Add(step);
+      Page hot = Named("Chaud", 1, c.condition);
+      hot.lines.templates[0] = c.line;
+      r.turns.SetPages({Named("A", 1), hot});
+      for (std::int64_t ms = 0; ms <= 12'000; ms += 100) {
+        r.clock.now = ms * kMs;
+        if (ms == c.pauseFromMs && c.pauseToMs > 0) {
+          r.turns.Pause(true);
+          r.engine.ApplyLines({"Au revoir %%step", "", "", ""}, {"0", "0", "0", "0"});
+        }
+        if (ms == c.pauseToMs && c.pauseToMs > 0) r.turns.Pause(false);
+        r.engine.RefreshTick();
+        trace[saysWhen].push_back(std::to_string(ms) + " " + r.ShownName() + ": " + r.FirstLine());
+      }
+      reads[saysWhen] = step.reads;
+    }
+    EXPECT_EQ(trace[1], trace[0]) << c.name;
+    EXPECT_GT(reads[0], 100) << c.name;  // a look at every tick
+    if (c.reads >= 0) {
+      EXPECT_EQ(reads[1], c.reads) << c.name;
+    }
+    EXPECT_LT(reads[1], reads[0]) << c.name;
   }
 }
 

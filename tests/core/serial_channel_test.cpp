@@ -6,6 +6,7 @@
 #include "engine/display_lines.h"
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
+#include "helpers/waits.h"
 #include "output/serial_decoder.h"
 
 namespace pixelune {
@@ -318,7 +319,7 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
     const auto& m = r.prompts.messages.back();
     EXPECT_EQ(m.title, "Port s\xE9rie");
     EXPECT_NE(m.text.find("COM1"), std::string::npos);
-    EXPECT_NE(m.text.find(Utf8ToCp1252(kSessionTerminalRefused)), std::string::npos);
+    EXPECT_NE(m.text.find(kSessionTerminalRefused), std::string::npos);
     EXPECT_EQ(r.channel.State(), SerialChannel::Link::kLost);
     r.port.reopenError.clear();
     r.Wait(1000 * kMs);
@@ -328,42 +329,44 @@ TEST(SerialChannel, SessionTerminalMetOnReconnectIsSaidOncePerLoss) {
   EXPECT_EQ(r.port.opened.front(), SystemSerialDevice(1));
 }
 
-// What the event loop is asked to wait for: nothing when idle, the port's descriptor while
-// bytes wait, a delay while the port holds back or the device is lost.
+// What the event loop is asked to wait for: the port's hangup alone when idle, its room while
+// bytes wait, a moment while the port holds back or the device is lost.
 TEST(SerialChannel, SaysWhatToWaitForAndWhenThatChanges) {
   Rig r;
   int told = 0;
-  r.channel.OnWaitChanged([&] { ++told; });
-  using W = SerialChannel::Wait;
+  const Subscription waits = r.channel.OnWaitChanged([&] { ++told; });
+  using S = WaitState;
+  const S idle{{{.descriptor = 7}}};
   r.port.descriptor = 7;
-  EXPECT_EQ(r.channel.NextWait(), W{});
+  EXPECT_EQ(WaitsOf(r.channel), idle);
 
   r.port.busy = true;
   r.Contrast(3);
-  EXPECT_EQ(r.channel.NextWait(), (W{.descriptor = 7}));
+  EXPECT_EQ(WaitsOf(r.channel), (S{{{.descriptor = 7, .write = true}}}));
   EXPECT_GE(told, 1);
 
   r.port.hold = 20 * kMs;
-  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = 20 * kMs}));
+  EXPECT_EQ(WaitsOf(r.channel), (S{{}, r.clock.now + 20 * kMs}));
   r.port.hold = 0;
   r.port.descriptor = -1;  // nothing to watch: come back soon
-  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = SerialChannel::kNoDescriptorRetryNs}));
+  EXPECT_EQ(WaitsOf(r.channel), (S{{}, r.clock.now + SerialChannel::kNoDescriptorRetryNs}));
   r.port.descriptor = 7;
 
   r.port.busy = false;
   told = 0;
   r.channel.Pump();
   EXPECT_EQ(told, 1);
-  EXPECT_EQ(r.channel.NextWait(), W{});
+  EXPECT_EQ(WaitsOf(r.channel), idle);
 
   r.port.gone = true;
   r.Frame(1);
-  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = SerialChannel::kRetryIntervalNs}));
+  const std::int64_t retry = r.clock.now + SerialChannel::kRetryIntervalNs;
+  EXPECT_EQ(WaitsOf(r.channel), (S{{}, retry}));
   r.clock.now += 400 * kMs;
-  EXPECT_EQ(r.channel.NextWait(), (W{.afterNs = 600 * kMs}));
+  EXPECT_EQ(WaitsOf(r.channel), (S{{}, retry}));
 
   r.channel.Close();
-  EXPECT_EQ(r.channel.NextWait(), W{});
+  EXPECT_EQ(WaitsOf(r.channel), S{});
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ TEST(Settings, StartupNeedsTheExactName) {
 TEST(Settings, SaveFailureIsToldAndKeepsTheOldFile) {
   Fixture f;
   f.fs.files[f.path] = kSaved;
-  f.fs.failWrites[f.path] = "Syst\xC3\xA8me de fichiers en lecture seule";  // strerror, UTF-8
+  f.fs.failWrites[f.path] = "Syst\xE8me de fichiers en lecture seule";  // as the platform words it
   LcdSettings s{.TypeLCD = 1, .COM = 1, .C = 16, .L = 2};
   EXPECT_FALSE(f.store.SaveSettings(s));
   EXPECT_FALSE(f.store.SaveSettings(s));

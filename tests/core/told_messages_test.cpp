@@ -32,7 +32,7 @@ struct BoxPrompts : Prompts {
 TEST(ToldMessages, WaitUntilShownInOrderAndTheFrontEndIsCalledOncePerBatch) {
   BoxPrompts p;
   int calls = 0;
-  p.OnTold([&] { ++calls; });
+  const Subscription told = p.OnTold([&] { ++calls; });
   p.Tell("LCDd", "a", PromptIcon::Critical);
   p.Tell("Bus I2C", "b", PromptIcon::Critical);
   p.Tell("LCDd", "a", PromptIcon::Critical);     // the same, still waiting

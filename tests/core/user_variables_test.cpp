@@ -268,7 +268,7 @@ TEST(UserVariableSource, NewDefinitionsKeepTheUnchangedAndRestartTheOthers) {
   r.commands.runs[0]->over = true;
   r.Pump();
   int waitChanges = 0;
-  r.vars.OnWaitChanged([&] { ++waitChanges; });
+  const Subscription waits = r.vars.OnWaitChanged([&] { ++waitChanges; });
   UserVariable b2 = Command("b", "cb2");
   r.vars.Set({b2, Command("a", "ca")});
   EXPECT_EQ(waitChanges, 1);

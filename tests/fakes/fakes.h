@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/host_system.h"
+#include "helpers/io_result_print.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/drives.h"
@@ -59,7 +60,7 @@ class FakeFileSystem : public FileSystem {
     return it->second;
   }
   std::string ReadFailure(const std::string& path, std::size_t) override {
-    return unreadable.count(path) ? "permission refus\xC3\xA9"
+    return unreadable.count(path) ? "permission refus\xE9"
                                     "e"
                                   : "";
   }
@@ -87,13 +88,14 @@ class FakeFileSystem : public FileSystem {
     if (!f) return std::nullopt;
     return FileStamp{f->size(), static_cast<std::int64_t>(std::hash<std::string>{}(*f)), 0};
   }
-  std::string WriteFileAtomic(const std::string& path, const std::string& bytes) override {
+  IoResult WriteFileAtomic(const std::string& path, const std::string& bytes) override {
     return WriteFile(path, bytes);
   }
-  std::string WriteFile(const std::string& path, const std::string& bytes) override {
-    if (auto it = failWrites.find(path); it != failWrites.end()) return it->second;
+  IoResult WriteFile(const std::string& path, const std::string& bytes) override {
+    if (auto it = failWrites.find(path); it != failWrites.end())
+      return IoResult::Failed(it->second);
     files[path] = bytes;
-    return {};
+    return IoResult::Moved(bytes.size());
   }
   std::optional<FileOwnership> Ownership(const std::string& path) override {
     if (auto it = owners.find(path); it != owners.end()) return it->second;
@@ -210,16 +212,16 @@ class FakeSerialPort : public SerialPort {
   std::int64_t HoldNs() const override { return hold; }
   bool HungUp() const override { return open && gone; }
 
-  std::string Open(const std::string& path) override {
+  IoResult Open(const std::string& path) override {
     opened.push_back(path);
-    if (gone) return "No such device";
-    if (!openError.empty()) return openError;
+    if (gone) return IoResult::Failed("No such device");
+    if (!openError.empty()) return IoResult::Failed(openError);
     open = true;
-    return {};
+    return IoResult::Moved();
   }
-  std::string Reopen(const std::string& path) override {
+  IoResult Reopen(const std::string& path) override {
     reopened.push_back(path);
-    if (!reopenError.empty() && !gone) return reopenError;
+    if (!reopenError.empty() && !gone) return IoResult::Failed(reopenError);
     return Open(path);
   }
   void Close() override {
@@ -227,18 +229,18 @@ class FakeSerialPort : public SerialPort {
     open = false;
   }
   bool IsOpen() const override { return open; }
-  long Write(const std::uint8_t* data, std::size_t size) override {
+  IoResult Write(const std::uint8_t* data, std::size_t size) override {
     ++writes;
-    if (gone || !open) return -1;
-    if (failFromWrite > 0 && writes >= failFromWrite) return -1;
-    if (busy) return 0;
+    if (gone || !open) return IoResult::Failed("No such device");
+    if (failFromWrite > 0 && writes >= failFromWrite) return IoResult::Failed("I/O error");
+    if (busy) return IoResult::WouldBlock();
     std::size_t n = capacity == 0 ? size : std::min(size, capacity);
     if (room >= 0) {
       n = std::min(n, static_cast<std::size_t>(room));
       room -= static_cast<long>(n);
     }
     written.insert(written.end(), data, data + n);
-    return static_cast<long>(n);
+    return n == 0 ? IoResult::WouldBlock() : IoResult::Moved(n);
   }
 };
 
@@ -270,10 +272,10 @@ class FakePortIo : public PortIo {
 // was sent piles up in `sent`.
 class FakeTcpSocket : public TcpSocket {
  public:
-  Progress connectAnswer = Progress::kConnected;
-  Progress finishAnswer = Progress::kConnected;
+  IoResult connectAnswer = IoResult::Moved();  // Moved, WouldBlock, or Failed with `failure`
+  IoResult finishAnswer = IoResult::Moved();
   std::string failure =
-      "connexion refus\xC3\xA9"
+      "connexion refus\xE9"
       "e";
   std::string incoming;
   bool peerClosed = false;           // once `incoming` is read
@@ -282,44 +284,39 @@ class FakeTcpSocket : public TcpSocket {
   std::vector<std::pair<std::string, std::uint16_t>> connects;
   bool open = false;
 
-  Progress Connect(const std::string& host, std::uint16_t port, std::string& error) override {
+  IoResult Connect(const std::string& host, std::uint16_t port) override {
     connects.emplace_back(host, port);
     sent.clear();
-    open = connectAnswer != Progress::kFailed;
-    if (!open) error = failure;
-    return connectAnswer;
+    return Answer(connectAnswer);
   }
-  Progress Finish(std::string& error) override {
-    if (finishAnswer == Progress::kFailed) {
-      open = false;
-      error = failure;
-    }
-    return finishAnswer;
-  }
-  long Read(std::uint8_t* data, std::size_t size, std::string& error) override {
-    if (!open) return -1;
-    if (incoming.empty()) {
-      if (!peerClosed) return 0;
-      error.clear();
-      return -1;
-    }
+  IoResult Finish() override { return Answer(finishAnswer); }
+  IoResult Read(std::uint8_t* data, std::size_t size) override {
+    if (!open) return IoResult::Closed();
+    if (incoming.empty()) return peerClosed ? IoResult::Closed() : IoResult::WouldBlock();
     const std::size_t n = std::min(size, incoming.size());
     std::copy_n(incoming.data(), n, data);
     incoming.erase(0, n);
-    return static_cast<long>(n);
+    return IoResult::Moved(n);
   }
-  long Write(const std::uint8_t* data, std::size_t size, std::string& error) override {
-    if (!open || peerClosed) {
-      error = "tube cass\xC3\xA9";
-      return -1;
-    }
+  IoResult Write(const std::uint8_t* data, std::size_t size) override {
+    if (!open || peerClosed) return IoResult::Failed("tube cass\xE9");
     const std::size_t n = std::min(size, writeRoom);
     writeRoom -= n;
     sent.append(reinterpret_cast<const char*>(data), n);
-    return static_cast<long>(n);
+    return n == 0 && size > 0 ? IoResult::WouldBlock() : IoResult::Moved(n);
   }
   void Close() override { open = false; }
   int Descriptor() const override { return open ? 42 : -1; }
+
+ private:
+  IoResult Answer(const IoResult& answer) {
+    if (answer.Lost()) {
+      open = false;
+      return IoResult::Failed(failure);
+    }
+    open = true;
+    return answer;
+  }
 };
 
 // An I2C bus whose slaves answer as told; every transfer is kept.
@@ -333,27 +330,26 @@ class FakeI2cBus : public I2cBus {
   std::vector<std::vector<std::uint8_t>> transfers;
   bool open = false;
 
-  std::string Open(const std::string& path, int address) override {
+  IoResult Open(const std::string& path, int address) override {
     opens.emplace_back(path, address);
     open = openError.empty();
-    return openError;
+    return open ? IoResult::Moved() : IoResult::Failed(openError);
   }
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }
-  std::string Write(std::span<const std::uint8_t> bytes) override {
-    if (!open) return "bus ferm\xE9";
-    if (!writeError.empty()) return writeError;
+  IoResult Write(std::span<const std::uint8_t> bytes) override {
+    if (!open) return IoResult::Failed("bus ferm\xE9");
+    if (!writeError.empty()) return IoResult::Failed(writeError);
     transfers.emplace_back(bytes.begin(), bytes.end());
-    return {};
+    return IoResult::Moved(bytes.size());
   }
-  std::vector<int> Probe(const std::string&, std::span<const int> candidates,
-                         std::string& error) override {
-    error = probeError;
-    std::vector<int> found;
-    if (!error.empty()) return found;
+  IoResult Probe(const std::string&, std::span<const int> candidates,
+                 std::vector<int>& found) override {
+    found.clear();
+    if (!probeError.empty()) return IoResult::Failed(probeError);
     for (int a : candidates)
       if (std::find(present.begin(), present.end(), a) != present.end()) found.push_back(a);
-    return found;
+    return IoResult::Moved();
   }
   // Every byte sent so far, as the expander saw them.
   std::string Bytes() const {

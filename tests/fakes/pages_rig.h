@@ -53,7 +53,7 @@ struct PagesRig : EngineRig {
       : EngineRig(std::move(s)) {
     registry.Add(source);
     engine.SetExpander(&expander);
-    engine.SetBeforeTick([this] { turns.BeforeTick(); });
+    engine.SetBeforeTick([this] { turns.BeforeTick(clock.now); });
     writer.SetOverlay(
         [this](DisplayFrame& frame, bool ownLines) { return server.Compose(frame, ownLines); });
     serial.Open(settings);

@@ -33,9 +33,10 @@ TEST(FarewellWindow, ClosingWritesTheChosenPageThenTheBacklightOff) {
   tmp.Write("au_revoir.txt", "Au revoir\r\n0\r\n\xC0 bient\xF4t\r\n0\r\n\r\n0\r\n\r\n0\r\n");
   {
     LinuxFileSystem writer(dir);
-    ASSERT_EQ(writer.WriteFile(dir + "param.ini",
-                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
-              "");
+    ASSERT_TRUE(writer
+                    .WriteFile(dir + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10}))
+                    .Ok());
   }
   LinuxFileSystem fs(dir);
   LinuxSerialPort port;

@@ -31,9 +31,10 @@ TEST(Hd44780RomEndToEnd, TheCharacterSetChosenOnTheLcdTabPutsFrenchTextOnTheGlas
   ASSERT_TRUE(WaitFor([&] { return vlcdfs::is_symlink(link); })) << vlcd.Err();
   {
     LinuxFileSystem writer(dir.Folder());
-    ASSERT_EQ(writer.WriteFile(dir.Folder() + "param.ini",
-                               ParamIni({.type = 3, .com = 888, .c = 20, .l = 2, .scrolling = 10})),
-              "");
+    ASSERT_TRUE(writer
+                    .WriteFile(dir.Folder() + "param.ini",
+                               ParamIni({.type = 3, .com = 888, .c = 20, .l = 2, .scrolling = 10}))
+                    .Ok());
   }
   LinuxFileSystem fs(dir.Folder());
   LinuxSerialPort port;

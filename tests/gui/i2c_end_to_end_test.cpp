@@ -35,7 +35,7 @@ struct RealI2cWindow {
   std::unique_ptr<Startup> startup;
 
   MainWindow* Start(const ParamFields& param) {
-    if (fs.WriteFile(dir.Folder() + "param.ini", ParamIni(param)) != "") return nullptr;
+    if (!fs.WriteFile(dir.Folder() + "param.ini", ParamIni(param)).Ok()) return nullptr;
     Services services = rest.With(fs, port);
     services.i2c = &i2c;
     ctx = std::make_unique<AppContext>(services);

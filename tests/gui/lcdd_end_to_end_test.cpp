@@ -42,13 +42,14 @@ struct LcddWindow {
     App();
     if (!peer.Started()) return;
     LinuxFileSystem writer(dir);
-    if (writer.WriteFile(
-            dir + "param.ini",
-            ParamIni({.type = kLcdd,
-                      .c = 20,
-                      .l = 4,
-                      .scrolling = 10,
-                      .keyed = "lcdd_port=" + std::to_string(peer.Port()) + "\r\n"})) != "")
+    if (!writer
+             .WriteFile(dir + "param.ini",
+                        ParamIni({.type = kLcdd,
+                                  .c = 20,
+                                  .l = 4,
+                                  .scrolling = 10,
+                                  .keyed = "lcdd_port=" + std::to_string(peer.Port()) + "\r\n"}))
+             .Ok())
       return;
     if (startup.Begin()) w = startup.Main();
   }

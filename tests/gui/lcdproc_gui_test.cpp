@@ -112,7 +112,7 @@ TEST(LcdprocGui, EveryInterfaceIsSaidBesideThePortOnlyWhenAskedFor) {
 TEST(LcdprocGui, APortTakenIsToldAndTheRunGoesOn) {
   LinuxTcpListener other;
   const int taken = FreePort();
-  ASSERT_EQ(other.Listen("127.0.0.1", static_cast<std::uint16_t>(taken)), "");
+  ASSERT_TRUE(other.Listen("127.0.0.1", static_cast<std::uint16_t>(taken)).Ok());
   GuiRig r(
       ParamFields{.keyed = "lcdproc_serveur=1\r\nlcdproc_port=" + std::to_string(taken) + "\r\n"});
   LinuxTcpListener listener;

@@ -22,7 +22,7 @@
 #include "platform/peer_program.h"
 #include "platform/pty.h"
 #include "platform_kit.h"
-#include "serial_pump.h"
+#include "wait_pump.h"
 
 namespace pixelune {
 namespace {
@@ -149,7 +149,7 @@ TEST(NoPolling, QueueDrainsWhenThePortTurnsWritable) {
   ASSERT_TRUE(w.window->Load());
   w.window->RefreshTimer()->stop();                   // frames come from the test
   w.Apply("stalled reader, a line that scrolls on");  // every frame differs
-  SerialPump* pump = w.window->Pump();
+  WaitPump* pump = w.window->Pump();
   // The kernel moves a little more to the reader's side for a while after the first refusal:
   // frames go on until the queue stays.
   for (int i = 0; i < 1000; ++i) {
@@ -159,8 +159,8 @@ TEST(NoPolling, QueueDrainsWhenThePortTurnsWritable) {
     if (w.ctx->serial.HasPending()) break;
   }
   ASSERT_TRUE(w.ctx->serial.HasPending()) << "the pseudo-terminal took everything";
-  ASSERT_TRUE(pump->Notifier());
-  EXPECT_TRUE(pump->Notifier()->isEnabled());
+  ASSERT_TRUE(pump->Notifier(QSocketNotifier::Write));
+  EXPECT_TRUE(pump->Notifier(QSocketNotifier::Write)->isEnabled());
   EXPECT_FALSE(pump->Timer()->isActive());
 
   WakeupCounter count;
@@ -174,7 +174,7 @@ TEST(NoPolling, QueueDrainsWhenThePortTurnsWritable) {
     return !w.ctx->serial.HasPending();
   }));
   EXPECT_GT(count.Sockets(), 0);
-  EXPECT_FALSE(pump->Notifier()->isEnabled());
+  EXPECT_FALSE(pump->Notifier(QSocketNotifier::Write)->isEnabled());
   count.Clear();
   w.Run(200, true);
   EXPECT_EQ(count.Sockets(), 0);
@@ -213,7 +213,7 @@ TEST(NoPolling, RetryTimerRunsOnlyWhileTheDeviceIsLost) {
   ASSERT_TRUE(w.window->Load());
   w.window->RefreshTimer()->stop();
   w.Apply("perdu");
-  SerialPump* pump = w.window->Pump();
+  WaitPump* pump = w.window->Pump();
   w.ctx->engine.RefreshTick();
   EXPECT_FALSE(pump->Timer()->isActive());
 
@@ -221,7 +221,8 @@ TEST(NoPolling, RetryTimerRunsOnlyWhileTheDeviceIsLost) {
   w.ctx->engine.RefreshTick();
   ASSERT_EQ(w.ctx->serial.State(), SerialChannel::Link::kLost);
   EXPECT_TRUE(pump->Timer()->isActive());
-  EXPECT_TRUE(!pump->Notifier() || !pump->Notifier()->isEnabled());
+  EXPECT_TRUE(!pump->Notifier(QSocketNotifier::Write) ||
+              !pump->Notifier(QSocketNotifier::Write)->isEnabled());
 
   // A display behind a new link, and the second gone by: the timer's next firing finds it.
   Pty back;

@@ -37,9 +37,10 @@ TEST(SensorsEndToEnd, BridgeValuesShowOnTheVirtualDisplayAndStayAfterItStops) {
 
   {
     LinuxFileSystem writer(dir.Folder());
-    ASSERT_EQ(writer.WriteFile(dir.Folder() + "param.ini",
-                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
-              "");
+    ASSERT_TRUE(writer
+                    .WriteFile(dir.Folder() + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10}))
+                    .Ok());
   }
   LinuxFileSystem fs(dir.Folder());
   LinuxSerialPort port;

@@ -31,9 +31,10 @@ TEST(SerialEndToEnd, StartupAppliedLineReachesThePseudoTerminal) {
   std::filesystem::create_symlink(slave, dir + "com1");
   {
     LinuxFileSystem writer(dir);
-    ASSERT_EQ(writer.WriteFile(dir + "param.ini",
-                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
-              "");
+    ASSERT_TRUE(writer
+                    .WriteFile(dir + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10}))
+                    .Ok());
   }
 
   LinuxFileSystem fs(dir);
@@ -82,9 +83,10 @@ TEST(SerialEndToEnd, AppliedPortChangeMovesTheStreamToTheOtherPort) {
   }
   {
     LinuxFileSystem writer(dir);
-    ASSERT_EQ(writer.WriteFile(dir + "param.ini",
-                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10})),
-              "");
+    ASSERT_TRUE(writer
+                    .WriteFile(dir + "param.ini",
+                               ParamIni({.type = 1, .com = 1, .c = 16, .l = 2, .scrolling = 10}))
+                    .Ok());
   }
   LinuxFileSystem fs(dir);
   LinuxSerialPort port;

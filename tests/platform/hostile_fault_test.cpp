@@ -22,6 +22,7 @@
 
 #include "bridge.h"
 #include "fakes/fakes.h"
+#include "helpers/io_result_print.h"
 #include "helpers/temp_dir.h"
 #include "i2c_socket_wire.h"
 #include "linux_file_system.h"
@@ -343,26 +344,26 @@ TEST(HostileTerminals, ASessionThatTakesThePseudoTerminalLateGetsNoFrame) {
     LateSession session(pty.Slave(), c.way);
     ASSERT_TRUE(session.Ok());
     LinuxSerialPort port(kSweepNs);
-    ASSERT_EQ(port.Open(pty.Slave()), "");
+    ASSERT_EQ(port.Open(pty.Slave()), IoResult::Moved());
     const std::uint8_t frame[] = {'F', 'R', 'A', 'M', 'E'};
-    ASSERT_EQ(port.Write(frame, sizeof frame), 5);
-    ASSERT_EQ(port.Write(frame, sizeof frame), 5);
+    ASSERT_EQ(port.Write(frame, sizeof frame), IoResult::Moved(5));
+    ASSERT_EQ(port.Write(frame, sizeof frame), IoResult::Moved(5));
     EXPECT_EQ(pty.Read(10).size(), 10u);
 
     ASSERT_TRUE(session.Take());
     if (!c.seenAtOnce) {
       // Nothing told the port: frames may go until the sweep, and none after it.
-      EXPECT_EQ(port.Write(frame, sizeof frame), 5);
+      EXPECT_EQ(port.Write(frame, sizeof frame), IoResult::Moved(5));
       std::this_thread::sleep_for(std::chrono::nanoseconds(kSweepNs));
       pty.Read(5, 200);
     }
-    EXPECT_EQ(port.Write(frame, sizeof frame), -1);
+    EXPECT_EQ(port.Write(frame, sizeof frame), IoResult::Failed(kSessionTerminalRefused));
     EXPECT_TRUE(pty.Read(1, 200).empty());
     port.Close();
     // Nor is it taken back on a reconnect while the session holds it.
-    EXPECT_NE(port.Reopen(pty.Slave()), "");
+    EXPECT_FALSE(port.Reopen(pty.Slave()).Ok());
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.Open(pty.Slave()), kSessionTerminalRefused);
+    EXPECT_EQ(port.Open(pty.Slave()), IoResult::Failed(kSessionTerminalRefused));
   }
 }
 
@@ -388,7 +389,7 @@ TEST(HostileTerminals, ConsolesAndThePseudoTerminalMultiplexerAreRefusedAsSerial
     struct stat st {};
     if (::stat(c.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not here
     LinuxSerialPort port;
-    EXPECT_EQ(port.Open(c.path), c.reason) << c.path;
+    EXPECT_EQ(port.Open(c.path), IoResult::Failed(c.reason)) << c.path;
     EXPECT_FALSE(port.IsOpen()) << c.path;
   }
   // The serial ports beside them on the same major stay open to use.
@@ -439,12 +440,12 @@ TEST(HostileSockets, AnotherUsersSocketNamedAsTheI2cBusGetsNothing) {
   LinuxI2cBus bus;
   const std::string refused =
       "le module virtuel qui y r\xE9pond est celui d'un autre utilisateur (uid 65534)";
-  EXPECT_EQ(bus.Open(path, 0x27), refused);
+  EXPECT_EQ(bus.Open(path, 0x27), IoResult::Failed(refused));
   const std::uint8_t byte = 0x08;
-  EXPECT_NE(bus.Write({&byte, 1}), "");
-  std::string error;
-  EXPECT_EQ(bus.Probe(path, kPcf8574Addresses, error), std::vector<int>{});
-  EXPECT_EQ(error, refused);
+  EXPECT_TRUE(bus.Write({&byte, 1}).Lost());
+  std::vector<int> found;
+  EXPECT_EQ(bus.Probe(path, kPcf8574Addresses, found), IoResult::Failed(refused));
+  EXPECT_EQ(found, std::vector<int>{});
   // Through the driver too: one message, and no byte reached the socket.
   LcdSettings s{.TypeLCD = kHd44780I2c, .C = 16, .L = 2};
   s.i2c_bus = path;

@@ -129,9 +129,9 @@ TEST(I2cModule, WrongAddressIsToldOnceAndAModuleThatReturnsIsSetUpAgain) {
 TEST(I2cModuleStandInChild, ProbesAndWritesThroughTheDevice) {
   if (!std::getenv("PIXELUNE_I2C_STANDIN")) GTEST_SKIP() << "run by the stand-in test";
   LinuxI2cBus bus;
-  std::string error;
-  EXPECT_EQ(bus.Probe(kStandInDevice, kPcf8574Addresses, error), std::vector<int>{0x27});
-  EXPECT_EQ(error, "");
+  std::vector<int> found;
+  EXPECT_EQ(bus.Probe(kStandInDevice, kPcf8574Addresses, found), IoResult::Moved());
+  EXPECT_EQ(found, std::vector<int>{0x27});
   LcdSettings s{.TypeLCD = kHd44780I2c, .C = 16, .L = 2, .backlight = 1};
   s.i2c_bus = kStandInDevice;
   FakeClock clock;
@@ -143,9 +143,9 @@ TEST(I2cModuleStandInChild, ProbesAndWritesThroughTheDevice) {
   display.WriteFrame(frame);
   EXPECT_TRUE(prompts.messages.empty());
   // Another address: refused by the module, as i2c-dev reports it.
-  ASSERT_EQ(bus.Open(kStandInDevice, 0x20), "");
+  ASSERT_EQ(bus.Open(kStandInDevice, 0x20), IoResult::Moved());
   const std::uint8_t b = 0;
-  EXPECT_EQ(bus.Write({&b, 1}), "p\xE9riph\xE9rique absent");
+  EXPECT_EQ(bus.Write({&b, 1}), IoResult::Failed("p\xE9riph\xE9rique absent"));
 }
 
 TEST(I2cModule, LinuxLayerThroughTheStandIn) {

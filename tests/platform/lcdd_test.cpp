@@ -50,13 +50,17 @@ struct Client {
         ++frames;
         nextTick += std::chrono::milliseconds(periodMs);
       }
-      const LcddDisplay::Wait w = lcdd.NextWait();
+      waits.clear();
+      lcdd.Waits(waits);
       auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
       int timeout = static_cast<int>(std::max<long>(0, waitMs.count()));
-      if (w.afterNs >= 0) timeout = std::min(timeout, static_cast<int>(w.afterNs / 1'000'000) + 1);
-      const auto events =
-          static_cast<short>((w.readable ? POLLIN : 0) | (w.writable ? POLLOUT : 0));
-      pollfd fd{events != 0 ? w.descriptor : -1, events, 0};
+      if (const std::int64_t due = lcdd.DeadlineNs(); due != kNeverNs) {
+        const std::int64_t afterNs = std::max<std::int64_t>(due - clock.MonotonicNs(), 0);
+        timeout = std::min(timeout, static_cast<int>(afterNs / 1'000'000) + 1);
+      }
+      pollfd fd{-1, 0, 0};
+      for (const DescriptorWait& w : waits)
+        fd = {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0};
       ::poll(&fd, 1, timeout);
       lcdd.Pump();
     }
@@ -77,6 +81,7 @@ struct Client {
   FakePrompts prompts;
   LinuxClock clock;
   LcddDisplay lcdd{socket, settings, prompts, clock};
+  std::vector<DescriptorWait> waits;  // reused from wait to wait
 };
 
 class LcddTest : public ::testing::Test {

@@ -394,6 +394,45 @@ TEST(LcdprocPeers, AClientsBacklightReachesTheModule) {
   EXPECT_TRUE(WaitFor([&] { return lit(true); })) << vlcd.Out();
 }
 
+// The server turned on by a reload: its listener, then its client's connection, join the
+// one wait of a run that had neither, and the client's screen reaches the display.
+TEST(LcdprocPeers, AServerTurnedOnMidRunTakesItsClients) {
+  TempDir tmp;
+  const int port = FreePort();
+  Vlcd vlcd(tmp.path, {"--type", "zarvik", "--cols", "20", "--lines", "4", "--link",
+                       (tmp / "com1").string()});
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(tmp / "com1"); })) << vlcd.Err();
+  std::string off = Param20x4(port);
+  off.replace(off.find("lcdproc_serveur=1"), 17, "lcdproc_serveur=0");
+  tmp.Write("param.ini", off);
+  tmp.Write("lines.txt", Profile({"Pixelune", "1", "", "1", "", "1", "", "1"}));
+  Headless run(tmp.path, {});
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& screen : Screens(vlcd.Out()))
+      if (screen.rfind("Pixelune", 0) == 0) return true;
+    return false;
+  })) << vlcd.Out()
+      << run.Err();
+  EXPECT_FALSE(Accepts(port));
+
+  tmp.Write("param.ini", Param20x4(port));
+  run.Signal(SIGHUP);
+  ASSERT_TRUE(WaitFor([&] { return Accepts(port); })) << run.Err();
+  Wire client(port);
+  ASSERT_TRUE(client.Connected());
+  EXPECT_EQ(client.Converse({"hello"}).rfind("connect LCDproc", 0), 0u);
+  client.Converse({"screen_add s", "screen_set s -priority foreground", "widget_add s w string",
+                   "widget_set s w 1 1 Bonjour"});
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& screen : Screens(vlcd.Out()))
+      if (screen.rfind("Bonjour", 0) == 0) return true;
+    return false;
+  })) << vlcd.Out()
+      << run.Err();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
 // A burst far past what the answers' bound holds at once is answered whole: the server reads
 // no more from a client than it has taken answers for. One that reads only later loses nothing.
 TEST(LcdprocPeers, ABurstOfCommandsIsAnsweredWhole) {

@@ -79,7 +79,7 @@ TEST(LinuxFileSystem, ReadFailureSaysWhy) {
       {"folder.ini", "ce n'est pas un fichier ordinaire"},
       // root reads it all the same
       {"locked.ini", ::geteuid() == 0 ? ""
-                                      : "permission refus\xC3\xA9"
+                                      : "permission refus\xE9"
                                         "e"},
   };
   for (const auto& c : cases)

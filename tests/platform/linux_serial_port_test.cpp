@@ -15,6 +15,7 @@
 #include "engine/display_lines.h"
 #include "fakes/engine_rig.h"
 #include "fakes/fakes.h"
+#include "helpers/io_result_print.h"
 #include "helpers/temp_dir.h"
 #include "linux_file_system.h"
 #include "output/serial_channel.h"
@@ -33,9 +34,9 @@ bool WriteAll(LinuxSerialPort& port, const std::vector<std::uint8_t>& bytes, Pty
               std::vector<std::uint8_t>* drained = nullptr) {
   std::size_t done = 0;
   for (int spins = 0; done < bytes.size() && spins < 100000; ++spins) {
-    const long n = port.Write(bytes.data() + done, bytes.size() - done);
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
+    const IoResult r = port.Write(bytes.data() + done, bytes.size() - done);
+    if (r.Lost()) return false;
+    done += r.bytes;
     if (drain) {
       auto got = drain->Read(bytes.size(), 1);
       drained->insert(drained->end(), got.begin(), got.end());
@@ -48,7 +49,7 @@ TEST(LinuxSerialPort, RawNineSixHundredEightNOneOnAPseudoTerminal) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(pty.Slave()), "");
+  ASSERT_EQ(port.Open(pty.Slave()), IoResult::Moved());
   termios tio{};
   ASSERT_EQ(::tcgetattr(port.Fd(), &tio), 0);
   EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
@@ -71,17 +72,17 @@ TEST(LinuxSerialPort, ReaderThatStopsMakesWritesWaitNotBlockOrFail) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(pty.Slave()), "");
+  ASSERT_EQ(port.Open(pty.Slave()), IoResult::Moved());
   const std::vector<std::uint8_t> block(1024, 'x');
-  long total = 0;
-  bool sawZero = false;
-  for (int i = 0; i < 4096 && !sawZero; ++i) {
-    const long n = port.Write(block.data(), block.size());
-    ASSERT_GE(n, 0);
-    sawZero = n == 0;
-    total += n;
+  std::size_t total = 0;
+  bool sawBusy = false;
+  for (int i = 0; i < 4096 && !sawBusy; ++i) {
+    const IoResult r = port.Write(block.data(), block.size());
+    ASSERT_FALSE(r.Lost()) << r.reason;
+    sawBusy = r.Blocked();
+    total += r.bytes;
   }
-  EXPECT_TRUE(sawZero) << "took " << total << " bytes without ever saying busy";
+  EXPECT_TRUE(sawBusy) << "took " << total << " bytes without ever saying busy";
 }
 
 // A pseudo-terminal has no line speed: a whole 4 x 20 frame goes in one write, with no
@@ -90,11 +91,11 @@ TEST(LinuxSerialPort, PseudoTerminalTakesAWholeFrameAtOnce) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(pty.Slave()), "");
+  ASSERT_EQ(port.Open(pty.Slave()), IoResult::Moved());
   std::vector<std::uint8_t> frame(252);
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(port.Write(frame.data(), frame.size()), 252);
+    EXPECT_EQ(port.Write(frame.data(), frame.size()), IoResult::Moved(252));
     EXPECT_EQ(port.HoldNs(), 0);
     EXPECT_EQ(pty.Read(frame.size()), frame);
   }
@@ -104,21 +105,23 @@ TEST(LinuxSerialPort, VanishedDeviceFailsTheWrite) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(pty.Slave()), "");
+  ASSERT_EQ(port.Open(pty.Slave()), IoResult::Moved());
   pty.CloseMaster();
   const std::uint8_t b = 0x01;
-  EXPECT_EQ(port.Write(&b, 1), -1);
+  EXPECT_EQ(port.Write(&b, 1), IoResult::Failed("erreur d'entr\xE9"
+                                                "e-sortie"));
 }
 
 TEST(LinuxSerialPort, SecondWriterIsRefused) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   LinuxSerialPort first, second;
-  ASSERT_EQ(first.Open(pty.Slave()), "");
-  EXPECT_EQ(second.Open(pty.Slave()), "déjà utilisé par un autre programme");
+  ASSERT_EQ(first.Open(pty.Slave()), IoResult::Moved());
+  EXPECT_EQ(second.Open(pty.Slave()),
+            IoResult::Failed("d\xE9j\xE0 utilis\xE9 par un autre programme"));
   EXPECT_FALSE(second.IsOpen());
   first.Close();
-  EXPECT_EQ(second.Open(pty.Slave()), "");
+  EXPECT_EQ(second.Open(pty.Slave()), IoResult::Moved());
 }
 
 TEST(LinuxSerialPort, WhatCannotBeOpened) {
@@ -127,10 +130,10 @@ TEST(LinuxSerialPort, WhatCannotBeOpened) {
   const std::pair<std::string, std::string> cases[] = {
       {tmp.Folder() + "missing", "fichier ou dossier absent"},
       {tmp.Folder(), "c'est un dossier"},
-      {"/dev/null", "ce n'est pas un port série"},
+      {"/dev/null", "ce n'est pas un port s\xE9rie"},
   };
   for (const auto& [path, reason] : cases) {
-    EXPECT_EQ(port.Open(path), reason) << path;
+    EXPECT_EQ(port.Open(path), IoResult::Failed(reason)) << path;
     EXPECT_FALSE(port.IsOpen()) << path;
   }
 }
@@ -142,7 +145,7 @@ TEST(SerialDevicePath, ADanglingComLinkIsUsedNotTheRealPort) {
   EXPECT_EQ(SerialDevicePath(files, 1), tmp.Folder() + "com1");
   EXPECT_EQ(SerialDevicePath(files, 2), "/dev/ttyS1");
   LinuxSerialPort port;
-  EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), "fichier ou dossier absent");
+  EXPECT_EQ(port.Open(SerialDevicePath(files, 1)), IoResult::Failed("fichier ou dossier absent"));
 }
 
 TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
@@ -150,10 +153,10 @@ TEST(LinuxSerialPort, RegularFileCapturesTheStream) {
   const std::string path = tmp.Folder() + "com1";
   std::ofstream(path) << "old";
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(path), "");
+  ASSERT_EQ(port.Open(path), IoResult::Moved());
   ASSERT_TRUE(WriteAll(port, {0x01, 0x1E, 0x01, 'A'}));
   port.Close();
-  ASSERT_EQ(port.Open(path), "");
+  ASSERT_EQ(port.Open(path), IoResult::Moved());
   ASSERT_TRUE(WriteAll(port, {0x1E, 0x01}));
   port.Close();
   std::ifstream in(path, std::ios::binary);

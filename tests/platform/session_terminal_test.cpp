@@ -77,8 +77,8 @@ TEST(SessionTerminal, FoundThroughTheProcessesAndNeverOpened) {
   EXPECT_EQ(SessionOfTerminal(st.st_rdev), login.Pid());
 
   LinuxSerialPort port;
-  EXPECT_EQ(port.Open(pty.Slave()), kSessionTerminalRefused);
-  EXPECT_NE(port.Reopen(pty.Slave()), "");
+  EXPECT_EQ(port.Open(pty.Slave()), IoResult::Failed(kSessionTerminalRefused));
+  EXPECT_FALSE(port.Reopen(pty.Slave()).Ok());
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(Cooked(pty.Slave()));
 }
@@ -129,9 +129,9 @@ TEST(SessionTerminal, OtherDevicesReopenWithoutANewLink) {
   const fs::path file = tmp.path / "capture";
   std::ofstream(file) << "";
   LinuxSerialPort port;
-  ASSERT_EQ(port.Open(file.string()), "");
+  ASSERT_EQ(port.Open(file.string()), IoResult::Moved());
   port.Close();
-  EXPECT_EQ(port.Reopen(file.string()), "");
+  EXPECT_EQ(port.Reopen(file.string()), IoResult::Moved());
   EXPECT_TRUE(port.IsOpen());
 }
 
@@ -185,8 +185,7 @@ TEST(SessionTerminal, KilledDisplayWhosePtsGoesToALogin) {
   EXPECT_FALSE(r.serial.IsOpen());
   ASSERT_EQ(r.prompts.messages.size(), 1u);
   EXPECT_EQ(r.prompts.messages[0].title, "Port s\xE9rie");
-  EXPECT_NE(r.prompts.messages[0].text.find(Utf8ToCp1252(kSessionTerminalRefused)),
-            std::string::npos);
+  EXPECT_NE(r.prompts.messages[0].text.find(kSessionTerminalRefused), std::string::npos);
   EXPECT_TRUE(reused->Read(1, 200).empty()) << "bytes reached the login's terminal";
   EXPECT_TRUE(Cooked(reused->Slave()));
 

@@ -197,7 +197,7 @@ TEST(SaveFault, KilledMidSaveLeavesTheOldOrTheNewFile) {
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
   LinuxFileSystem files(tmp.Folder());
-  ASSERT_EQ(files.WriteFileAtomic(file.string(), a), "");
+  ASSERT_TRUE(files.WriteFileAtomic(file.string(), a).Ok());
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(tmp.path)) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{kSettingsFileName});

@@ -69,7 +69,10 @@ TEST(SleepWatch, TakesTheDelayLockHearsTheSleepAndLetsGo) {
   SystemBusAddress address(logind.bus.Address());
   LinuxSleepWatch watch;
   ASSERT_TRUE(watch.Start());
-  EXPECT_GE(watch.NextWait().descriptor, 0);
+  std::vector<DescriptorWait> waits;
+  watch.Waits(waits);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GE(waits[0].descriptor, 0);
   std::vector<SleepWatch::Change> changes;
   ASSERT_TRUE(PumpUntil(watch, changes, [&] { return watch.HoldsLock(); }));
   EXPECT_EQ(logind.Locks(), kLock);
@@ -97,7 +100,10 @@ TEST(SleepWatch, WithoutASystemBusNothingIsWatched) {
     SystemBusAddress set(address);
     LinuxSleepWatch watch;
     EXPECT_FALSE(watch.Start());
-    EXPECT_EQ(watch.NextWait().descriptor, -1);
+    std::vector<DescriptorWait> waits;
+    watch.Waits(waits);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(watch.DeadlineNs(), kNeverNs);
     EXPECT_TRUE(watch.Pump().empty());
     EXPECT_FALSE(watch.HoldsLock());
   }

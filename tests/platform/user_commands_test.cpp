@@ -52,7 +52,7 @@ struct Rig {
   // placeholder, or 20 s have gone.
   std::string First(std::string_view name) {
     const std::int64_t end = clock.MonotonicNs() + 20'000'000'000;
-    std::vector<UserVariableWait> waits;
+    std::vector<DescriptorWait> waits;
     std::vector<pollfd> fds;
     for (;;) {
       vars.Pump();

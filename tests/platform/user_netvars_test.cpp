@@ -34,7 +34,7 @@ struct Rig {
   // until `done` holds or 20 s have gone; the passes it took.
   int RunUntil(const std::function<bool()>& done, std::int64_t timeoutNs = 20'000'000'000) {
     const std::int64_t end = clock.MonotonicNs() + timeoutNs;
-    std::vector<UserVariableWait> waits;
+    std::vector<DescriptorWait> waits;
     std::vector<pollfd> fds;
     for (int passes = 1;; ++passes) {
       vars.Pump();

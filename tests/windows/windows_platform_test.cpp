@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/io_result_print.h"
 #include "helpers/temp_dir.h"
 #include "platform/peer_program.h"
 #include "sources/mbm_wire.h"
@@ -246,8 +247,8 @@ TEST(WindowsFileSystem, AccentsAndBlanksGoThroughEveryCall) {
   const std::string folder = dir.Folder() + "Mes r\xC3\xA9glages";
   std::filesystem::create_directory(std::filesystem::path(Wide(folder)));
   const std::string path = folder + "\\\xC3\xA9 \xC3\xA8.ini";
-  ASSERT_EQ(fs.WriteFileAtomic(path, "un\r\n"), "");
-  ASSERT_EQ(fs.WriteFileAtomic(path, "deux\r\n"), "");  // over the old one
+  ASSERT_TRUE(fs.WriteFileAtomic(path, "un\r\n").Ok());
+  ASSERT_TRUE(fs.WriteFileAtomic(path, "deux\r\n").Ok());  // over the old one
   EXPECT_EQ(fs.ReadFile(path, 100), "deux\r\n");
   EXPECT_EQ(fs.ReadTail(path, 3), "x\r\n");
   const auto entries = fs.List(folder);
@@ -256,7 +257,7 @@ TEST(WindowsFileSystem, AccentsAndBlanksGoThroughEveryCall) {
   const auto before = fs.Stamp(path);
   ASSERT_TRUE(before.has_value());
   EXPECT_EQ(before->size, 6u);
-  ASSERT_EQ(fs.WriteFileAtomic(path, "trois\r\n"), "");
+  ASSERT_TRUE(fs.WriteFileAtomic(path, "trois\r\n").Ok());
   EXPECT_NE(fs.Stamp(path), before);
 }
 
@@ -264,10 +265,11 @@ TEST(WindowsFileSystem, AMissingSettingsFolderIsMadeOnSave) {
   TempDir dir;
   const std::string settings = dir.Folder() + "a\\b\\";
   WindowsFileSystem fs(SettingsFolder{settings, false});
-  EXPECT_EQ(fs.WriteFileAtomic(settings + "param.ini", "x"), "");
+  EXPECT_TRUE(fs.WriteFileAtomic(settings + "param.ini", "x").Ok());
   EXPECT_EQ(fs.ReadFile(settings + "param.ini", 10), "x");
   // Anywhere else a missing folder is the reason.
-  EXPECT_EQ(fs.WriteFileAtomic(dir.Folder() + "c\\d.ini", "x"), "fichier ou dossier absent");
+  EXPECT_EQ(fs.WriteFileAtomic(dir.Folder() + "c\\d.ini", "x"),
+            IoResult::Failed("fichier ou dossier absent"));
 }
 
 TEST(WindowsSettingsFolder, BesideTheProgramOnlyWithItsSettings) {
@@ -289,13 +291,13 @@ TEST(WindowsSerialPort, OpenFailuresSayWhy) {
     std::string reason;
   } cases[] = {
       {"\\\\.\\COM250", "fichier ou dossier absent"},
-      {"NUL", "ce n'est pas un port s\xC3\xA9rie"},
+      {"NUL", "ce n'est pas un port s\xE9rie"},
   };
   for (const auto& c : cases) {
     WindowsSerialPort port;
-    EXPECT_EQ(port.Open(c.path), c.reason) << c.path;
+    EXPECT_EQ(port.Open(c.path), IoResult::Failed(c.reason)) << c.path;
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.Write(reinterpret_cast<const std::uint8_t*>("x"), 1), -1);
+    EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>("x"), 1).Lost());
   }
 }
 
@@ -303,10 +305,11 @@ TEST(WindowsSerialPort, ACaptureFileTakesEveryByteInOrder) {
   TempDir dir;
   dir.Write("capture.bin", "");
   WindowsSerialPort port;
-  ASSERT_EQ(port.Open(dir.Folder() + "capture.bin"), "");
+  ASSERT_EQ(port.Open(dir.Folder() + "capture.bin"), IoResult::Moved());
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(port.Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()), 256);
+  EXPECT_EQ(port.Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()),
+            IoResult::Moved(256));
   // A second writer would interleave its frames with ours... on a COM port; a capture may be
   // read while it is written.
   port.Close();

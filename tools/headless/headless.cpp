@@ -29,25 +29,13 @@ std::string Native(const std::string& path) {
 
 }  // namespace
 
-DriverWait::DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs)
-    : drivers_(drivers), wait_(drivers.NextWait()) {
-  if (wait_.afterNs < 0) return;
-  dueNs_ = nowNs + wait_.afterNs;
-  waitNs = std::min(waitNs, wait_.afterNs);
-}
-
-LoopWait DriverWait::Descriptor() const {
-  if (!wait_.readable && !wait_.writable) return {};
-  return {wait_.descriptor, wait_.readable, wait_.writable};
-}
-
-void DriverWait::Woke(bool fired, std::int64_t nowNs) {
-  if (fired || (dueNs_ >= 0 && nowNs >= dueNs_)) drivers_.Pump();
-}
-
 HeadlessRun::HeadlessRun(AppContext& ctx, RunAdapters& adapters, StderrPrompts& prompts,
                          std::string profilePath)
-    : ctx_(ctx), adapters_(adapters), prompts_(prompts), profilePath_(std::move(profilePath)) {
+    : ctx_(ctx),
+      adapters_(adapters),
+      prompts_(prompts),
+      profilePath_(std::move(profilePath)),
+      waits_(ctx.Waitables()) {
   if (profilePath_.empty()) profilePath_ = ctx_.services.fs.SettingsDir() + kDefaultProfileName;
   tickStats_ = std::getenv("PIXELUNE_TICK_STATS") != nullptr;
 }
@@ -128,7 +116,7 @@ bool HeadlessRun::Start() {
   ApplyProfile();
   // The clients' count on stderr as it changes, in place of the window's status bar.
   clientsToldNs_ = ctx_.services.clock.MonotonicNs() - kClientsLineNs;
-  ctx_.lcdproc.OnClientsChanged([this](std::size_t count) {
+  clientsChanged_ = ctx_.lcdproc.OnClientsChanged([this](std::size_t count) {
     clientsToTell_ = count;
     TellClients(ctx_.services.clock.MonotonicNs());
   });
@@ -271,28 +259,16 @@ std::int64_t HeadlessRun::TickAndWaitNs(const ReloadRequest& reload, std::int64_
   TellClients(now);
   if (clientsToTell_) waitNs = std::min(waitNs, clientsToldNs_ + kClientsLineNs - now);
   waitNs = std::max<std::int64_t>(waitNs, 0);
-  // The user's variables' next fetch or timeout, before the serial channel's check of its own.
-  waitNs = std::clamp<std::int64_t>(ctx_.userVariables.NextDueNs() - now, 0, waitNs);
   nowNs = now;
   return waitNs;
 }
 
-void HeadlessRun::AddLcdprocWaits(std::vector<LoopWait>& waits) {
-  lcdprocWaits_.clear();
-  ctx_.lcdproc.Waits(lcdprocWaits_);
-  for (const auto& w : lcdprocWaits_) waits.push_back({w.descriptor, w.read, w.write});
+std::int64_t HeadlessRun::GatherWaits(std::int64_t nowNs, std::int64_t waitNs) {
+  return std::clamp<std::int64_t>(waits_.Gather() - nowNs, 0, waitNs);
 }
 
-void HeadlessRun::AddUserVariableWaits(std::vector<LoopWait>& waits) {
-  userFrom_ = waits.size();
-  userWaits_.clear();
-  ctx_.userVariables.Waits(userWaits_);
-  for (const auto& w : userWaits_) waits.push_back({w.descriptor, w.read, w.write});
-}
-
-void HeadlessRun::PumpUserVariables(bool fired) {
-  if (fired || ctx_.userVariables.NextDueNs() <= ctx_.services.clock.MonotonicNs())
-    ctx_.userVariables.Pump();
+void HeadlessRun::PumpWaits(const std::function<bool(std::size_t)>& fired) {
+  waits_.PumpReady(fired, ctx_.services.clock.MonotonicNs());
 }
 
 void HeadlessRun::TellClients(std::int64_t nowNs) {
@@ -305,8 +281,8 @@ void HeadlessRun::TellClients(std::int64_t nowNs) {
 }
 
 void HeadlessRun::Stop() {
-  // The server outlives this run and still tells its clients' departures when it ends.
-  ctx_.lcdproc.OnClientsChanged(nullptr);
+  // The clients' count is a line of the run; the departures at the server's end are not.
+  clientsChanged_.Cancel();
   // The goodbye page, or without one the display left empty as it always was here: a
   // service that stops must not leave its last values frozen on the display. The pages stop
   // taking turns first, so none comes back over it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/subscription.h"
 #include "shell/app_context.h"
 #include "shell/profiles.h"
 #include "stderr_prompts.h"
@@ -31,13 +32,6 @@ inline constexpr wchar_t kReloadEventName[] = L"Local\\Pixelune.headless.recharg
 #else
 using RunAdapters = LinuxNetworkAdapters;
 #endif
-
-// A socket or descriptor the loop waits on, and for what.
-struct LoopWait {
-  int descriptor = -1;
-  bool read = false;
-  bool write = false;
-};
 
 class HeadlessRun {
  public:
@@ -80,12 +74,12 @@ class HeadlessRun {
   // Listens for LCDproc clients as the settings say; a failure is told on stderr, and so is
   // listening on every interface, once for each address it starts on.
   void ApplyLcdproc();
-  // The LCDproc server's sockets, after the fixed waits.
-  void AddLcdprocWaits(std::vector<LoopWait>& waits);
-  // The user's variables' descriptors, after the others (from userFrom_ on).
-  void AddUserVariableWaits(std::vector<LoopWait>& waits);
-  // After the wait: the user's variables pumped when one of theirs fired or they are due.
-  void PumpUserVariables(bool fired);
+  // What the run's waiting parts ask for (waits_.Waits()), for the wait that starts at
+  // nowNs; returns how long it may last at most, the tick's waitNs or a part's deadline.
+  std::int64_t GatherWaits(std::int64_t nowNs, std::int64_t waitNs);
+  // After it: the parts whose descriptor fired (fired(i) for waits_.Waits()[i]) or whose
+  // deadline came, in their order.
+  void PumpWaits(const std::function<bool(std::size_t)>& fired);
   // The clients' count on stderr: at most once a second, and only when it changed.
   void TellClients(std::int64_t nowNs);
   int IntervalMs() const;
@@ -111,9 +105,7 @@ class HeadlessRun {
   std::unique_ptr<SystemWaits, SystemWaitsEnd> system_;
   std::int64_t periodNs_ = 0;
   std::int64_t nextTickNs_ = 0;
-  std::vector<lcdproc::Server::Wait> lcdprocWaits_;
-  std::vector<UserVariableWait> userWaits_;
-  std::size_t userFrom_ = 0;  // the first of their waits
+  WaitList waits_;            // every waiting part of the run, asked again before each wait
   std::string exposureTold_;  // the address:port last said to be open to every machine
   std::optional<std::size_t> clientsToTell_;
   std::optional<std::size_t> clientsTold_;
@@ -125,22 +117,7 @@ class HeadlessRun {
   std::int64_t longestTickCpuNs_ = 0;
   std::int64_t longestPassNs_ = 0;
   std::int64_t passFromNs_ = -1;  // when the last wait ended
-};
-
-// The chosen display's own connection (LCDd's) in the one wait: its descriptor as its driver
-// asks, and its deadline.
-class DriverWait {
- public:
-  // Shortens waitNs to the client's deadline when it comes first.
-  DriverWait(DisplayDrivers& drivers, std::int64_t nowNs, std::int64_t& waitNs);
-  LoopWait Descriptor() const;
-  // After the wait: pumps the driver when its descriptor fired or its deadline passed.
-  void Woke(bool fired, std::int64_t nowNs);
-
- private:
-  DisplayDrivers& drivers_;
-  DisplayDriver::Wait wait_;
-  std::int64_t dueNs_ = -1;
+  Subscription clientsChanged_;   // last: it goes first, before what its callback uses
 };
 
 }  // namespace pixelune

@@ -25,9 +25,9 @@ void OnSignal(int signal) {
     gStopSignal = 1;
 }
 
-pollfd PollOf(const LoopWait& w) {
-  const short events = static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0));
-  return {events != 0 ? w.descriptor : -1, events, 0};
+// A descriptor wanted for neither way is still polled: its hangup shows without asking.
+pollfd PollOf(const DescriptorWait& w) {
+  return {w.descriptor, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0};
 }
 
 timespec TimespecOf(std::int64_t ns) {
@@ -39,8 +39,7 @@ timespec TimespecOf(std::int64_t ns) {
 struct HeadlessRun::SystemWaits {
   // The signal mask while waiting: the stop and reload signals are let in only there.
   sigset_t waitMask{};
-  std::vector<LoopWait> waits;  // reused from wait to wait
-  std::vector<pollfd> fds;
+  std::vector<pollfd> fds;  // reused from wait to wait
 };
 
 void HeadlessRun::SystemWaitsEnd::operator()(SystemWaits* waits) const {
@@ -76,7 +75,6 @@ std::int64_t HeadlessRun::ThreadCpuNs() {
 }
 
 bool HeadlessRun::Loop() {
-  Clock& clock = ctx_.services.clock;
   SystemWaits& sys = *system_;
   const ReloadRequest reload{[] { return std::exchange(gReloadSignal, 0) != 0; },
                              [] { return gReloadSignal != 0; }};
@@ -86,27 +84,13 @@ bool HeadlessRun::Loop() {
     if (gStopSignal != 0) return true;
     std::int64_t now = 0;
     std::int64_t waitNs = TickAndWaitNs(reload, now);
-    // One wait for everything: the tick, what the serial channel waits for (its port's room,
-    // a hold, a lost device's next try), the network's change announcements, the system's
-    // sleep announcements, the LCDproc clients, the signals.
-    const SerialChannel::Wait serial = ctx_.serial.NextWait();
-    const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
-    if (serialTimed) waitNs = serial.afterNs;
-    DriverWait driver(ctx_.drivers, now, waitNs);
-    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
-    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
-    const int hangup = serial.descriptor < 0 ? ctx_.serial.HangupDescriptor() : -1;
-    sys.waits.assign(
-        {{adapters_.ChangeDescriptor(), true, false},
-         hangup >= 0 ? LoopWait{hangup, false, false} : LoopWait{serial.descriptor, false, true},
-         driver.Descriptor(),
-         LoopWait{sleep.descriptor, sleep.readable, sleep.writable}});
-    AddLcdprocWaits(sys.waits);
-    AddUserVariableWaits(sys.waits);
+    // One wait for everything: the tick, the network's change announcements, what each of the
+    // run's parts waits for (the serial port's room or hangup and its next try, LCDd, the
+    // system's sleep announcements, the LCDproc clients, the user's variables), the signals.
+    waitNs = GatherWaits(now, waitNs);
     sys.fds.clear();
-    for (const LoopWait& w : sys.waits) sys.fds.push_back(PollOf(w));
-    // A hangup shows without asking for any event.
-    if (hangup >= 0) sys.fds[1].fd = hangup;
+    sys.fds.push_back({adapters_.ChangeDescriptor(), POLLIN, 0});
+    for (const DescriptorWait& w : waits_.Waits()) sys.fds.push_back(PollOf(w));
     const timespec timeout = TimespecOf(waitNs);
     WaitBegins();
     const int ready = ::ppoll(sys.fds.data(), sys.fds.size(), &timeout, &sys.waitMask);
@@ -117,16 +101,7 @@ bool HeadlessRun::Loop() {
       return false;
     }
     if (sys.fds[0].revents != 0) adapters_.TakeChanges();
-    if (hangup >= 0 && sys.fds[1].revents != 0)
-      ctx_.serial.CheckLink();
-    else if (sys.fds[1].revents != 0 || (ready == 0 && serialTimed))
-      ctx_.serial.Pump();
-    driver.Woke(sys.fds[2].revents != 0, clock.MonotonicNs());
-    ctx_.sleep.Pump(clock.MonotonicNs());
-    const auto woke = [](const pollfd& p) { return p.revents != 0; };
-    const auto userFds = sys.fds.begin() + static_cast<std::ptrdiff_t>(userFrom_);
-    if (std::any_of(sys.fds.begin() + 4, userFds, woke)) ctx_.lcdproc.Pump();
-    PumpUserVariables(std::any_of(userFds, sys.fds.end(), woke));
+    PumpWaits([&sys](std::size_t i) { return sys.fds[i + 1].revents != 0; });
   }
 }
 

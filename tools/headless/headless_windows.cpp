@@ -45,8 +45,7 @@ struct HeadlessRun::SystemWaits {
   HANDLE reload = nullptr;
   HANDLE sockets = nullptr;  // set by any socket's event while the loop waits
   bool reloadAsked = false;
-  std::vector<LoopWait> waits;  // reused from wait to wait
-  std::vector<WSAPOLLFD> fds;
+  std::vector<WSAPOLLFD> fds;     // reused from wait to wait
   std::vector<std::size_t> fdOf;  // each wait's place in fds, or npos
 };
 
@@ -86,7 +85,6 @@ std::int64_t HeadlessRun::ThreadCpuNs() {
 }
 
 bool HeadlessRun::Loop() {
-  Clock& clock = ctx_.services.clock;
   SystemWaits& sys = *system_;
   const ReloadRequest reload{[&sys] { return std::exchange(sys.reloadAsked, false); },
                              [&sys] { return sys.reloadAsked; }};
@@ -97,20 +95,14 @@ bool HeadlessRun::Loop() {
     if (gStopAsked) return true;
     std::int64_t now = 0;
     std::int64_t waitNs = TickAndWaitNs(reload, now);
-    // The serial port has no handle to watch here: the channel says when to come back.
-    const SerialChannel::Wait serial = ctx_.serial.NextWait();
-    const bool serialTimed = serial.afterNs >= 0 && serial.afterNs < waitNs;
-    if (serialTimed) waitNs = serial.afterNs;
-    DriverWait driver(ctx_.drivers, now, waitNs);
-    const SleepWatch::Wait sleep = ctx_.sleep.NextWait();
-    if (sleep.afterNs >= 0) waitNs = std::min(waitNs, sleep.afterNs);
-    sys.waits.assign({driver.Descriptor(), {sleep.descriptor, sleep.readable, sleep.writable}});
-    AddLcdprocWaits(sys.waits);
-    AddUserVariableWaits(sys.waits);
+    // The serial port has no handle to watch here: the channel's deadline says when to come
+    // back. A socket wanted for neither way has nothing to wait for.
+    waitNs = GatherWaits(now, waitNs);
+    const std::vector<DescriptorWait>& waits = waits_.Waits();
     sys.fds.clear();
-    sys.fdOf.assign(sys.waits.size(), static_cast<std::size_t>(-1));
-    for (std::size_t i = 0; i < sys.waits.size(); ++i) {
-      const LoopWait& w = sys.waits[i];
+    sys.fdOf.assign(waits.size(), static_cast<std::size_t>(-1));
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      const DescriptorWait& w = waits[i];
       if (w.descriptor < 0 || (!w.read && !w.write)) continue;
       sys.fdOf[i] = sys.fds.size();
       WSAPOLLFD fd{};
@@ -130,9 +122,9 @@ bool HeadlessRun::Loop() {
       return false;
     }
     if (ready == 0 && waitNs > 0) {
-      for (std::size_t i = 0; i < sys.waits.size(); ++i) {
+      for (std::size_t i = 0; i < waits.size(); ++i) {
         if (sys.fdOf[i] == static_cast<std::size_t>(-1)) continue;
-        const LoopWait& w = sys.waits[i];
+        const DescriptorWait& w = waits[i];
         const long events = (w.read ? FD_READ | FD_ACCEPT | FD_CLOSE : 0) |
                             (w.write ? FD_WRITE | FD_CONNECT | FD_CLOSE : 0);
         ::WSAEventSelect(sys.fds[sys.fdOf[i]].fd, sys.sockets, events);
@@ -151,18 +143,9 @@ bool HeadlessRun::Loop() {
       ready = pollNow();
       if (ready == SOCKET_ERROR) ready = 0;
     }
-    const std::int64_t after = clock.MonotonicNs();
-    if (serialTimed && after >= now + serial.afterNs) ctx_.serial.Pump();
-    auto fired = [&sys](std::size_t i) {
+    PumpWaits([&sys](std::size_t i) {
       return sys.fdOf[i] != static_cast<std::size_t>(-1) && sys.fds[sys.fdOf[i]].revents != 0;
-    };
-    driver.Woke(fired(0), after);
-    ctx_.sleep.Pump(after);
-    bool lcdproc = false, user = false;
-    for (std::size_t i = 2; i < userFrom_; ++i) lcdproc = lcdproc || fired(i);
-    for (std::size_t i = userFrom_; i < sys.waits.size(); ++i) user = user || fired(i);
-    if (lcdproc) ctx_.lcdproc.Pump();
-    PumpUserVariables(user);
+    });
   }
 }
 
