@@ -2,9 +2,12 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 
 namespace pixelune {
 namespace {
@@ -59,23 +62,53 @@ PreviewGrid PreviewGridFor(const QSize& box, int columns, int lines) {
 
 LcdPreview::LcdPreview(QWidget* parent) : QFrame(parent) {
   InstallPreviewAccessibility();
+  // The paint covers every pixel it is asked for: no fill of the background under it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LcdPreview::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  update();
+  // Over the glass the text is only read out; a marquee would otherwise repaint it whole on
+  // every tick.
+  if (grid().dot == 0) update();
 }
 
 void LcdPreview::setPixels(CellPixels pixels) {
   if (pixels == pixels_) return;
+  const bool sameCells = pixels.columns == pixels_.columns && pixels.lines == pixels_.lines;
   pixels_ = std::move(pixels);
-  stale_ = true;
-  update();
+  const PreviewGrid g = grid();
+  if (!sameCells || g.dot == 0) {
+    stale_ = true;
+    update();
+    return;
+  }
+  // One band a line, from its first changed cell to its last.
+  const bool whole = drawn_.cells.size() != pixels_.cells.size();
+  QRegion changed;
+  for (int l = 0; l < pixels_.lines; ++l) {
+    int first = -1, last = -1;
+    for (int c = 0; c < pixels_.columns; ++c)
+      if (whole || pixels_.At(l, c) != drawn_.At(l, c)) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    if (first >= 0) changed += CellRect(g, l, first).united(CellRect(g, l, last));
+  }
+  // Painted now rather than posted: a posted update wakes the loop once more (an eventfd
+  // written, polled and read) for every tick of a marquee.
+  if (!changed.isEmpty()) repaint(changed);
 }
 
 PreviewGrid LcdPreview::grid() const {
   return PreviewGridFor(contentsRect().size(), pixels_.columns, pixels_.lines);
+}
+
+QRect LcdPreview::CellRect(const PreviewGrid& g, int line, int column) const {
+  return g.Dot(line, column, 0, 0)
+      .united(g.Dot(line, column, 7, 4))
+      .translated(contentsRect().topLeft());
 }
 
 void LcdPreview::changeEvent(QEvent* e) {
@@ -91,40 +124,64 @@ void LcdPreview::resizeEvent(QResizeEvent* e) {
 
 void LcdPreview::Render(const PreviewGrid& g) {
   const QSize box = contentsRect().size();
-  if (glass_.size() != box) glass_ = QImage(box, QImage::Format_RGB32);
+  if (glass_.size() != box) {
+    glass_ = QImage(box, QImage::Format_RGB32);
+    stale_ = true;
+  }
+  if (drawn_.columns != pixels_.columns || drawn_.lines != pixels_.lines) stale_ = true;
   const QColor back = palette().color(QPalette::Window);
   const QColor lit = palette().color(QPalette::WindowText);
-  glass_.fill(back);
+  if (stale_) glass_.fill(back);
   // Dark dots show the matrix as on the glass, once they are large enough to be told apart.
   const QRgb on = lit.rgb();
   const QRgb off = g.dot >= 2 ? Mix(back, lit, 12) : back.rgb();
   const int size = g.dot >= 3 ? g.dot - 1 : g.dot;
+  // The 32 rows a glyph can have, each as its pixel line of five dots (gaps included), so
+  // that a row of a cell is one copy per pixel line.
+  const int span = 4 * g.dot + size;
+  rowLines_.resize(static_cast<std::size_t>(32 * span));
+  for (int pattern = 0; pattern < 32; ++pattern) {
+    QRgb* out = rowLines_.data() + pattern * span;
+    std::fill_n(out, span, back.rgb());
+    for (int d = 0; d < 5; ++d)
+      std::fill_n(out + d * g.dot, size, (pattern >> (4 - d) & 1) ? on : off);
+  }
+  // One detach for the whole pass: scanLine() checks the image's sharing on every call.
+  uchar* const bits = glass_.bits();
+  const qsizetype stride = glass_.bytesPerLine();
+  const auto bytes = static_cast<std::size_t>(span) * sizeof(QRgb);
   for (int l = 0; l < pixels_.lines; ++l)
-    for (int c = 0; c < pixels_.columns; ++c)
+    for (int c = 0; c < pixels_.columns; ++c) {
+      const GlyphRows& rows = pixels_.At(l, c);
+      // Only the dots change between two frames; the gaps keep the backlight.
+      if (!stale_ && rows == drawn_.At(l, c)) continue;
+      const QRect corner = g.Dot(l, c, 0, 0);
       for (int r = 0; r < 8; ++r) {
-        const QRect first = g.Dot(l, c, r, 0);
-        for (int y = first.top(); y < first.top() + size; ++y) {
-          auto* line = reinterpret_cast<QRgb*>(glass_.scanLine(y));
-          for (int d = 0; d < 5; ++d) {
-            const QRgb colour = pixels_.Lit(l, c, r, d) ? on : off;
-            std::fill_n(line + first.left() + d * g.dot, size, colour);
-          }
-        }
+        const QRgb* line = rowLines_.data() + (rows[static_cast<std::size_t>(r)] & 0x1F) * span;
+        uchar* to = bits + (corner.top() + r * g.dot) * stride + corner.left() * sizeof(QRgb);
+        for (int y = 0; y < size; ++y, to += stride) std::memcpy(to, line, bytes);
       }
+    }
+  drawn_ = pixels_;
   stale_ = false;
 }
 
 void LcdPreview::paintEvent(QPaintEvent* e) {
-  QFrame::paintEvent(e);
   QPainter p(this);
   const PreviewGrid g = grid();
+  // Around the glass, or under the text, the backlight.
+  const QRegion around = g.dot == 0 ? e->region() : e->region() - contentsRect();
+  for (const QRect& r : around) p.fillRect(r, palette().brush(backgroundRole()));
+  drawFrame(&p);
   if (g.dot == 0) {
     style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(),
                           text_, foregroundRole());
     return;
   }
-  if (stale_ || glass_.size() != contentsRect().size()) Render(g);
-  p.drawImage(contentsRect().topLeft(), glass_);
+  if (stale_ || glass_.size() != contentsRect().size() || drawn_ != pixels_) Render(g);
+  // Only what the paint covers: a marquee asks for one line of cells.
+  const QRect area = e->rect() & contentsRect();
+  p.drawImage(area.topLeft(), glass_, area.translated(-contentsRect().topLeft()));
 }
 
 void InstallPreviewAccessibility() {

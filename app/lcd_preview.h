@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 #include "output/cell_pixels.h"
 
@@ -29,11 +30,11 @@ class LcdPreview : public QFrame {
  public:
   explicit LcdPreview(QWidget* parent);
 
-  // Repaints only when the text differs.
+  // Repaints only when the text differs and is what the preview draws.
   void setText(const QString& text);
   QString text() const { return text_; }
-  // The glass to draw; repaints only when it differs. Without one, or when its cells do not
-  // fit the box, the text is drawn in the preview's font instead.
+  // The glass to draw; repaints only the cells that differ. Without one, or when its cells do
+  // not fit the box, the text is drawn in the preview's font instead.
   void setPixels(CellPixels pixels);
   const CellPixels& pixels() const { return pixels_; }
   // The dots' places in the widget, as the last paint drew them.
@@ -45,12 +46,17 @@ class LcdPreview : public QFrame {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Brings glass_ to pixels_: every cell when stale_, else the cells that changed.
   void Render(const PreviewGrid& g);
+  // The widget's pixels a cell covers.
+  QRect CellRect(const PreviewGrid& g, int line, int column) const;
 
   QString text_;
   CellPixels pixels_;
-  QImage glass_;  // pixels_ drawn at the box's size, kept until something changes
-  bool stale_ = true;
+  QImage glass_;                // drawn_ at the box's size, kept until something changes
+  CellPixels drawn_;            // what glass_ shows
+  std::vector<QRgb> rowLines_;  // each row of dots as one pixel line, made by Render
+  bool stale_ = true;           // glass_ must be drawn whole: new colours, size or geometry
 };
 
 // Registers the preview's accessible interface (role static text, its name the lines shown or,

@@ -118,6 +118,7 @@ void UserVariablesDialog::BuildForm() {
   tls_->setProperty("key", QStringLiteral("mqtt"));
   form->addRow(QString(), tls_);
   kindRows_.emplace_back(nullptr, tls_);
+  caFile_ = edit("var_fichier_ca", "Fichier des auto&rités (TLS) :", "mqtt");
   topic_ = edit("var_sujet", "Su&jet :", "mqtt");
   user_ = edit("var_utilisateur", "Utilisat&eur :", "web mqtt");
   passwordFile_ = edit("var_mot_de_passe", "Fichier du mot de &passe :", "web mqtt");
@@ -184,6 +185,7 @@ void UserVariablesDialog::ShowSelected() {
   user_->setText(FromCp1252(v.user));
   passwordFile_->setText(FromCp1252(v.passwordFile));
   tls_->setChecked(v.tls);
+  caFile_->setText(FromCp1252(v.caFile));
   topic_->setText(FromCp1252(v.topic));
   field_->setText(FromCp1252(v.field));
   interval_->setValue(v.intervalS);
@@ -222,6 +224,7 @@ std::optional<UserVariable> UserVariablesDialog::FromForm() {
   v.user = take(user_);
   v.passwordFile = take(passwordFile_);
   v.tls = tls_->isEnabled() && tls_->isChecked();
+  v.caFile = take(caFile_);
   v.topic = take(topic_);
   v.field = take(field_);
   v.intervalS = interval_->value();
@@ -310,6 +313,9 @@ void UserVariablesDialog::PumpTest() {
     return EndTest(QStringLiteral("Valeur : ") + FromCp1252(ShownText(trialDef_, out, regional_)));
   if (out.state == FetchOutcome::State::kError)
     return EndTest(QStringLiteral("Erreur : ") + FromCp1252(out.text) + QStringLiteral("."));
+  if (const std::string awaiting = trial_->Awaiting(); !awaiting.empty())
+    return EndTest(QStringLiteral("Pas encore de valeur : ") + FromCp1252(awaiting) +
+                   QStringLiteral("."));
   if (trialClock_.elapsed() > trialLimitMs_) EndTest(QStringLiteral("Erreur : pas de réponse."));
 }
 

@@ -60,8 +60,8 @@ class UserVariablesDialog : public QDialog {
   QLineEdit* name_ = nullptr;
   QComboBox* kind_ = nullptr;
   QLineEdit *command_ = nullptr, *path_ = nullptr, *url_ = nullptr, *host_ = nullptr,
-            *user_ = nullptr, *passwordFile_ = nullptr, *topic_ = nullptr, *field_ = nullptr,
-            *unit_ = nullptr, *placeholder_ = nullptr;
+            *user_ = nullptr, *passwordFile_ = nullptr, *caFile_ = nullptr, *topic_ = nullptr,
+            *field_ = nullptr, *unit_ = nullptr, *placeholder_ = nullptr;
   QSpinBox *port_ = nullptr, *interval_ = nullptr, *timeout_ = nullptr, *line_ = nullptr,
            *decimals_ = nullptr;
   QCheckBox* tls_ = nullptr;

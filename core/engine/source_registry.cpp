@@ -1,6 +1,7 @@
 #include "engine/source_registry.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "common/numbers.h"
 
@@ -124,11 +125,22 @@ void SourceRegistry::Expand(std::string& text) {
 std::int64_t SourceRegistry::NextChangeNs(std::string_view text, std::int64_t nowNs) const {
   std::int64_t next = kNeverNs;
   if (!Holds(text, "%%")) return next;
+  // Asked whenever a loop is about to wait: a name is searched for only when the text has
+  // its first letter right after a "%%", instead of every name through the whole text.
+  std::bitset<256> afterMarks;
+  for (std::size_t at = text.find("%%"); at != std::string_view::npos; at = text.find("%%", at + 1))
+    if (at + 2 < text.size()) afterMarks.set(static_cast<unsigned char>(text[at + 2]));
+  const auto mayHold = [&](std::string_view name) {
+    if (name.size() > 2 && name.starts_with("%%") &&
+        !afterMarks.test(static_cast<unsigned char>(name[2])))
+      return false;
+    return Holds(text, name);
+  };
   for (const Source* source : sources_) {
     const auto tokens = source->Tokens();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       // A family's name alone is enough: waking once too often shows the same frame.
-      if (Holds(text, tokens[i].name)) next = std::min(next, source->NextChangeNs(i, nowNs));
+      if (mayHold(tokens[i].name)) next = std::min(next, source->NextChangeNs(i, nowNs));
     }
   }
   return next;

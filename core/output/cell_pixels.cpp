@@ -1,5 +1,6 @@
 #include "output/cell_pixels.h"
 
+#include <array>
 #include <bit>
 
 #include "output/display_driver.h"
@@ -9,8 +10,15 @@
 namespace pixelune {
 
 GlyphRows CharacterRows(std::uint8_t c) {
-  // The OLED draws its text with the module's own font: one table for both.
-  return OledGlyphRows(c);
+  // The OLED draws its text with the module's own font: one table for both. Looked up once
+  // per code, since the preview asks for every cell on every tick.
+  static const std::array<GlyphRows, 256> kRows = [] {
+    std::array<GlyphRows, 256> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      rows[i] = OledGlyphRows(static_cast<std::uint8_t>(i));
+    return rows;
+  }();
+  return kRows[c];
 }
 
 CellPixels ShownPixels(std::span<const std::string_view> lines, int columns, int count,

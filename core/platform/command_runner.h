@@ -27,7 +27,8 @@ class CommandRun {
   virtual ~CommandRun() = default;
   // The descriptors to wait on for reading until the next Pump; none once it has ended.
   virtual void Waits(std::vector<int>& out) const = 0;
-  // How soon to Pump again when no descriptor can tell the shell's end; -1: one always does.
+  // How soon to Pump again though no descriptor is ready (no descriptor can tell the shell's
+  // end, or its output is to be read from then on); -1: not before one is.
   virtual std::int64_t PollAfterNs() const { return -1; }
   // Reads what is ready and notices the end, without blocking; true once the run is over.
   // When the shell has ended, what its children left running is ended too.

@@ -1,6 +1,7 @@
 #pragma once
-// Topics on MQTT brokers, never waited on: each subscription keeps its connection open off the
-// event loop, comes back by itself when the broker drops it, and holds only the latest message.
+// Topics on MQTT brokers, never waited on: each subscription keeps its connection open through
+// non-blocking calls the loop makes, comes back by itself when the broker drops it, and holds
+// only the latest message.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct MqttReading {
   // Messages received so far: a change means a newer payload.
   std::uint64_t count = 0;
   bool connected = false;
+  // The broker took the subscription on this connection: a retained message comes with that.
+  bool subscribed = false;
   // Why no message can come (the connection is down, the topic refused), in French (UTF-8);
   // empty while it is up or being made.
   std::string error;
@@ -39,10 +42,12 @@ class MqttClient {
   virtual Id Subscribe(const MqttBroker& broker, const std::string& topic) = 0;
   // Ends that subscription and its connection.
   virtual void Unsubscribe(Id id) = 0;
-  // Where the subscription stands; an unknown id reads as never connected.
+  // Does what the connection has ready (what came, what is due), without waiting, then tells
+  // where the subscription stands; an unknown id reads as never connected.
   virtual MqttReading Read(Id id) = 0;
-  // Readable while the subscription's reading has changed since it was last read: what the
-  // loop waits on. -1 for an unknown id.
+  // Readable while the connection has something for a Read to do: what the loop waits on.
+  // What comes while nobody waits on it waits in the connection, and one Read takes it all.
+  // -1 for an unknown id.
   virtual int Descriptor(Id id) const = 0;
 };
 

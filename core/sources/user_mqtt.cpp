@@ -9,12 +9,16 @@ namespace pixelune {
 namespace {
 
 constexpr std::int64_t kMsNs = 1'000'000;
-// A topic that changes faster than anyone reads is looked at no more often than this, so the
-// loop is not woken, nor the line redrawn, for each message.
-constexpr std::int64_t kMinGapNs = 250 * kMsNs;
+// A busy topic is looked at no more often than this: what comes meanwhile waits in the
+// connection and only the latest is taken, so the loop is woken, and the line redrawn, twice
+// a second at most whatever the rate (which costs more than a display can show).
+constexpr std::int64_t kMinGapNs = 500 * kMsNs;
 // A password file refused is looked at again this often, so that putting it right is enough.
 constexpr std::int64_t kRetryNs = 10'000 * kMsNs;
 constexpr int kPort = 1883, kTlsPort = 8883;
+// A retained message comes right behind the broker's taking of the subscription; none within
+// this after it, there is none.
+constexpr std::int64_t kRetainedGraceNs = 500 * kMsNs;
 
 class MqttFetcher : public UserVariableFetcher {
  public:
@@ -34,6 +38,9 @@ class MqttFetcher : public UserVariableFetcher {
     if (nowNs < holdNs_) return false;
     holding_ = false;
     const MqttReading r = mqtt_.Read(id_);
+    if (!r.subscribed) subscribedNs_ = 0;
+    if (r.subscribed && subscribedNs_ == 0) subscribedNs_ = nowNs;
+    noRetained_ = r.subscribed && !r.payload && nowNs - subscribedNs_ >= kRetainedGraceNs;
     if (r.count != seen_ && r.payload) {
       seen_ = r.count;
       value_ = Evaluate(*r.payload);
@@ -56,6 +63,11 @@ class MqttFetcher : public UserVariableFetcher {
     return holding_ ? holdNs_ : kNeverNs;
   }
   const FetchOutcome& Latest() const override { return outcome_; }
+  std::string Awaiting() const override {
+    if (!noRetained_ || outcome_.state != FetchOutcome::State::kNone) return {};
+    return "connect\xE9, mais le serveur n'a aucun message retenu sur ce sujet : la valeur "
+           "viendra avec le prochain qui y sera publi\xE9";
+  }
 
  private:
   void Subscribe(std::int64_t nowNs) {
@@ -67,6 +79,10 @@ class MqttFetcher : public UserVariableFetcher {
       return;
     }
     broker.port = static_cast<std::uint16_t>(port);
+    // As a password file: in the settings folder unless the path says otherwise.
+    if (def_.tls && !def_.caFile.empty())
+      broker.caFile = (def_.caFile.starts_with('/') || !fs_ ? std::string() : fs_->SettingsDir()) +
+                      Cp1252ToUtf8(def_.caFile);
     if (!def_.user.empty()) {
       broker.user = Cp1252ToUtf8(def_.user);
       if (!def_.passwordFile.empty()) {
@@ -105,6 +121,8 @@ class MqttFetcher : public UserVariableFetcher {
   std::uint64_t seen_ = 0;    // the client's count of messages last read
   std::int64_t holdNs_ = 0;
   bool holding_ = false;
+  std::int64_t subscribedNs_ = 0;  // when the broker was first seen to take the subscription
+  bool noRetained_ = false;
   FetchOutcome value_;  // from the last message
   FetchOutcome outcome_;
 };

@@ -177,6 +177,9 @@ std::string UserVariableProblem(const UserVariable& v) {
   if (v.kind == "web") return needs(v.url, Keys::kUrl);
   if (v.kind == "mqtt") {
     if (std::string n = needs(v.host, Keys::kHost); !n.empty()) return n;
+    // Authorities of one's own only serve a connection that checks them.
+    if (!v.caFile.empty() && !v.tls)
+      return std::string("la cl\xE9 ") + Keys::kCaFile + " demande " + Keys::kTls + "=1";
     return needs(v.topic, Keys::kTopic);
   }
   return {};
@@ -259,6 +262,8 @@ UserVariablesFile ParseUserVariables(std::string_view bytes) {
       text = &v.user;
     else if (key == Keys::kPasswordFile)
       text = &v.passwordFile;
+    else if (key == Keys::kCaFile)
+      text = &v.caFile;
     else if (key == Keys::kTopic)
       text = &v.topic;
     else if (key == Keys::kField)
@@ -320,6 +325,7 @@ std::string FormatUserVariables(const std::vector<UserVariable>& variables) {
     text(Keys::kUser, v.user);
     text(Keys::kPasswordFile, v.passwordFile);
     number(Keys::kTls, 1, v.tls);
+    text(Keys::kCaFile, v.caFile);
     text(Keys::kTopic, v.topic);
     text(Keys::kField, v.field);
     number(Keys::kInterval, v.intervalS, v.intervalS != 0);

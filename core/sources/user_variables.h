@@ -59,6 +59,7 @@ struct UserVariable {
   std::string user;               // web, mqtt
   std::string passwordFile;       // web, mqtt: the password is read from there, never kept here
   bool tls = false;               // mqtt
+  std::string caFile;             // mqtt with tls: the authorities trusted instead of the system's
   std::string topic;              // mqtt
   std::string field;              // web, mqtt: a JSON path such as "current.temperature_2m"
   int intervalS = 0;              // 0: the kind's default
@@ -83,6 +84,7 @@ struct UserVariableKeys {
   static constexpr const char* kUser = "utilisateur";
   static constexpr const char* kPasswordFile = "fichier_mot_de_passe";
   static constexpr const char* kTls = "tls";
+  static constexpr const char* kCaFile = "fichier_ca";
   static constexpr const char* kTopic = "sujet";
   static constexpr const char* kField = "champ";
   static constexpr const char* kInterval = "intervalle";
@@ -113,6 +115,10 @@ class UserVariableFetcher {
   // The next moment Pump has something to do that no descriptor announces; kNeverNs: none.
   virtual std::int64_t NextDueNs() const = 0;
   virtual const FetchOutcome& Latest() const = 0;
+  // While nothing has come: why the first value may be long in coming, once that is known
+  // (a topic with no retained message), in French; empty otherwise. What "Tester" tells
+  // instead of waiting out the timeout.
+  virtual std::string Awaiting() const { return {}; }
 };
 
 // What the kinds fetch through. Null members: that kind then always fails, saying so.

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,17 @@ namespace {
 
 // Without a pidfd (an old kernel, an emulator), the shell's end is looked for this often.
 constexpr std::int64_t kExitPollNs = 20'000'000;
+// With one, a run is first waited on for its end alone: most commands end within a few
+// milliseconds, their output waiting in the pipes, so a run costs the loop one wake-up
+// instead of one per write and per closed pipe. One still going after this is read as it
+// writes, so that a command printing more than a pipe holds is not held up for long.
+constexpr std::int64_t kQuietNs = 50'000'000;
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 // A run that prints without end is read this much per Pump at most, so the loop goes on.
 constexpr int kReadsPerPump = 16;
 
@@ -58,6 +70,7 @@ class LinuxCommandRun : public CommandRun {
     pipes_[0] = out;
     pipes_[1] = err;
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    quietUntilNs_ = pidfd_ >= 0 ? MonotonicNs() + kQuietNs : 0;
   }
   ~LinuxCommandRun() override {
     if (!over_) Kill();
@@ -68,15 +81,21 @@ class LinuxCommandRun : public CommandRun {
 
   void Waits(std::vector<int>& out) const override {
     if (over_) return;
-    for (int fd : pipes_)
-      if (fd >= 0) out.push_back(fd);
+    if (quietUntilNs_ == 0)
+      for (int fd : pipes_)
+        if (fd >= 0) out.push_back(fd);
     if (pidfd_ >= 0) out.push_back(pidfd_);
   }
 
-  std::int64_t PollAfterNs() const override { return over_ || pidfd_ >= 0 ? -1 : kExitPollNs; }
+  std::int64_t PollAfterNs() const override {
+    if (over_) return -1;
+    if (quietUntilNs_ != 0) return std::max<std::int64_t>(quietUntilNs_ - MonotonicNs(), 0);
+    return pidfd_ >= 0 ? -1 : kExitPollNs;
+  }
 
   bool Pump() override {
     if (over_) return true;
+    if (quietUntilNs_ != 0 && MonotonicNs() >= quietUntilNs_) quietUntilNs_ = 0;
     reaper_->Reap();
     ReadPipes();
     // Peeked, not reaped: the shell's pid names its group until it is reaped.
@@ -135,6 +154,7 @@ class LinuxCommandRun : public CommandRun {
   pid_t pid_;
   int pipes_[2] = {-1, -1};  // its output and its error output
   int pidfd_ = -1;
+  std::int64_t quietUntilNs_ = 0;  // until then only the end is waited on; 0: the pipes too
   bool over_ = false;
   CommandResult result_;
   std::shared_ptr<LinuxCommandRunner::Reaper> reaper_;

@@ -31,10 +31,12 @@ bool IsConsole(dev_t rdev);
 // Whether a character device number is a pseudo-terminal's slave side.
 bool IsPseudoTerminal(dev_t rdev);
 
-// The session whose controlling terminal is the device rdev, found through the processes'
-// stat files under procDir; 0 when no process has it as its terminal. (TIOCGSID answers only
-// for the caller's own terminal, so it cannot tell about other sessions.)
-pid_t SessionOfTerminal(dev_t rdev, const std::string& procDir = "/proc");
+// The session whose controlling terminal is the device rdev, found through the session
+// leaders' stat files in /proc; 0 when no session has it as its terminal. (TIOCGSID answers
+// only for the caller's own terminal, so it cannot tell about other sessions.) Only a session
+// leader can take a terminal, and the kernel takes it back from the whole session when the
+// leader ends, so the leaders alone tell: a few stat files instead of every process's.
+pid_t SessionOfTerminal(dev_t rdev);
 
 // Whether a pseudo-terminal may be taken again after a loss without the user asking: only
 // through a link, and only one made since the device was opened.

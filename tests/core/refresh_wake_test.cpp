@@ -164,5 +164,33 @@ TEST(RefreshWake, TheNextGridTick) {
     EXPECT_EQ(NextGridTickNs(0, 10, c.from, c.due), c.expected) << c.from << " " << c.due;
 }
 
+// A line's next change is the soonest of the tokens it holds, wherever they stand in it: one
+// after another, behind a stray "%", at its end; a name's prefix or an unknown name is none.
+TEST(RefreshWake, ALineIsDueAtTheSoonestOfItsTokensWhereverTheyStand) {
+  class Timed : public Source {
+   public:
+    std::span<const TokenRule> Tokens() const override { return tokens_; }
+    bool BeginLine() override { return true; }
+    std::string_view Read(std::size_t, int) override { return "v"; }
+    std::int64_t NextChangeNs(std::size_t token, std::int64_t) const override {
+      return due_[token];
+    }
+
+   private:
+    TokenRule tokens_[3] = {{"%%aa"}, {"%%ab"}, {"%%b"}};
+    std::int64_t due_[3] = {30, 20, 10};
+  } timed;
+  SourceRegistry registry;
+  registry.Add(timed);
+  const struct {
+    const char* text;
+    std::int64_t due;
+  } cases[] = {
+      {"fixe", kNeverNs}, {"%%aa", 30},      {"x %%aa y %%b", 10}, {"%%ab%%aa", 20}, {"%%%b", 10},
+      {"50%% %%ab", 20},  {"%%a", kNeverNs}, {"%%c %%", kNeverNs}, {"%%", kNeverNs}, {"a%%b", 10},
+  };
+  for (const auto& c : cases) EXPECT_EQ(registry.NextChangeNs(c.text, 0), c.due) << c.text;
+}
+
 }  // namespace
 }  // namespace pixelune

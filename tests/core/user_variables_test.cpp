@@ -30,6 +30,7 @@ TEST(UserVariablesFile, ReadsEachKindAndLeavesOutWhatIsWrong) {
       "[meteo]\ntype=web\nurl=https://a.example/x?b=1\nchamp=current.t\n"
       "[salon]\ntype=mqtt\nhote=broker\nport=8883\ntls=1\nutilisateur=ha\n"
       "fichier_mot_de_passe=/home/u/.mqtt\nsujet=homeassistant/sensor/t/state\n"
+      "fichier_ca=maison-ca.pem\n"
       // Each of these is left out, with a line saying why.
       "[bad name]\ntype=commande\ncommande=x\n"
       "[noType]\ncommande=x\n"
@@ -38,6 +39,7 @@ TEST(UserVariablesFile, ReadsEachKindAndLeavesOutWhatIsWrong) {
       "[slow]\ntype=commande\ncommande=x\nintervalle=0\n"
       "[typo]\ntype=commande\ncommande=x\ncomand=y\n"
       "[cpu]\ntype=fichier\nfichier=/x\n"
+      "[plain]\ntype=mqtt\nhote=h\nsujet=t\nfichier_ca=ca.pem\n"  // authorities without TLS
       "stray line\n";
   const UserVariablesFile file = ParseUserVariables(text);
   ASSERT_EQ(file.variables.size(), 4u);
@@ -64,9 +66,10 @@ TEST(UserVariablesFile, ReadsEachKindAndLeavesOutWhatIsWrong) {
   EXPECT_EQ(salon.user, "ha");
   EXPECT_EQ(salon.passwordFile, "/home/u/.mqtt");
   EXPECT_EQ(salon.topic, "homeassistant/sensor/t/state");
-  ASSERT_EQ(file.problems.size(), 8u);
-  for (const char* named :
-       {"[bad name]", "[noType]", "[alien]", "[empty]", "[slow]", "[typo]", "[cpu]", "stray"})
+  EXPECT_EQ(salon.caFile, "maison-ca.pem");
+  ASSERT_EQ(file.problems.size(), 9u);
+  for (const char* named : {"[bad name]", "[noType]", "[alien]", "[empty]", "[slow]", "[typo]",
+                            "[cpu]", "[plain]", "stray"})
     EXPECT_TRUE(std::any_of(file.problems.begin(), file.problems.end(), [&](const std::string& p) {
       return p.find(named) != p.npos;
     })) << named;
@@ -82,6 +85,7 @@ TEST(UserVariablesFile, WritesCrLfThatReadsBackTheSame) {
                  .host = "h",
                  .port = 1884,
                  .tls = true,
+                 .caFile = "/etc/pixelune/ca.pem",
                  .topic = "t/#",
                  .field = "x.0"};
   b.intervalS = 30;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+#include <functional>
 
 #include "gui_rig.h"
 #include "lcd_preview.h"
@@ -53,7 +57,8 @@ struct ModuleRig {
   std::unique_ptr<MainWindow> window;
 };
 
-// The dots of the preview as drawn: lit where the dot's centre has the text colour.
+// The dots of the preview as drawn: lit where every pixel of the dot's square has the text
+// colour (large dots leave their last pixel line and column to the gap).
 CellPixels Drawn(LcdPreview* preview) {
   const QImage image = preview->grab().toImage();
   const PreviewGrid g = preview->grid();
@@ -67,8 +72,12 @@ CellPixels Drawn(LcdPreview* preview) {
       for (int r = 0; r < 8; ++r)
         for (int d = 0; d < 5; ++d) {
           const QRect dot = g.Dot(l, c, r, d).translated(origin);
-          if (image.pixelColor(dot.topLeft()) == lit)
-            rows[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x10 >> d);
+          const int side = g.dot >= 3 ? g.dot - 1 : g.dot;
+          bool all = true;
+          for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+              all = all && image.pixelColor(dot.topLeft() + QPoint(x, y)) == lit;
+          if (all) rows[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x10 >> d);
         }
       out.cells.push_back(rows);
     }
@@ -112,6 +121,13 @@ TEST(PreviewPixels, EveryDotIsTheModulesAtEveryGeometry) {
     // Its accessible text is still the lines as text.
     EXPECT_TRUE(preview->text().startsWith(QStringLiteral("Été à 45°C ~\\")))
         << preview->text().toStdString();
+    // Larger dots, the matrix's gaps between them once they are three pixels wide: every
+    // pixel of each dot drawn.
+    for (int dot : {2, 3, 4}) {
+      preview->resize(geo.c * 6 * dot, geo.l * 9 * dot);
+      ASSERT_EQ(preview->grid().dot, dot) << geo.c << "x" << geo.l;
+      EXPECT_EQ(Drawn(preview), module) << geo.c << "x" << geo.l << " dot " << dot;
+    }
   }
 }
 
@@ -140,6 +156,102 @@ TEST(PreviewPixels, TheLevelsAreTheGlassColours) {
   preview->setPalette(p);
   EXPECT_EQ(preview->grab().toImage().pixelColor(g.Dot(0, 0, 0, 1).topLeft() + origin),
             QColor(1, 2, 3));
+}
+
+// The preview redraws only the cells that change: what reaches the screen after each change
+// must be, pixel for pixel, what a preview drawing the same glass whole shows.
+TEST(PreviewPixels, OnScreenAfterEachChangeIsTheGlassDrawnWhole) {
+  App();
+  const auto glass = [](std::vector<std::string_view> lines, int columns, int count) {
+    return ShownPixels(lines, columns, count, nullptr);
+  };
+  const auto colours = [](LcdPreview& p, QColor text, QColor back) {
+    QPalette pal = p.palette();
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Window, back);
+    p.setPalette(pal);
+  };
+  LcdPreview shown(nullptr);
+  shown.setAutoFillBackground(true);
+  colours(shown, QColor(20, 40, 20), QColor(150, 200, 60));
+  shown.resize(240, 70);
+  shown.setPixels(glass({"Pixelune - Pixel", "ligne 2"}, 16, 2));
+  shown.show();
+  const auto settle = [&] {
+    QElapsedTimer t;
+    t.start();
+    while (!(shown.windowHandle() && shown.windowHandle()->isExposed()) && t.elapsed() < 5000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+  };
+  // A bar cell's picture from a user character, as a driver gives it.
+  const auto withPicture = [&](CellPixels px, int line, int column, GlyphRows rows) {
+    px.cells[static_cast<std::size_t>(line * px.columns + column)] = rows;
+    return px;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"first frame", [] {}},
+      {"marquee moves a character",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "ligne 2"}, 16, 2));
+       }},
+      {"the same glass again",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "ligne 2"}, 16, 2));
+       }},
+      {"a user character redrawn in its cell",
+       [&] {
+         shown.setPixels(withPicture(glass({"ixelune - PixelP", "ligne 2"}, 16, 2), 1, 9,
+                                     {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}));
+       }},
+      {"that user character changes",
+       [&] {
+         shown.setPixels(withPicture(glass({"ixelune - PixelP", "ligne 2"}, 16, 2), 1, 9,
+                                     {0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C}));
+       }},
+      {"contrast and backlight", [&] { colours(shown, QColor(0, 0, 90), QColor(90, 140, 255)); }},
+      {"a line after the new colours",
+       [&] {
+         shown.setPixels(glass({"ixelune - PixelP", "Ligne 2!"}, 16, 2));
+       }},
+      {"the box grows", [&] { shown.resize(300, 90); }},
+      {"another geometry",
+       [&] {
+         shown.setPixels(glass({"Pixelune", "4 lignes", "de 20", "colonnes"}, 20, 4));
+       }},
+      {"disabled", [&] { shown.setEnabled(false); }},
+      {"a cell while disabled",
+       [&] {
+         shown.setPixels(glass({"Pixelune!", "4 lignes", "de 20", "colonnes"}, 20, 4));
+       }},
+      {"too small for the dots: the text",
+       [&] {
+         shown.setEnabled(true);
+         shown.resize(90, 24);
+         shown.setText(QStringLiteral("Pixelune"));
+       }},
+      {"the text changes there", [&] { shown.setText(QStringLiteral("Autre texte")); }},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    settle();
+    ASSERT_TRUE(shown.windowHandle() && shown.windowHandle()->isExposed()) << step.change;
+    const QImage onScreen =
+        shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    LcdPreview whole(nullptr);
+    whole.setAutoFillBackground(true);
+    whole.setPalette(shown.palette());
+    whole.setEnabled(shown.isEnabled());
+    whole.resize(shown.size());
+    whole.setPixels(shown.pixels());
+    whole.setText(shown.text());
+    const QImage expected = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), expected.size()) << step.change;
+    EXPECT_TRUE(onScreen == expected) << step.change;
+  }
 }
 
 }  // namespace

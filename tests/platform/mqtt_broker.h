@@ -3,6 +3,7 @@
 // configuration written for the test, and a publisher that talks to it through libmosquitto.
 #include <mosquitto.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +67,9 @@ class MqttBrokerPeer {
     started_ = passwordsMade_ && WaitFor([this] { return Accepts(port_); }, 10'000);
   }
   void Kill() { process_->Kill(); }
+  // Stopped and let go on again: its connections stay open, it answers nothing meanwhile.
+  void Freeze() { process_->Stop(); }
+  void Thaw() { process_->Signal(SIGCONT); }
 
   bool Started() const { return started_; }
   int Port() const { return port_; }
@@ -83,10 +87,15 @@ class MqttBrokerPeer {
 // A client that publishes, its network loop on libmosquitto's own thread.
 class MqttPublisher {
  public:
-  explicit MqttPublisher(int port, const std::string& user = {}, const std::string& password = {}) {
+  // With `ca`, over TLS, trusting that authority.
+  explicit MqttPublisher(int port, const std::string& user = {}, const std::string& password = {},
+                         const std::string& ca = {}) {
     mosquitto_lib_init();
     m_ = mosquitto_new(nullptr, true, this);
     if (!m_) return;
+    if (!ca.empty() &&
+        mosquitto_tls_set(m_, ca.c_str(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS)
+      return;
     mosquitto_publish_callback_set(m_, [](mosquitto*, void* self, int mid) {
       static_cast<MqttPublisher*>(self)->acked_ = mid;
     });

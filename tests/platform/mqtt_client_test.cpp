@@ -63,23 +63,55 @@ TEST_F(MqttClientTest, RetainedMessageAtOnceThenEachNewOne) {
   EXPECT_EQ(client_.Read(id).count, 3u);
 }
 
-// The loop sleeps on the subscription's descriptor: readable once something new came, quiet
-// once that was read.
-TEST_F(MqttClientTest, DescriptorWhileSomethingNewWaits) {
+// Reads made only when the descriptor says so, as the loop makes them: every step of the
+// connection (its answer, the subscription, the retained message) wakes it, and it is quiet
+// once a Read has taken what came, so an idle topic costs no pass.
+TEST_F(MqttClientTest, DrivenByItsDescriptorAlone) {
+  {
+    MqttPublisher pub(broker_->Port());
+    ASSERT_TRUE(pub.Publish("d", "0", true, true));
+  }
   const auto id = client_.Subscribe(At(broker_->Port()), "d");
   const int fd = client_.Descriptor(id);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(Readable(fd, 15'000));  // connected
-  ASSERT_TRUE(WaitFor([&] { return client_.Read(id).connected; }));
+  const auto readWhenReady = [&](const std::string& payload) {
+    for (int step = 0; step < 20; ++step) {
+      if (!Readable(fd, 15'000)) return false;
+      if (client_.Read(id).payload == payload) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(readWhenReady("0"));
+  EXPECT_TRUE(client_.Read(id).connected);
   EXPECT_FALSE(Readable(fd, 0));
   MqttPublisher pub(broker_->Port());
-  ASSERT_TRUE(WaitFor([&] {
-    pub.Publish("d", "1", false, true);
-    return Readable(fd, 50);
-  }));
-  EXPECT_EQ(client_.Read(id).payload, "1");
+  ASSERT_TRUE(pub.Publish("d", "1", false, true));
+  ASSERT_TRUE(readWhenReady("1"));
   EXPECT_FALSE(Readable(fd, 0));
   EXPECT_EQ(client_.Descriptor(id + 100), -1);
+}
+
+// A subscription that cannot even be tried wakes the loop once to say why.
+TEST(MqttClientRefusal, WhatCannotBeTriedIsToldThroughTheDescriptor) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  MqttBroker unreadable = At(testing::FreePort());
+  unreadable.tls = true;
+  unreadable.caFile = (dir / "none.pem").string();
+  const struct {
+    MqttBroker broker;
+    std::string topic, error;
+  } cases[] = {
+      {At(testing::FreePort()), "a/#/b", "sujet MQTT \xC2\xAB a/#/b \xC2\xBB mal form\xC3\xA9"},
+      {unreadable, "t", "certificats illisibles"},
+  };
+  LinuxMqttClient client;
+  for (const auto& c : cases) {
+    const auto id = client.Subscribe(c.broker, c.topic);
+    ASSERT_TRUE(Readable(client.Descriptor(id), 15'000)) << c.topic;
+    EXPECT_EQ(client.Read(id).error, c.error);
+    EXPECT_FALSE(Readable(client.Descriptor(id), 0)) << c.topic;
+  }
 }
 
 TEST_F(MqttClientTest, WildcardFollowsAnyMatchingTopic) {
@@ -154,6 +186,37 @@ TEST_F(MqttClientTest, ReconnectsAfterBrokerRestart) {
   ASSERT_TRUE(pub.Publish("etat", "apres", true, true));
   EXPECT_TRUE(Shows(client_, id, "apres"));
   EXPECT_EQ(client_.Read(id).error, "");
+}
+
+// A broker that stops answering while its connection stays open (a frozen machine, a cut
+// link) is noticed without any message coming, the loop waiting on the descriptor alone, and
+// the subscription comes back once the broker answers again.
+TEST(MqttClientSilence, FrozenBrokerNoticedThenBack) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  MqttBrokerPeer broker(dir.path);
+  ASSERT_TRUE(broker.Started()) << broker.Err();
+  {
+    MqttPublisher pub(broker.Port());
+    ASSERT_TRUE(pub.Publish("etat", "avant", true, true));
+  }
+  LinuxMqttClient client(/*keepAliveS=*/5);
+  const auto id = client.Subscribe(At(broker.Port()), "etat");
+  ASSERT_TRUE(Shows(client, id, "avant"));
+  broker.Freeze();
+  const int fd = client.Descriptor(id);
+  MqttReading r = client.Read(id);
+  for (int wakes = 0; r.connected && wakes < 50 && Readable(fd, 30'000); ++wakes)
+    r = client.Read(id);
+  EXPECT_FALSE(r.connected);
+  EXPECT_EQ(r.error, "le serveur ne r\xC3\xA9pond plus");
+  EXPECT_EQ(r.payload, "avant");
+  broker.Thaw();
+  ASSERT_TRUE(WaitFor([&] { return client.Read(id).connected; }, 30'000));
+  MqttPublisher pub(broker.Port());
+  ASSERT_TRUE(pub.Publish("etat", "apres", true, true));
+  EXPECT_TRUE(Shows(client, id, "apres"));
 }
 
 TEST(MqttClientConnect, OutcomesOfAConnection) {

@@ -83,6 +83,56 @@ TEST(SessionTerminal, FoundThroughTheProcessesAndNeverOpened) {
   EXPECT_TRUE(Cooked(pty.Slave()));
 }
 
+// Only the session leaders are looked at. That holds because the kernel takes the terminal
+// back from every process of the session when its leader ends: a member left behind has no
+// terminal, so no frame may be refused for it.
+TEST(SessionTerminal, AMemberLeftBehindByItsLeaderHoldsNoTerminal) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(pty.Slave().c_str(), &st), 0);
+  int memberPipe[2];
+  ASSERT_EQ(::pipe(memberPipe), 0);
+  const std::string slave = pty.Slave();
+  auto leader = std::make_unique<ChildProcess>([&](const std::function<void()>& ready) {
+    ::setsid();
+    if (::open(slave.c_str(), O_RDWR) < 0) return;
+    const pid_t member = ::fork();
+    if (member == 0) {
+      for (;;) ::pause();
+    }
+    [[maybe_unused]] auto n = ::write(memberPipe[1], &member, sizeof member);
+    ready();
+    for (;;) ::pause();
+  });
+  ::close(memberPipe[1]);
+  ASSERT_TRUE(leader->Ready());
+  pid_t member = 0;
+  ASSERT_EQ(::read(memberPipe[0], &member, sizeof member), static_cast<ssize_t>(sizeof member));
+  ::close(memberPipe[0]);
+  ASSERT_GT(member, 0);
+  // Started here, so ended here by its pid whatever the outcome; its new parent reaps it.
+  const struct EndMember {
+    pid_t pid;
+    ~EndMember() { ::kill(pid, SIGKILL); }
+  } endMember{member};
+  const pid_t session = leader->Pid();
+  EXPECT_EQ(SessionOfTerminal(st.st_rdev), session);
+
+  leader.reset();  // ends the leader alone; the member stays in its session
+  ASSERT_EQ(::getsid(member), session);
+  const std::string stat = Slurp("/proc/" + std::to_string(member) + "/stat");
+  const auto close = stat.rfind(')');
+  ASSERT_NE(close, std::string::npos);
+  char state = 0;
+  long ppid = 0, pgrp = 0, sid = 0, ttyNr = -1;
+  ASSERT_EQ(std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &ppid, &pgrp, &sid,
+                        &ttyNr),
+            5);
+  EXPECT_EQ(ttyNr, 0) << "the member kept the terminal";
+  EXPECT_EQ(SessionOfTerminal(st.st_rdev), 0);
+}
+
 TEST(SessionTerminal, PseudoTerminalComesBackOnlyThroughALinkMadeAnew) {
   LinkIdentity opened{
       .isLink = true, .dev = 1, .ino = 10, .ctime = {100, 5}, .target = "/dev/pts/3"};

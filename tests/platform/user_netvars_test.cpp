@@ -12,6 +12,7 @@
 #include "linux_mqtt_client.h"
 #include "platform/mqtt_broker.h"
 #include "platform/peer_program.h"
+#include "platform/test_certificates.h"
 #include "platform/web_peer.h"
 #include "sources/user_variables.h"
 
@@ -260,6 +261,78 @@ TEST(UserMqtt, WhatEachDefinitionShows) {
   }
 }
 
+// A broker with a certificate of its own authority: trusted through the variable's
+// authorities file (in the settings folder unless the path starts with "/"), refused against
+// the system's.
+TEST(UserMqtt, TlsWithTheUsersOwnAuthorities) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  const auto certs = testing::MakeTestCertificates(dir.path);
+  if (certs.ca.empty()) GTEST_SKIP() << "no openssl to make certificates";
+  MqttBrokerPeer secure(dir / "secure", {}, certs.cert, certs.key);
+  ASSERT_TRUE(secure.Started()) << secure.Err();
+  {
+    MqttPublisher pub(secure.Port(), {}, {}, certs.ca);
+    ASSERT_TRUE(pub.Connected());
+    ASSERT_TRUE(pub.Publish("maison/temperature", "19.5", true, true));
+  }
+  const struct {
+    std::string caFile, want;
+  } cases[] = {
+      {"ca.pem", "19.5"},  // beside the settings
+      {certs.ca, "19.5"},
+      {"", "?"},  // the system's authorities know nothing of it
+      {"absent.pem", "?"},
+  };
+  for (const auto& c : cases) {
+    Rig r(dir);
+    UserVariable v = Mqtt(secure.Port(), "maison/temperature");
+    v.tls = true;
+    v.caFile = c.caFile;
+    r.vars.Set({v});
+    EXPECT_EQ(r.First("m"), c.want) << c.caFile;
+    EXPECT_EQ(r.prompts.messages.size(), c.want == "?" ? 1u : 0u) << c.caFile;
+  }
+}
+
+// What "Tester" asks, as it does: a topic with nothing retained is told as such soon after
+// the broker takes the subscription, rather than left to its timeout; one with a retained
+// message gives it.
+TEST(UserMqtt, TesterTellsWhenNothingIsRetained) {
+  if (!testing::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.Made());
+  MqttBrokerPeer broker(dir / "broker");
+  ASSERT_TRUE(broker.Started()) << broker.Err();
+  {
+    MqttPublisher pub(broker.Port());
+    ASSERT_TRUE(pub.Publish("garde", "12", true, true));
+  }
+  LinuxClock clock;
+  LinuxMqttClient mqtt;
+  const struct {
+    std::string topic;
+    bool retained;
+  } cases[] = {{"garde", true}, {"vide", false}, {"vide/#", false}};
+  for (const auto& c : cases) {
+    const auto fetcher =
+        MakeUserVariableFetcher(Mqtt(broker.Port(), c.topic), {.clock = &clock, .mqtt = &mqtt});
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+          fetcher->Pump(clock.MonotonicNs());
+          return fetcher->Latest().state != FetchOutcome::State::kNone ||
+                 !fetcher->Awaiting().empty();
+        },
+        15'000))
+        << c.topic;
+    EXPECT_EQ(fetcher->Latest().state,
+              c.retained ? FetchOutcome::State::kValue : FetchOutcome::State::kNone)
+        << c.topic;
+    EXPECT_EQ(fetcher->Awaiting().empty(), c.retained) << c.topic;
+  }
+}
+
 // A broker that goes away: the mark and one message, the value again by itself once it is
 // back, one notice.
 TEST(UserMqtt, BrokerDownThenBack) {
@@ -315,8 +388,8 @@ TEST(UserMqtt, FloodWakesTheLoopBoundedly) {
   const std::int64_t elapsedMs = (r.clock.MonotonicNs() - start) / 1'000'000;
   stop = true;
   flood.join();
-  // A look at the topic every 250 ms, and a pass for each wait that ends early.
-  EXPECT_LE(passes, elapsedMs / 250 * 2 + 4) << "over " << elapsedMs << " ms";
+  // A look at the topic every 500 ms, and a pass for each wait that ends early.
+  EXPECT_LE(passes, elapsedMs / 500 * 2 + 4) << "over " << elapsedMs << " ms";
   // A broker may drop what a subscriber has not taken yet: the last one is sent until shown.
   int polls = 0;
   r.RunUntil([&] {
