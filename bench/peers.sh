@@ -27,7 +27,8 @@
 # built here as libnvidia-ml.so.1), the longest tick after the warm-up measured from the main
 # thread's waits (key headlessvslow). And the Windows build, pixelune-headless.exe
 # under wine, against the Linux one at 8 Hz (key headlesswine; build the windows preset first),
-# wine's server counted with it, and its cost at rest, before the program starts, shown apart.
+# wine's server and services counted with it, and their cost at rest, before the program starts,
+# shown apart.
 # Then the user's variables: two commands
 # (every second and every 10 s) and, for Pixelune alone, an MQTT topic fed ten messages a
 # second by a broker of the bench's own: pixelune-headless against lcd4linux running the same
@@ -233,11 +234,13 @@ run_headless() {  # hz [marquee|static|vitals|uservars]
 
 # pixelune-headless.exe (the Windows build) under wine on the same content, COM1 mapped to the
 # counting wire's pseudo-terminal; wine's own server works for the program and is counted with
-# it. One prefix for the whole bench, made on first use and its server ended at the end.
+# it, and so are the services wine starts with a prefix's first program and keeps while its
+# server runs (services.exe, winedevice.exe, plugplay.exe...): a program under wine does not run
+# without them. One prefix for the whole bench, made on first use and its server ended at the end.
 # The server also wakes every 16 ms by itself, to refresh the clock page every wine process
 # reads, whether a program runs or not: that part is measured before the program starts
-# (REST_CPU_MS, REST_WAKE) and shown apart, since no program can change it, and so is the
-# program's own process.
+# (REST_CPU_MS, REST_WAKE), the services' too (REST_SVC_CPU_MS, REST_SVC_WAKE), and shown
+# apart, since no program can change them, and so is the program's own process.
 WINDOWS_HEADLESS=${WINDOWS_HEADLESS:-$ROOT/build/windows/tools/pixelune-headless.exe}
 WINE_RUN=$ROOT/scripts/wine-run.sh
 BENCH_WINE=
@@ -248,6 +251,30 @@ wine_server_pid() {  # prefix: the wineserver serving it, whose working folder i
     [[ $(readlink "$p/cwd" 2>/dev/null) == */"$dir" ]] && { echo "${p#/proc/}"; return 0; }
   done
   return 1
+}
+wine_services() {  # prefix: wine's services for it, each working in its Windows folder
+  local dir p
+  dir=$(realpath -m "$1")/drive_c/windows
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/cwd" 2>/dev/null) == "$dir" ]] && echo "${p#/proc/}"
+  done
+  return 0
+}
+thread_counts() {  # pid...: each of their threads' id, CPU ns and context switches
+  local p t
+  for p in "$@"; do
+    for t in /proc/"$p"/task/*; do
+      echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)" \
+        "$(awk '/ctxt_switches/ {n += $2} END {print n + 0}' "$t/status" 2>/dev/null)"
+    done
+  done
+}
+# Two thread_counts files: CPU ms a minute and wake-ups a second between them over $duration.
+# Only the threads still there at the second count: the services' pools end idle threads, and
+# one that ended takes its whole count with it, which would come out negative.
+thread_rates() {
+  awk -v d="$duration" 'NR == FNR {c[$1] = $2; w[$1] = $3; next}
+    {tc += $2 - c[$1]; tw += $3 - w[$1]} END {printf "%d %d\n", tc * 60 / 1e6 / d, tw / d}' "$1" "$2"
 }
 run_headless_wine() {  # hz [marquee|static|vitals]
   if [[ ! -f $WINDOWS_HEADLESS ]]; then
@@ -268,16 +295,31 @@ run_headless_wine() {  # hz [marquee|static|vitals]
   "$WINE_RUN" "$BENCH_WINE" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null
   # Wine makes its COM links from that key when its server starts, which it already has.
   ln -sfn "$pty" "$BENCH_WINE/dosdevices/com1"
-  local server t0 s0
+  local server services t0 s0 svc_cpu svc_wake
   server=$(wine_server_pid "$BENCH_WINE") || { echo "no wineserver for $BENCH_WINE" >&2; return 1; }
   sleep 1  # the registry's writer gone
+  mapfile -t services < <(wine_services "$BENCH_WINE")
   t0=$(proc_cpu_ns "$server") s0=$(switches "$server")
+  thread_counts "${services[@]}" >"$RIG_DIR/rest0"
   sleep "$duration"
   REST_CPU_MS=$((($(proc_cpu_ns "$server") - t0) * 60 / 1000000 / duration))
   REST_WAKE=$((($(switches "$server") - s0) / duration))
+  thread_counts "${services[@]}" >"$RIG_DIR/rest1"
+  read -r REST_SVC_CPU_MS REST_SVC_WAKE < <(thread_rates "$RIG_DIR/rest0" "$RIG_DIR/rest1")
   rig_start "$WINE_RUN" "$BENCH_WINE" "$RIG_DIR/pixelune-headless.exe" --profile "$RIG_DIR/lines.txt" 2>"$RIG_DIR/err"
   local app=$LAST_PID
+  # The services over the same window as measure's, beside it.
+  (
+    sleep "$warmup"
+    thread_counts "${services[@]}" >"$RIG_DIR/svc0"
+    sleep "$duration"
+    thread_counts "${services[@]}" >"$RIG_DIR/svc1"
+  ) &
+  local sampler=$!
   measure "$app" "$server"
+  wait "$sampler"
+  read -r svc_cpu svc_wake < <(thread_rates "$RIG_DIR/svc0" "$RIG_DIR/svc1")
+  CPU_MS=$((CPU_MS + svc_cpu)) WAKE=$((WAKE + svc_wake))
   rig_stop "$app"
   rig_stop "$WIRE_PID"
   rm -rf "$RIG_DIR"
@@ -947,7 +989,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 
 declare -A cpu wake bps runs_cpu runs_wake runs_bps label call
 runs_tick=
-runs_rest_cpu= runs_rest_wake=
+runs_rest_cpu= runs_rest_wake= runs_svc_cpu= runs_svc_wake=
 keys=()
 peer() {  # key label function [options]: registers a peer
   [[ -z $only || $only == *",$1,"* ]] || return 0
@@ -1005,6 +1047,7 @@ for ((i = 0; i < runs; i++)); do
     if [[ $key == headlessvslow ]]; then runs_tick+="$TICK_MS "; fi
     if [[ $key == headlesswine ]]; then
       runs_rest_cpu+="$REST_CPU_MS " runs_rest_wake+="$REST_WAKE "
+      runs_svc_cpu+="$REST_SVC_CPU_MS " runs_svc_wake+="$REST_SVC_WAKE "
       runs_cpu[wineapp]+="$FIRST_CPU_MS " runs_wake[wineapp]+="$FIRST_WAKE "
     fi
   done
@@ -1025,6 +1068,9 @@ if [[ -n $runs_rest_cpu && -z ${failed[headlesswine]:-} ]]; then
   # shellcheck disable=SC2086
   printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  wine's server at rest, before it" \
     "$(median $runs_rest_cpu)" "${runs_rest_cpu% }" "$(median $runs_rest_wake)"
+  # shellcheck disable=SC2086
+  printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  wine's services at rest, before it" \
+    "$(median $runs_svc_cpu)" "${runs_svc_cpu% }" "$(median $runs_svc_wake)"
   # shellcheck disable=SC2086
   cpu[wineapp]=$(median ${runs_cpu[wineapp]}) wake[wineapp]=$(median ${runs_wake[wineapp]})
   printf '%-36s %8s CPU ms/min (runs: %s) %6s wake-ups/s\n' "  its own process alone" \

@@ -27,18 +27,26 @@ usage() {
   exit 2
 }
 
-# A prefix is made once, with the null graphics driver so nothing looks for a display.
+# A prefix is made once, with the null graphics driver so nothing looks for a display, and
+# without the game controllers of SDL: wine's HID bus driver asks SDL for them every
+# millisecond, nearly a thousand wake-ups a second in winedevice.exe for as long as the
+# prefix's server runs, and no Pixelune display is one.
+# The ready mark holds the set-up's version: a prefix made by an earlier one is set up again.
 # Programs started side by side (a parallel build's test listings) wait for the one making it.
+setup_version=2
+prefix_ready() { [ "$(cat "$WINEPREFIX/.pixelune-ready" 2>/dev/null)" = "$setup_version" ]; }
 make_prefix() {
-  if [ -f "$WINEPREFIX/.pixelune-ready" ]; then return; fi
+  if prefix_ready; then return; fi
   mkdir -p "$WINEPREFIX"
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/.pixelune-ready" ]; then
+  if ! prefix_ready; then
     "$wine_bin" wineboot --init </dev/null >/dev/null 2>&1
     "$wine_bin" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    "$wine_bin" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' \
+      /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     "$server_bin" -w
-    touch "$WINEPREFIX/.pixelune-ready"
+    echo "$setup_version" >"$WINEPREFIX/.pixelune-ready"
   fi
   exec 9>&-
 }
