@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "linux_network_adapters.h"
 #include "platform/peer_program.h"
@@ -61,6 +65,17 @@ TEST(LinuxNetwork, TheRealListHoldsNoLoopbackAddress) {
   }
 }
 
+// What a shell command prints on its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[512];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
 // Runs in a child with a network namespace of its own: a kept list is read again exactly
 // when links or addresses change. Each step's answer and read count go into the report.
 std::string ListThroughChanges() {
@@ -81,13 +96,29 @@ std::string ListThroughChanges() {
     report += list ? "]" : "";
     report += std::to_string(adapters.ListReads()) + " ";
   };
+  // The kernel announces a link's new state a moment after the command returns, from its
+  // own work queue: before a step that expects no read, wait until the state has landed.
+  const auto settle = [&](std::initializer_list<std::pair<const char*, const char*>> states) {
+    for (int i = 0; i < 500; ++i) {
+      bool all = true;
+      for (const auto& [dev, state] : states) {
+        const std::string shown = CommandOutput("ip -o link show dev " + std::string(dev));
+        all = all && shown.find(std::string("state ") + state + " ") != std::string::npos;
+      }
+      if (all) return;
+      ::usleep(10'000);
+    }
+    report += "(never settled) ";
+  };
   step(nullptr);
   step(nullptr);
   step("ip addr add 10.9.8.7/24 dev px0");
   step("ip link set px0 up");
+  settle({{"px0", "LOWERLAYERDOWN"}});
   step(nullptr);
   step("ip addr add 10.9.8.8/24 dev px0");  // a second address of the same adapter
   step("ip addr add 10.6.5.4/24 dev px1 && ip link set px1 up");
+  settle({{"px0", "UP"}, {"px1", "UP"}});
   step(nullptr);
   step("ip link set px0 down");
   step("ip link del px0");
